@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+#include "app/HallOfFameFile.h"
+#include "app/PilotForm.h"
+#include "app/PilotRecord.h"
+
+namespace app {
+
+// The long-lived values the editor's operations share, in place of globals:
+// the open file, the pilot on screen and where its record lies.
+struct EditorState {
+    explicit EditorState(dos::FileCalls& calls = dos::FileCalls::system()) : file(calls) {}
+
+    HallOfFameFile file;
+    PilotRecord record;
+    PilotForm form;
+    int16_t pilotNumber = 0;     // 1-8 once a pilot is shown
+    int32_t recordPosition = 3;  // 1-based: 3 + 32 * (pilotNumber - 1)
+};
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pc/KeyTable.h"
+#include "pc/Pc.h"
+
+namespace pc {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the key script is used up") {}
+};
+
+// The stand-in PC for tests: keys come from a script, the screen and the
+// speaker are read back afterwards.
+class ScriptedPc : public Pc {
+public:
+    struct SoundEvent {
+        enum Kind { On, Off, Wait, Queue, Silence } kind;
+        double frequency = 0;
+        double milliseconds = 0;
+    };
+
+    // --- Script ---
+    ScriptedPc& type(BiosKey key);
+    ScriptedPc& type(uint16_t word, uint8_t held = 0) { return type(BiosKey::fromWord(word, held)); }
+    ScriptedPc& type(Key key, Modifiers modifiers = {});
+    // Printable ASCII as typed on the US layout (Shift held for capitals and symbols).
+    ScriptedPc& typeText(std::string_view text);
+    // Keys scripted after this arrive only once the program has waited for
+    // one with none buffered: they are typed "later".
+    ScriptedPc& later();
+
+    // --- Console facts ---
+    bool stdinConsole = true;
+    bool stdoutConsole = true;
+    std::string redirectedOutput;
+
+    // --- Observations ---
+    std::vector<SoundEvent> sounds;
+    std::vector<double> pauses;
+    int waits = 0;  // times the program blocked waiting for a key
+
+    // Runs of the directly driven speaker (a SpeakerBeep is one run).
+    int speakerRuns() const;
+    // Frequencies of the tones queued on the console's tone queue.
+    std::vector<double> queuedFrequencies() const;
+    // Row (1-25) of page 0 as UTF-8 text.
+    std::string rowText(int row) const;
+    // The characters of a run of cells of page 0 (row and column from 1).
+    std::string cellsText(int row, int column, int count) const;
+    uint8_t attributeAt(int row, int column) const;
+    uint8_t characterAt(int row, int column) const;
+
+    // Pc
+    void speakerOn(double frequency) override;
+    void speakerOff() override;
+    void busyWait(double milliseconds) override;
+    void queueTone(double frequency, double milliseconds) override;
+    void silenceTones() override;
+    bool standardInputIsConsole() const override { return stdinConsole; }
+    bool standardOutputIsConsole() const override { return stdoutConsole; }
+    void pause(double milliseconds) override { pauses.push_back(milliseconds); }
+
+protected:
+    void collectKeys(bool wait) override;
+    void discardPendingInput() override;
+    void writeRedirectedOutput(std::string_view text) override { redirectedOutput += text; }
+
+private:
+    struct Later {};
+    std::deque<std::variant<BiosKey, Later>> script_;
+};
+
+}  // namespace pc

@@ -1,0 +1,65 @@
+#include "screen/DirectVideo.h"
+
+namespace screen {
+
+namespace {
+uint16_t cellOffset(int16_t row, int16_t column) {
+    return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
+}
+}  // namespace
+
+void MakeAttribute(int16_t& attribute, int16_t& foreground, int16_t& background) {
+    uint16_t fore = static_cast<uint16_t>(foreground);
+    uint16_t back = static_cast<uint16_t>(background);
+    if (fore > 15) {
+        fore = static_cast<uint16_t>(fore - 16);
+        back = static_cast<uint16_t>(back + 8);
+    }
+    attribute = static_cast<int16_t>(static_cast<uint16_t>(back * 16 + fore));
+}
+
+uint16_t DirectVideo::DetectVideoAdapter() {
+    if (videoSegment_ != 0xFF) return videoSegment_;
+    if ((video_.equipmentWord & 0x30) == 0x30) {
+        videoSegment_ = monochromeSegment;
+        waitForRetrace_ = false;
+    } else {
+        videoSegment_ = colourSegment;
+        // Without an EGA-class BIOS it is a CGA, whose memory snows unless
+        // written during retrace.
+        waitForRetrace_ = !video_.egaBios;
+    }
+    return videoSegment_;
+}
+
+void DirectVideo::VideoWrite(const std::string& text, int16_t& page, int16_t& row, int16_t& column,
+                             int16_t& attribute) {
+    uint16_t offset = cellOffset(row, column);
+    if (static_cast<uint16_t>(page) > 3) return;
+    offset = static_cast<uint16_t>(offset + page * 4096);
+    DetectVideoAdapter();
+    for (char ch : text) {
+        store(offset, static_cast<uint8_t>(ch), static_cast<uint8_t>(attribute & 0xFF));
+        offset = static_cast<uint16_t>(offset + 2);
+    }
+}
+
+void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, uint8_t attribute,
+                                   std::span<const uint8_t> cells) {
+    auto offset = static_cast<uint16_t>(cellOffset(row, column) + page * 4096);
+    DetectVideoAdapter();
+    for (uint8_t ch : cells) {
+        if (ch == 0) break;
+        store(offset, ch, attribute);
+        offset = static_cast<uint16_t>(offset + 2);
+    }
+}
+
+// Both segments are the one screen here; the retrace wait has nothing to wait for.
+void DirectVideo::store(uint16_t offset, uint8_t character, uint8_t attribute) {
+    if (offset + 1u >= video_.memory.size()) return;  // past the adapter's memory: clipped
+    video_.memory[offset] = character;
+    video_.memory[offset + 1] = attribute;
+}
+
+}  // namespace screen

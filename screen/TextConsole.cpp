@@ -1,0 +1,104 @@
+#include "screen/TextConsole.h"
+
+#include "dos/FatalError.h"
+
+namespace screen {
+
+namespace {
+constexpr int scrollRows = 24;
+constexpr int columns = pc::TextVideo::columns;
+constexpr double ticksPerSecond = 1193182.0 / 65536.0;
+
+[[noreturn]] void illegalFunctionCall() {
+    throw dos::FatalError(dos::message::illegalFunctionCall, dos::where::console);
+}
+}  // namespace
+
+TextConsole::TextConsole(pc::Pc& pc) : pc_(pc) {
+    // A running program shows no cursor until an editor asks for one.
+    pc_.video().cursorShape = pc::TextVideo::hiddenCursor;
+    syncHardwareCursor();
+}
+
+void TextConsole::clearScreen() {
+    auto& video = pc_.video();
+    for (int row = 0; row < pc::TextVideo::rows; ++row) {
+        for (int column = 0; column < columns; ++column) video.setCell(0, row, column, ' ', attribute_);
+    }
+    row_ = 1;
+    column_ = 1;
+    syncHardwareCursor();
+}
+
+void TextConsole::setColor(int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) illegalFunctionCall();
+    attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
+}
+
+void TextConsole::setCursor(int row, int column) {
+    if (row < 1 || row > pc::TextVideo::rows || column < 1 || column > columns) illegalFunctionCall();
+    row_ = row;
+    column_ = column;
+    syncHardwareCursor();
+}
+
+void TextConsole::printText(std::string_view text, bool withLineEnd) {
+    const int room = columns + 1 - column_;
+    if (column_ != 1 && static_cast<int>(text.size()) > room) lineEnd();
+    for (char ch : text) put(static_cast<uint8_t>(ch));
+    if (withLineEnd) lineEnd();
+    syncHardwareCursor();
+}
+
+void TextConsole::printNumber(int16_t value) {
+    std::string text = value < 0 ? "-" : " ";
+    text += std::to_string(value < 0 ? -static_cast<int>(value) : static_cast<int>(value));
+    text += ' ';
+    printText(text, true);
+}
+
+std::string TextConsole::readKey() {
+    if (!pc_.checkKey(false)) return {};
+    const pc::BiosKey key = pc_.readKey(false);
+    if (key.character != 0) return std::string(1, static_cast<char>(key.character));
+    return std::string{'\0', static_cast<char>(key.scan)};
+}
+
+void TextConsole::playTone(double frequency, double ticks) {
+    if (frequency < 37 || frequency > 32767 || ticks < 0 || ticks >= 65536) illegalFunctionCall();
+    pc_.queueTone(frequency, ticks * 1000.0 / ticksPerSecond);
+}
+
+void TextConsole::put(uint8_t ch) {
+    if (column_ > columns) lineEnd();
+    pc_.video().setCell(0, row_ - 1, column_ - 1, ch, attribute_);
+    ++column_;
+}
+
+void TextConsole::lineEnd() {
+    column_ = 1;
+    if (row_ < scrollRows) {
+        ++row_;
+        return;
+    }
+    row_ = scrollRows;
+    scrollUp();
+}
+
+void TextConsole::scrollUp() {
+    auto& video = pc_.video();
+    for (int row = 0; row + 1 < scrollRows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            video.setCell(0, row, column, video.character(0, row + 1, column), video.attribute(0, row + 1, column));
+        }
+    }
+    for (int column = 0; column < columns; ++column) video.setCell(0, scrollRows - 1, column, ' ', attribute_);
+}
+
+void TextConsole::syncHardwareCursor() {
+    auto& cursor = pc_.video().cursor[0];
+    cursor.row = static_cast<uint8_t>(row_ - 1);
+    cursor.column = static_cast<uint8_t>((column_ > columns ? columns : column_) - 1);
+}
+
+}  // namespace screen

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/Pc.h"
+
+namespace screen {
+
+// The 80 x 25 colour text console the application prints on and reads keys
+// from. Rows 1-24 scroll; row 25 is reached only through setCursor.
+class TextConsole {
+public:
+    explicit TextConsole(pc::Pc& pc);
+
+    void clearScreen();
+    void setColor(int foreground, int background);
+    void setCursor(int row, int column);
+    void printText(std::string_view text, bool lineEnd);
+    void printNumber(int16_t value);
+    // Never waits: "", one character, or code 0 followed by the scan code.
+    std::string readKey();
+    // Frequency in Hz (37-32767), duration in clock ticks (18.2 a second).
+    void playTone(double frequency, double ticks);
+    // Sleeps until a key is typed; for loops over readKey.
+    void idleUntilKey() { pc_.waitForKey(); }
+
+    int row() const { return row_; }
+    int column() const { return column_; }
+    uint8_t attribute() const { return attribute_; }
+    pc::Pc& pc() { return pc_; }
+
+private:
+    void lineEnd();
+    void scrollUp();
+    void put(uint8_t ch);
+    void syncHardwareCursor();
+
+    pc::Pc& pc_;
+    int row_ = 1;
+    int column_ = 1;  // 81 after a character in column 80
+    uint8_t attribute_ = 0x07;
+};
+
+}  // namespace screen
