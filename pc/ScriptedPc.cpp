@@ -1,5 +1,7 @@
 #include "pc/ScriptedPc.h"
 
+#include <algorithm>
+
 #include "pc/Cp437.h"
 
 namespace pc {
@@ -32,6 +34,8 @@ void ScriptedPc::collectKeys(bool wait) {
     if (wait) {
         ++waits;
         if (keyBuffered()) return;
+        Frame& frame = frames.emplace_back();
+        std::copy_n(video().memory.begin(), frame.cells.size(), frame.cells.begin());
         if (script_.empty()) throw ScriptExhausted();
         if (std::holds_alternative<Later>(script_.front())) script_.pop_front();
     }
@@ -77,6 +81,12 @@ std::string ScriptedPc::cellsText(int row, int column, int count) const {
     std::string cells;
     for (int i = 0; i < count; ++i) cells += static_cast<char>(characterAt(row, column + i));
     return cp437ToUtf8(cells);
+}
+
+std::string ScriptedPc::Frame::rowText(int row) const {
+    std::string cellsOfRow;
+    for (int column = 0; column < TextVideo::columns; ++column) cellsOfRow += static_cast<char>(cells[((row - 1) * 80 + column) * 2]);
+    return cp437ToUtf8(cellsOfRow);
 }
 
 std::string ScriptedPc::rowText(int row) const { return cellsText(row, 1, TextVideo::columns); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,14 @@ public:
     std::string redirectedOutput;
 
     // --- Observations ---
+    // Page 0 as it stood each time the program waited for a key with none
+    // buffered: what a user would have seen.
+    struct Frame {
+        std::array<uint8_t, TextVideo::rows * TextVideo::columns * 2> cells{};
+        std::string rowText(int row) const;
+        uint8_t attributeAt(int row, int column) const { return cells[((row - 1) * 80 + column - 1) * 2 + 1]; }
+    };
+    std::vector<Frame> frames;
     std::vector<SoundEvent> sounds;
     std::vector<double> pauses;
     int waits = 0;  // times the program blocked waiting for a key

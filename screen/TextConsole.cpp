@@ -58,9 +58,12 @@ void TextConsole::printNumber(int16_t value) {
 }
 
 std::string TextConsole::readKey() {
-    if (!pc_.checkKey(false)) return {};
-    const pc::BiosKey key = pc_.readKey(false);
-    if (key.character != 0) return std::string(1, static_cast<char>(key.character));
+    // The enhanced service, so that every key counts (F11 and F12 too); a grey
+    // cursor key reads like its keypad twin.
+    if (!pc_.checkKey(true)) return {};
+    const pc::BiosKey key = pc_.readKey(true);
+    const bool greyKey = key.character == 0xE0 && key.scan != 0 && key.scan != 0xE0;
+    if (key.character != 0 && !greyKey) return std::string(1, static_cast<char>(key.character));
     return std::string{'\0', static_cast<char>(key.scan)};
 }
 

@@ -1,0 +1,33 @@
+# The two commands of the README: `make demo` and `make test`.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+DEMO_DIR   ?= scratch/demo
+
+.PHONY: all build demo test deps format clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs the editor on a fresh copy of the bundled sample hall of fame.
+demo: build
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
+	cp samples/HALLFAME $(DEMO_DIR)/HALLFAME
+	cd $(DEMO_DIR) && "$(CURDIR)/$(BUILD)/hofedit"
+
+deps:
+	scripts/install-deps.sh
+
+test: deps build
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+format:
+	find app dos fieldedit pc screen terminal tests bench main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) scratch

@@ -1,0 +1,143 @@
+#include "app/BrowseScreen.h"
+
+#include <array>
+#include <string>
+
+#include "app/ByteConversions.h"
+#include "pc/Cp437.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::array<int, PilotForm::fieldCount> rows{5, 6, 9, 10, 13, 14, 15, 16, 17, 19, 20, 21, 22};
+
+std::string repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Decimal with "-" when negative, padded with spaces or cut to width.
+std::string fixedWidth(long long value, std::size_t width) {
+    std::string text = std::to_string(value);
+    text.resize(width, ' ');
+    return text;
+}
+
+struct Placed {
+    int row;
+    int column;
+    const char* text;
+};
+
+constexpr Placed yellowTexts[] = {
+    {4, 51, "        RANK         "},
+    {8, 5, "STATUS:            "},
+    {12, 5, "MEDALS:            "},
+    {14, 45, " DIFFICULTY"},
+    {14, 61, "    THEATER  "},
+};
+
+constexpr Placed greyTexts[] = {
+    {1, 16, "SKYREACHVANGUARD  Hall of Fame Editor V 1.0"},
+    {2, 16, "Release 03/14/1991  -  by Ardo Teilhaven"},
+    {4, 5, "Pilot Number......."},
+    {4, 27, "of 8"},
+    {5, 5, "Pilot's Name......."},
+    {6, 5, "Rank..............."},
+    {9, 5, "  Retired.........."},
+    {9, 27, "─╖"},
+    {10, 5, "  Dead............."},
+    {10, 28, "║"},
+    {11, 28, "║"},
+    {12, 28, "║  0 - NO"},
+    {13, 5, "  Airman's Medal..."},
+    {13, 28, "║  1 - YES"},
+    {14, 5, "  Flying Cross....."},
+    {14, 28, "║"},
+    {15, 5, "  Silver Star......"},
+    {15, 28, "║"},
+    {16, 5, "  Air Force Cross.."},
+    {16, 28, "║"},
+    {17, 5, "  Medal of Honor..."},
+    {17, 27, "─╜"},
+    {19, 5, "Difficulty........."},
+    {20, 5, "Theater............"},
+    {21, 5, "Total Score........"},
+    {21, 37, "0 to 2,147,483,647"},
+    {22, 5, "Best Mission......."},
+    {22, 37, "0 to 32,767"},
+};
+
+constexpr const char* rankLegend[] = {
+    "0 - 2nd Lieutenant    ", "1 - 1st Lieutenant    ", "2 - Captain           ", "3 - Major             ",
+    "4 - Lieutenant Colonel", "5 - Colonel           ", "6 - General           ",
+};
+constexpr const char* difficultyLegend[] = {
+    "0 - Rookie      ", "1 - Pilot       ", "2 - Veteran     ", "3 - Ace         ", "4 - Demo        ",
+};
+constexpr const char* theaterLegend[] = {
+    "0 - Libya       ", "1 - Persian Gulf", "2 - Vietnam     ", "3 - Middle East ", "4 - Other Areas ",
+};
+
+}  // namespace
+
+int BrowseScreen::fieldRow(int field) { return rows.at(static_cast<std::size_t>(field - 1)); }
+
+PilotForm formFromRecord(const PilotRecord& record) {
+    PilotForm form;
+    for (uint8_t ch : record.name) {
+        if (ch == 0) break;
+        form.nameText += static_cast<char>(ch);
+    }
+    form.nameText.resize(PilotRecord::nameLength, ' ');
+    form.rankText = std::to_string(ByteToNumber(record.rank));
+    const std::string bits = ByteToBits(record.statusMedals);
+    form.retiredText = bits.substr(1, 1);
+    form.deadText = bits.substr(2, 1);
+    form.airmansMedalText = bits.substr(7, 1);
+    form.flyingCrossText = bits.substr(6, 1);
+    form.silverStarText = bits.substr(5, 1);
+    form.airForceCrossText = bits.substr(4, 1);
+    form.medalOfHonorText = bits.substr(3, 1);
+    form.difficultyText = std::to_string(ByteToNumber(record.difficulty));
+    form.theaterText = std::to_string(ByteToNumber(record.theater));
+    form.totalScoreText = fixedWidth(record.totalScore, 10);
+    form.bestMissionText = fixedWidth(record.bestMission, 5);
+    return form;
+}
+
+void BrowseScreen::printAt(int row, int column, std::string_view utf8Text, bool lineEnd) {
+    console_.setCursor(row, column);
+    console_.printText(pc::utf8ToCp437(utf8Text), lineEnd);
+}
+
+void BrowseScreen::drawStaticScreen() {
+    const std::string ruler = repeat("═", 80);
+    console_.setColor(14, 1);
+    printAt(3, 1, ruler);
+    for (const auto& placed : yellowTexts) printAt(placed.row, placed.column, placed.text);
+    // The lower ruler ends in column 80 of row 24: a line end there would scroll.
+    printAt(24, 1, ruler, false);
+
+    console_.setColor(7, 1);
+    for (const auto& placed : greyTexts) printAt(placed.row, placed.column, placed.text);
+    for (int i = 0; i < 7; ++i) printAt(5 + i, 51, rankLegend[i]);
+    for (int i = 0; i < 5; ++i) printAt(15 + i, 45, difficultyLegend[i]);
+    for (int i = 0; i < 5; ++i) printAt(15 + i, 61, theaterLegend[i]);
+}
+
+void BrowseScreen::showPilot() {
+    state_.record = state_.file.readRecord(state_.recordPosition);
+    state_.form = formFromRecord(state_.record);
+    console_.setColor(15, 1);
+    console_.setCursor(4, 24);
+    console_.printNumber(state_.pilotNumber);
+    for (int field = 1; field <= PilotForm::fieldCount; ++field) {
+        console_.setCursor(fieldRow(field), valueColumn);
+        console_.printText(state_.form.text(field), true);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+#include "app/EditorState.h"
+#include "screen/TextConsole.h"
+
+namespace app {
+
+// The program's one screen: fixed texts drawn once, and the current pilot's
+// thirteen texts in the value column.
+class BrowseScreen {
+public:
+    static constexpr int valueColumn = 25;
+
+    BrowseScreen(EditorState& state, screen::TextConsole& console) : state_(state), console_(console) {}
+
+    // Title, rulers, labels and legends; leaves the colours at 7 on 1.
+    void drawStaticScreen();
+    // Reads the record at the current position, rebuilds the form texts and
+    // prints them with the pilot number; leaves the colours at 15 on 1.
+    void showPilot();
+
+    // The screen row of each field, 1-13.
+    static int fieldRow(int field);
+
+private:
+    void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);
+
+    EditorState& state_;
+    screen::TextConsole& console_;
+};
+
+// The texts a record shows as.
+PilotForm formFromRecord(const PilotRecord& record);
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "app/EditForm.h"
+
+namespace app {
+
+void EditForm::run() {}
+
+}  // namespace app

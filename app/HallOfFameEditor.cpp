@@ -1,0 +1,143 @@
+#include "app/HallOfFameEditor.h"
+
+#include "app/EditForm.h"
+#include "dos/CopyFile.h"
+#include "dos/FatalErrorReport.h"
+#include "pc/Cp437.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* browseFooter = " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ";
+
+std::string repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::string boxRow(std::string_view inside) { return "╠╣" + std::string(inside) + "╠╣"; }
+
+}  // namespace
+
+HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls)
+    : pc_(pc), console_(pc), video_(pc.video()), state_(calls), browseScreen_(state_, console_) {}
+
+int HallOfFameEditor::run() {
+    try {
+        startUp();
+    } catch (const dos::FatalError& error) {
+        reportLine_ = dos::FatalErrorReport(pc_, error, [this] { state_.file.close(); });
+    }
+    return 0;
+}
+
+void HallOfFameEditor::startUp() {
+    console_.clearScreen();
+    if (!hallOfFamePresent()) {
+        showMissingFileBox();
+        waitForKey();
+        exitSequence();
+        return;
+    }
+    makeBackup();
+    console_.setColor(7, 1);
+    console_.clearScreen();
+    state_.file.open(hallOfFamePath_);
+    state_.recordPosition = 3;
+    state_.pilotNumber = 0;
+    browseScreen_.drawStaticScreen();
+    browse();
+}
+
+bool HallOfFameEditor::hallOfFamePresent() {
+    std::string spec("HALLFAME\0", 9);
+    int16_t attribute = 63;
+    std::string name(13, ' ');
+    int16_t mode = dos::FileFinder::findFirst;
+    int16_t error = 0;
+    finder_.FindFile(spec, attribute, name, mode, error);
+    if (name.compare(0, spec.size(), spec) != 0) return false;
+    // Act on the entry that was found, whatever its case on disk.
+    hallOfFamePath_ = finder_.foundPath();
+    return true;
+}
+
+void HallOfFameEditor::showMissingFileBox() {
+    const std::string blank(48, ' ');
+    const std::string lines[] = {
+        "╔" + repeat("╦", 50) + "╗",
+        "╠╬" + repeat("╩", 48) + "╬╣",
+        boxRow(blank),
+        boxRow("  Skyreachvanguard Hall of Fame Editor - ERROR  "),
+        boxRow(blank),
+        boxRow("     Hall of Fame File (HALLFAME) Not Found !!  "),
+        boxRow(blank),
+        boxRow("  Program Aborted" + std::string(31, ' ')),
+        boxRow(blank),
+        "╠╬" + repeat("╦", 16) + repeat("═", 15) + repeat("╦", 17) + "╬╣",
+        "╚" + repeat("╩", 16) + "╝ Press any Key ╚" + repeat("╩", 17) + "╝",
+    };
+    console_.setCursor(8, 1);
+    for (const auto& line : lines) console_.printText(std::string(13, ' ') + pc::utf8ToCp437(line), true);
+}
+
+void HallOfFameEditor::makeBackup() {
+    console_.setColor(0, 0);
+    console_.clearScreen();
+    // An existing backup under another case is the one to replace.
+    std::string spec("HALLFAME.BAK\0", 13);
+    int16_t attribute = 0x27;
+    std::string name(13, ' ');
+    int16_t mode = dos::FileFinder::findFirst;
+    int16_t error = 0;
+    dos::FileFinder backupFinder;
+    backupFinder.FindFile(spec, attribute, name, mode, error);
+    const std::string target = error == 0 ? backupFinder.foundPath() : "HALLFAME.BAK";
+    // A failed copy goes unnoticed: the program carries on with the file as it is.
+    dos::copyFileReplacing(hallOfFamePath_, target);
+}
+
+void HallOfFameEditor::browse() {
+    for (;;) {
+        ++state_.pilotNumber;
+        if (state_.pilotNumber > 8) {
+            state_.pilotNumber = 1;
+            state_.recordPosition = 3;
+        }
+        browseScreen_.showPilot();
+        for (;;) {
+            console_.setCursor(25, 12);
+            console_.printText(browseFooter, false);
+            const std::string key = waitForKey();
+            if (key.size() == 1 && (key[0] == 'E' || key[0] == 'e')) {
+                EditForm(state_, console_, video_, browseScreen_).run();
+                continue;
+            }
+            if (key == "\x1B") {
+                exitSequence();
+                return;
+            }
+            if (key == " ") {
+                state_.recordPosition += 32;
+                break;
+            }
+        }
+    }
+}
+
+std::string HallOfFameEditor::waitForKey() {
+    for (;;) {
+        std::string key = console_.readKey();
+        if (!key.empty()) return key;
+        console_.idleUntilKey();
+    }
+}
+
+void HallOfFameEditor::exitSequence() {
+    state_.file.close();
+    console_.clearScreen();
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "app/BrowseScreen.h"
+#include "app/EditorState.h"
+#include "dos/FileCalls.h"
+#include "dos/FindFile.h"
+#include "pc/Pc.h"
+#include "screen/DirectVideo.h"
+#include "screen/TextConsole.h"
+
+namespace app {
+
+// The program as a whole: presence check, backup, the browse loop, and the
+// fatal report when something fails. Runs in the current directory.
+class HallOfFameEditor {
+public:
+    explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system());
+
+    // The exit code: 0 on every path.
+    int run();
+    // The report line when the run ended through the fatal error report.
+    const std::string& reportLine() const { return reportLine_; }
+
+private:
+    void startUp();
+    bool hallOfFamePresent();
+    void showMissingFileBox();
+    void makeBackup();
+    void browse();
+    std::string waitForKey();
+    void exitSequence();
+
+    pc::Pc& pc_;
+    screen::TextConsole console_;
+    screen::DirectVideo video_;
+    EditorState state_;
+    BrowseScreen browseScreen_;
+    dos::FileFinder finder_;
+    std::string hallOfFamePath_;
+    std::string reportLine_;
+};
+
+}  // namespace app

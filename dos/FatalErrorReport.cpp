@@ -1,0 +1,34 @@
+#include "dos/FatalErrorReport.h"
+
+#include <cstdio>
+
+namespace dos {
+
+namespace {
+constexpr const char* moduleName = "ZOLVANE ";  // 8 characters
+// A fraction of a second, so that a key still held from before is not taken as the answer.
+constexpr double pauseMilliseconds = 250;
+}  // namespace
+
+std::string reportLine(const FatalError& error) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", error.location().segment, error.location().offset);
+    return messageText(error.messageNumber()) + " in module " + moduleName + " at address " + address;
+}
+
+std::string FatalErrorReport(pc::Pc& pc, const FatalError& error, const std::function<void()>& closeFile) {
+    const std::string line = reportLine(error);
+    pc.writeStandardOutput("\r\n" + line + "\r\n");
+    closeFile();
+    pc.silenceTones();
+    if (pc.standardInputIsConsole() && pc.standardOutputIsConsole()) {
+        pc.writeStandardOutput("\r\nHit any key to return to system");
+        pc.pause(pauseMilliseconds);
+        pc.flushKeyboard();
+        pc.readKey(true);
+        pc.writeStandardOutput("\r\n");
+    }
+    return line;
+}
+
+}  // namespace dos

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building and testing hofedit needs, where it is missing.
+# On Debian as root it uses apt-get; elsewhere it says what to install.
+set -euo pipefail
+
+missing=()
+need() {  # need <package> <test command...>
+    local package=$1
+    shift
+    "$@" >/dev/null 2>&1 || missing+=("$package")
+}
+
+need cmake command -v cmake
+need g++ command -v g++
+need make command -v make
+need tmux command -v tmux
+need libgtest-dev test -f /usr/include/gtest/gtest.h
+need libncurses-dev test -f /usr/include/curses.h
+need ncurses-term test -e /usr/share/terminfo/r/rxvt-unicode-256color
+need util-linux command -v setpriv
+need clang-format command -v clang-format
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "hofedit needs these to build and test; please install them: ${missing[*]}" >&2
+    echo "(on Debian or Ubuntu: sudo apt-get install ${missing[*]})" >&2
+    exit 1
+fi

@@ -1,0 +1,180 @@
+// Start-up, the missing-file box, the backup, leaving, and failures ending in
+// the report, driven through the scripted PC in a directory of the test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "app/HallOfFameEditor.h"
+#include "pc/Cp437.h"
+#include "pc/ScriptedPc.h"
+
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> sampleFile(std::size_t size = 258) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
+    return bytes;
+}
+
+std::string repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+class HallOfFameEditorTest : public ::testing::Test {
+protected:
+    // Runs the editor to its end; false when the script ran out first.
+    bool run() {
+        testing_support::ScopedChdir in(dir.path());
+        app::HallOfFameEditor editor(pc);
+        try {
+            EXPECT_EQ(editor.run(), 0);
+        } catch (const pc::ScriptExhausted&) {
+            return false;
+        }
+        reportLine = editor.reportLine();
+        return true;
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    pc::ScriptedPc pc;
+    std::string reportLine;
+};
+
+TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
+    writeBytes(dir.file("HALLFAME.DAT"), sampleFile());  // an extension does not count
+    pc.later().type(pc::Key::F11);
+    ASSERT_TRUE(run());
+    ASSERT_EQ(pc.frames.size(), 1u);
+    const auto& shown = pc.frames[0];
+    const std::string blank = "╠╣" + std::string(48, ' ') + "╠╣";
+    const std::string box[] = {
+        "╔" + repeat("╦", 50) + "╗",
+        "╠╬" + repeat("╩", 48) + "╬╣",
+        blank,
+        "╠╣  Skyreachvanguard Hall of Fame Editor - ERROR  ╠╣",
+        blank,
+        "╠╣     Hall of Fame File (HALLFAME) Not Found !!  ╠╣",
+        blank,
+        "╠╣  Program Aborted                               ╠╣",
+        blank,
+        "╠╬" + repeat("╦", 16) + repeat("═", 15) + repeat("╦", 17) + "╬╣",
+        "╚" + repeat("╩", 16) + "╝ Press any Key ╚" + repeat("╩", 17) + "╝",
+    };
+    for (int row = 1; row <= 25; ++row) {
+        const std::string expected =
+            row >= 8 && row <= 18 ? std::string(13, ' ') + box[row - 8] + std::string(15, ' ') : std::string(80, ' ');
+        EXPECT_EQ(shown.rowText(row), expected) << "row " << row;
+        for (int column = 1; column <= 80; ++column) ASSERT_EQ(shown.attributeAt(row, column), 0x07);
+    }
+    // After the key: cleared again in the start-up colours.
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(pc.rowText(row), std::string(80, ' '));
+    EXPECT_EQ(entries(), std::vector<std::string>{"HALLFAME.DAT"});  // no backup, nothing created
+}
+
+TEST_F(HallOfFameEditorTest, EscClosesAndLeavesABlueScreen) {
+    writeBytes(dir.file("HALLFAME"), sampleFile(300));
+    pc.typeText(" ").type(pc::Key::Esc);
+    ASSERT_TRUE(run());
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(pc.rowText(row), std::string(80, ' '));
+        EXPECT_EQ(pc.attributeAt(row, 40), 0x1F);
+    }
+    EXPECT_EQ(readBytes(dir.file("HALLFAME")), sampleFile(300));
+}
+
+TEST_F(HallOfFameEditorTest, BackupIsAnExactCopyMadeAtStart) {
+    writeBytes(dir.file("HALLFAME"), sampleFile(300));
+    writeBytes(dir.file("HALLFAME.BAK"), {1, 2, 3});
+    pc.type(pc::Key::Esc);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(readBytes(dir.file("HALLFAME.BAK")), sampleFile(300));
+    const std::vector<std::string> expected{"HALLFAME", "HALLFAME.BAK"};
+    EXPECT_EQ(entries(), expected);  // no temporary left
+}
+
+TEST_F(HallOfFameEditorTest, NamesMatchWithoutRegardToCase) {
+    // The entry found is the one opened and backed up; no second file appears.
+    writeBytes(dir.file("HallFame"), sampleFile());
+    writeBytes(dir.file("hallfame.bak"), {9});
+    pc.type(pc::Key::Esc);
+    ASSERT_TRUE(run());
+    const std::vector<std::string> expected{"HallFame", "hallfame.bak"};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(readBytes(dir.file("hallfame.bak")), sampleFile());
+}
+
+TEST_F(HallOfFameEditorTest, BackupReplacesASymbolicLinkInsteadOfFollowingIt) {
+    writeBytes(dir.file("HALLFAME"), sampleFile());
+    writeBytes(dir.file("precious"), {7, 7, 7});
+    ASSERT_EQ(symlink("precious", dir.file("HALLFAME.BAK").c_str()), 0);
+    pc.type(pc::Key::Esc);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(fs::is_symlink(dir.file("HALLFAME.BAK")));
+    EXPECT_EQ(readBytes(dir.file("HALLFAME.BAK")), sampleFile());
+    const std::vector<uint8_t> untouched{7, 7, 7};
+    EXPECT_EQ(readBytes(dir.file("precious")), untouched);
+}
+
+TEST_F(HallOfFameEditorTest, ShortFileReadsZerosBeyondItsEnd) {
+    std::vector<uint8_t> bytes = sampleFile(100);
+    writeBytes(dir.file("HALLFAME"), bytes);
+    pc.typeText("   ");  // to pilot 4, whose record starts at byte 98
+    testing_support::ScopedChdir in(dir.path());
+    app::HallOfFameEditor editor(pc);
+    EXPECT_THROW(editor.run(), pc::ScriptExhausted);
+    // Bytes 98-99 are the first two name characters; the zeros end the name there.
+    const std::string name = std::string{char(bytes[98]), char(bytes[99])} + std::string(20, ' ');
+    EXPECT_EQ(pc.cellsText(5, 25, 22), name);
+    EXPECT_EQ(pc.cellsText(21, 25, 10), "0         ");
+    pc::ScriptedPc fifth;
+    fifth.typeText("    ");
+    app::HallOfFameEditor again(fifth);
+    EXPECT_THROW(again.run(), pc::ScriptExhausted);
+    const int rows[] = {6, 9, 10, 13, 14, 15, 16, 17, 19, 20};
+    for (int row : rows) EXPECT_EQ(fifth.cellsText(row, 25, 1), "0") << "row " << row;
+    EXPECT_EQ(fifth.cellsText(22, 25, 5), "0    ");
+    EXPECT_EQ(readBytes(dir.file("HALLFAME")), bytes);  // browsing changes nothing
+}
+
+TEST_F(HallOfFameEditorTest, DirectoryInPlaceOfTheFileEndsInTheReport) {
+    ASSERT_EQ(mkdir(dir.file("HALLFAME").c_str(), 0755), 0);
+    pc.type(pc::Key::Esc).later().type(pc::Key::Enter);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(std::regex_match(reportLine, std::regex("Path/File access error in module ZOLVANE  at address "
+                                                        "[0-9A-F]{4}:[0-9A-F]{4}")))
+        << reportLine;
+    // The report stands on the (black) screen, the prompt below it.
+    std::string screenText;
+    for (int row = 1; row <= 25; ++row) screenText += pc.rowText(row) + "\n";
+    EXPECT_NE(screenText.find(reportLine), std::string::npos) << screenText;
+    EXPECT_NE(screenText.find("Hit any key to return to system"), std::string::npos);
+    EXPECT_EQ(pc.pauses.size(), 1u);
+}
+
+TEST_F(HallOfFameEditorTest, RedirectedOutputGetsTheReportAndNoKeyIsAwaited) {
+    ASSERT_EQ(mkdir(dir.file("HALLFAME").c_str(), 0755), 0);
+    pc.stdoutConsole = false;
+    ASSERT_TRUE(run());  // the script is empty: waiting for a key would throw
+    EXPECT_EQ(pc.redirectedOutput, "\r\n" + reportLine + "\r\n");
+}
+
+}  // namespace
