@@ -1,0 +1,46 @@
+#include "dos/FatalErrorReport.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/ScriptedPc.h"
+
+namespace {
+
+const dos::FatalError diskFull(dos::message::diskFull, {0x1A2F, 0x0127});
+
+TEST(FatalErrorReportTest, LineNamesTheMessageModuleAndAddress) {
+    EXPECT_EQ(dos::reportLine(diskFull), "Disk full in module ZOLVANE  at address 1A2F:0127");
+    EXPECT_EQ(dos::reportLine(dos::FatalError(dos::message::illegalFunctionCall, {0xAB, 0xC})),
+              "Illegal function call in module ZOLVANE  at address 00AB:000C");
+}
+
+TEST(FatalErrorReportTest, OnTheConsoleItPromptsAndWaitsForANewKey) {
+    pc::ScriptedPc pc;
+    // Keys typed before the report do not answer the prompt; the one typed after does.
+    pc.typeText("ab").later().typeText("c").later().typeText("d");
+    bool closed = false;
+    pc.video().cursor[0] = {24, 30};
+    dos::FatalErrorReport(pc, diskFull, [&] { closed = true; });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(pc.pauses.size(), 1u);
+    EXPECT_EQ(pc.readKey(true).character, 'd');  // only the answer was consumed
+    // Teletype output from the last row scrolls the screen up.
+    EXPECT_EQ(pc.rowText(22).substr(0, 49), "Disk full in module ZOLVANE  at address 1A2F:0127");
+    EXPECT_EQ(pc.rowText(24).substr(0, 31), "Hit any key to return to system");
+    EXPECT_EQ(pc.sounds.back().kind, pc::ScriptedPc::SoundEvent::Silence);
+}
+
+TEST(FatalErrorReportTest, RedirectedOutputAwaitsNoKey) {
+    for (bool inputConsole : {true, false}) {
+        pc::ScriptedPc pc;
+        pc.stdoutConsole = inputConsole;
+        pc.stdinConsole = !inputConsole;
+        dos::FatalErrorReport(pc, diskFull, [] {});
+        EXPECT_TRUE(pc.pauses.empty());
+        if (!inputConsole) {
+            EXPECT_EQ(pc.redirectedOutput, "\r\nDisk full in module ZOLVANE  at address 1A2F:0127\r\n");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "screen/DirectVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/ScriptedPc.h"
+#include "screen/TextConsole.h"
+
+namespace {
+
+TEST(MakeAttributeTest, ForegroundAboveFifteenBlinks) {
+    const struct {
+        int16_t foreground, background, attribute;
+    } cases[] = {{1, 7, 0x71}, {17, 7, 0xF1}, {15, 0, 0x0F}, {16, 0, 0x80}, {7, 1, 0x17},
+                 // Out of the callers' ranges the value is not reduced to a byte.
+                 {15, 16, 0x10F}, {-1, 0, static_cast<int16_t>(0xFFEF + 0x80)}};
+    for (auto c : cases) {
+        int16_t attribute = 0;
+        screen::MakeAttribute(attribute, c.foreground, c.background);
+        EXPECT_EQ(static_cast<uint16_t>(attribute), static_cast<uint16_t>(c.attribute))
+            << c.foreground << " on " << c.background;
+    }
+}
+
+class DirectVideoTest : public ::testing::Test {
+protected:
+    void write(std::string text, int16_t page, int16_t row, int16_t column, int16_t attribute = 0x71) {
+        video.VideoWrite(text, page, row, column, attribute);
+    }
+    pc::ScriptedPc pc;
+    screen::DirectVideo video{pc.video()};
+};
+
+TEST_F(DirectVideoTest, VideoWriteStoresEveryCharacterIncludingCodeZero) {
+    write(std::string("ab\0d", 4), 0, 5, 25);
+    EXPECT_EQ(pc.characterAt(5, 25), 'a');
+    EXPECT_EQ(pc.characterAt(5, 27), 0);
+    EXPECT_EQ(pc.characterAt(5, 28), 'd');
+    for (int column = 25; column < 29; ++column) EXPECT_EQ(pc.attributeAt(5, column), 0x71);
+    EXPECT_EQ(pc.attributeAt(5, 29), 0x07);
+    EXPECT_EQ(video.DetectVideoAdapter(), screen::DirectVideo::colourSegment);
+}
+
+TEST_F(DirectVideoTest, PagesAboveThreeAndEmptyTextsWriteNothing) {
+    const auto before = pc.video().memory;
+    write("x", 4, 1, 1);
+    write("x", -1, 1, 1);
+    write("", 0, 1, 1);
+    EXPECT_EQ(pc.video().memory, before);
+    write("p", 3, 1, 1);
+    EXPECT_EQ(pc.video().character(3, 0, 0), 'p');
+    EXPECT_EQ(pc.characterAt(1, 1), ' ');
+}
+
+TEST_F(DirectVideoTest, LongTextContinuesOnTheNextRow) {
+    write("0123456789", 0, 1, 76);
+    EXPECT_EQ(pc.cellsText(1, 76, 5), "01234");
+    EXPECT_EQ(pc.cellsText(2, 1, 5), "56789");
+}
+
+TEST_F(DirectVideoTest, VideoWriteBufferStopsAtCodeZeroAndHonoursTheCount) {
+    const std::vector<uint8_t> cells{'a', 'b', 0, 'd'};
+    video.VideoWriteBuffer(6, 10, 0, 0x1F, cells);
+    EXPECT_EQ(pc.cellsText(6, 10, 4), "ab  ");
+    EXPECT_EQ(pc.attributeAt(6, 12), 0x07);
+    video.VideoWriteBuffer(7, 1, 0, 0x1F, std::span(cells).first(1));
+    EXPECT_EQ(pc.cellsText(7, 1, 2), "a ");
+    video.VideoWriteBuffer(8, 1, 0, 0x1F, {});
+    EXPECT_EQ(pc.attributeAt(8, 1), 0x07);
+}
+
+TEST_F(DirectVideoTest, NeitherCursorMoves) {
+    screen::TextConsole console(pc);
+    console.setCursor(10, 5);
+    const auto hardware = pc.video().cursor[0];
+    write("zz", 0, 3, 3);
+    EXPECT_EQ(pc.video().cursor[0].row, hardware.row);
+    EXPECT_EQ(pc.video().cursor[0].column, hardware.column);
+    console.printText("q", false);
+    EXPECT_EQ(pc.characterAt(10, 5), 'q');
+}
+
+TEST(DetectVideoAdapterTest, MonochromeAndCgaClassAdapters) {
+    pc::TextVideo mono;
+    mono.equipmentWord = 0x0030;
+    screen::DirectVideo monoVideo(mono);
+    EXPECT_EQ(monoVideo.DetectVideoAdapter(), screen::DirectVideo::monochromeSegment);
+    EXPECT_FALSE(monoVideo.waitForRetrace());
+
+    pc::TextVideo cga;
+    cga.egaBios = false;
+    screen::DirectVideo cgaVideo(cga);
+    EXPECT_EQ(cgaVideo.DetectVideoAdapter(), screen::DirectVideo::colourSegment);
+    EXPECT_TRUE(cgaVideo.waitForRetrace());
+    cga.egaBios = true;  // detected once, kept for the run
+    EXPECT_TRUE(cgaVideo.waitForRetrace());
+}
+
+}  // namespace
