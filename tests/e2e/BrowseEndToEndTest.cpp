@@ -1,0 +1,129 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "EndToEnd.h"
+
+namespace {
+
+using e2e::EndToEndTest;
+
+constexpr const char* title = "SKYREACHVANGUARD  Hall of Fame Editor V 1.0";
+constexpr const char* footer = " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ";
+
+TEST_F(EndToEndTest, BrowseScreenInTheTerminal) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title)) << session->screenText();
+    EXPECT_EQ(row(1).substr(0, 58), std::string(15, ' ') + title);
+    EXPECT_EQ(row(3), [] {
+        std::string ruler;
+        for (int i = 0; i < 80; ++i) ruler += "═";
+        return ruler;
+    }());
+    EXPECT_EQ(row(4).substr(0, 30), "    Pilot Number....... 1 of 8");
+    EXPECT_EQ(row(5).substr(0, 46), "    Pilot's Name....... Tomas Vrell           ");
+    EXPECT_EQ(row(9).substr(0, 32), "      Retired.......... 1 ─╖");
+    EXPECT_EQ(row(21).substr(0, 54), "    Total Score........ 1874250     0 to 2,147,483,647");
+    // tmux drops the blanks at the end of a row.
+    EXPECT_EQ(row(25), std::string(11, ' ') + std::string(footer).substr(0, 55));
+    // Colours: grey on blue for the title, yellow rulers, bright white values.
+    const auto coloured = session->screen(true);
+    EXPECT_NE(coloured[0].find("\x1B[37m\x1B[44m"), std::string::npos) << coloured[0];
+    EXPECT_NE(coloured[2].find("\x1B[93m"), std::string::npos);
+    EXPECT_NE(coloured[24].find("\x1B[97m" + std::string(footer)), std::string::npos) << coloured[24];
+}
+
+TEST_F(EndToEndTest, SpaceStepsThroughThePilotsAndWraps) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor("Tomas Vrell"));
+    const char* names[] = {"Ines Marlowe", "J.D. Harkin", "Sasha Ondrik", "Pell Aubrac",
+                           "Nadia Korvel", "Wes Tannery", "Olu Brightwater", "Tomas Vrell"};
+    for (int pressed = 1; pressed <= 8; ++pressed) {
+        session->keys({"Space"});
+        const int pilot = pressed % 8 + 1;
+        ASSERT_TRUE(session->waitFor("Pilot Number....... " + std::to_string(pilot) + " of 8")) << session->screenText();
+        ASSERT_TRUE(session->waitFor(names[pressed - 1])) << session->screenText();
+    }
+    EXPECT_EQ(row(5).substr(0, 46), "    Pilot's Name....... Tomas Vrell           ");
+}
+
+TEST_F(EndToEndTest, EscLeavesWithStatusZeroAndTheShellScreenBack) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title));
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    const std::string screen = session->screenText();
+    EXPECT_NE(screen.find("MARK-BEFORE-EDITOR"), std::string::npos);
+    EXPECT_EQ(screen.find(title), std::string::npos);
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")), "");
+    // The terminal is sane again: the shell echoes what is typed.
+    session->command("echo typed-after");
+    EXPECT_TRUE(session->waitFor("typed-after\n"));
+}
+
+TEST_F(EndToEndTest, BackupEqualsTheOriginalAfterStartUp) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title));
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.BAK")), e2e::sampleBytes());
+    session->keys({"Escape"});
+    EXPECT_TRUE(waitForExit(0));
+}
+
+TEST_F(EndToEndTest, MissingFileShowsTheBoxAndAKeyEnds) {
+    startEditor();
+    ASSERT_TRUE(session->waitFor("Hall of Fame File (HALLFAME) Not Found !!")) << session->screenText();
+    EXPECT_TRUE(session->waitFor("╝ Press any Key ╚"));
+    session->keys({"x"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("HALLFAME.BAK")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("HALLFAME")));
+}
+
+TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
+    ASSERT_EQ(mkdir(dir.file("HALLFAME").c_str(), 0755), 0);
+    startEditor();
+    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address ")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
+    session->keys({"Enter"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 53), "Path/File access error in module ZOLVANE  at address ");
+}
+
+// The command line, without a terminal in between.
+int runBinary(const std::string& arguments, std::string& out, std::string& err) {
+    testing_support::TempDir scratch;
+    const std::string line = "cd " + testing_support::shellQuote(scratch.path()) + " && setsid -w " +
+                             testing_support::shellQuote(e2e::binary) + " " + arguments + " >out.txt 2>err.txt </dev/null";
+    const int status = std::system(line.c_str());
+    out = e2e::readText(scratch.file("out.txt"));
+    err = e2e::readText(scratch.file("err.txt"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLineTest, HelpVersionAndBadArguments) {
+    std::string out, err;
+    EXPECT_EQ(runBinary("--help", out, err), 0);
+    EXPECT_NE(out.find("usage: hofedit"), std::string::npos);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(runBinary("--version", out, err), 0);
+    EXPECT_EQ(out.substr(0, 8), "hofedit ");
+    EXPECT_EQ(runBinary("--frobnicate", out, err), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.substr(0, 40), "hofedit: unknown option '--frobnicate'\nu");
+    EXPECT_EQ(runBinary("HALLFAME", out, err), 2);
+}
+
+TEST(CommandLineTest, WithoutATerminalItSaysSo) {
+    std::string out, err;
+    EXPECT_EQ(runBinary("", out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.substr(0, 9), "hofedit: ");
+}
+
+}  // namespace

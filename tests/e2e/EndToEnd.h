@@ -1,0 +1,57 @@
+#pragma once
+// Shared set-up of the end-to-end tests: the built binary in a tmux server
+// of the test's own, in a directory of the test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TmuxSession.h"
+
+namespace e2e {
+
+inline const std::string binary = HOFEDIT_BINARY;
+inline const std::string sampleFile = std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME";
+
+inline std::vector<uint8_t> sampleBytes() { return testing_support::readBytes(sampleFile); }
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Readable by an unprivileged user too, for the read-only tests.
+        chmod(dir.path().c_str(), 0755);
+    }
+
+    void useSample() { testing_support::writeBytes(dir.file("HALLFAME"), sampleBytes()); }
+
+    // Starts a shell, marks its screen, then runs the editor from it; the
+    // shell reports the exit status after it. prefix wraps the command (setpriv ...).
+    void startEditor(const std::string& prefix = "") {
+        session = std::make_unique<testing_support::TmuxSession>(dir.path());
+        session->command("echo MARK-BEFORE-EDITOR; " + prefix + testing_support::shellQuote(binary) +
+                         " 2>err.txt; echo \"exit-status=$?\"");
+    }
+
+    bool waitForExit(int status = 0) { return session->waitFor("exit-status=" + std::to_string(status)); }
+
+    // Row 1-25 of the screen.
+    std::string row(int number) const {
+        const auto rows = session->screen();
+        return number <= static_cast<int>(rows.size()) ? rows[number - 1] : std::string();
+    }
+
+    testing_support::TempDir dir;
+    std::unique_ptr<testing_support::TmuxSession> session;
+};
+
+}  // namespace e2e
