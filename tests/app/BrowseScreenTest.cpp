@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
 #include "pc/Cp437.h"
@@ -17,27 +18,14 @@ namespace {
 
 constexpr uint8_t grey = 0x17, yellow = 0x1E, white = 0x1F;
 
-std::vector<uint8_t> record(const std::string& name, int32_t score, int16_t best, uint8_t rank, uint8_t status,
-                            uint8_t theater, uint8_t difficulty) {
-    std::vector<uint8_t> bytes(name.begin(), name.end());
-    bytes.resize(22, ' ');
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(score) >> (8 * i)));
-    bytes.push_back(static_cast<uint8_t>(best));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(best) >> 8));
-    bytes.insert(bytes.end(), {rank, status, theater, difficulty});
-    return bytes;
-}
-
 // A hall of fame whose pilot n (1-8) has a name of its own and fields that differ.
 std::vector<uint8_t> fixture() {
-    std::vector<uint8_t> file{0xAB, 0xCD};
-    const auto append = [&](const std::vector<uint8_t>& r) { file.insert(file.end(), r.begin(), r.end()); };
-    append(record(std::string("JOHN SMITH\0", 11), 123456, 789, 3, 0xD5, 2, 4));
-    append(record("ABCDEFGHIJKLMNOPQRSTUV", 2147483647, -32768, 200, 0x7F, 4, 0));
-    append(record(std::string("\0XYZ", 4), -2147483648, 32767, 6, 0x80, 0, 3));
-    for (int n = 4; n <= 8; ++n) append(record(std::string("Pilot ") + char('0' + n) + '\0', n * 1000, n, n - 1, 0, 1, 1));
-    file.insert(file.end(), {0x11, 0x22, 0x33});
-    return file;
+    using testing_support::recordBytes;
+    return testing_support::hallOfFame({
+        recordBytes(std::string("JOHN SMITH\0", 11), 123456, 789, 3, 0xD5, 2, 4),
+        recordBytes("ABCDEFGHIJKLMNOPQRSTUV", 2147483647, -32768, 200, 0x7F, 4, 0),
+        recordBytes(std::string("\0XYZ", 4), -2147483648, 32767, 6, 0x80, 0, 3),
+    });
 }
 
 struct Screen {
