@@ -4,7 +4,7 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   ?= scratch/demo
 
-.PHONY: all build demo test deps format clean
+.PHONY: all build demo test deps bench format clean
 
 all: build
 
@@ -25,6 +25,12 @@ test: deps build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+# Frame sizes, work per key and start-up time (Release build).
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target hofedit_bench
+	build-bench/hofedit_bench
 
 format:
 	find app dos fieldedit pc screen terminal tests bench main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by the benchmarks: a scratch directory with the sample file.
+#include <string>
+
+#include "pc/TextVideo.h"
+
+namespace bench {
+
+// A fresh directory holding a copy of the bundled sample HALLFAME; removed on destruction.
+class SampleDirectory {
+public:
+    SampleDirectory();
+    ~SampleDirectory();
+    SampleDirectory(const SampleDirectory&) = delete;
+    SampleDirectory& operator=(const SampleDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Video memory showing the browse screen of the sample's first pilot.
+pc::TextVideo browseScreenVideo();
+
+}  // namespace bench
