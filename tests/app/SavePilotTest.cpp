@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordBytes.h"
+#include "TempDir.h"
+#include "app/SavePilot.h"
+#include "dos/FatalError.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::readBytes;
+using testing_support::recordBytes;
+
+constexpr int pilot = 3;
+constexpr int32_t position = 3 + 32 * (pilot - 1);
+
+app::PilotForm formOf(const std::string& name) {
+    app::PilotForm form;
+    form.nameText = name;
+    form.rankText = "3";
+    form.retiredText = "1";
+    form.deadText = "0";
+    form.airmansMedalText = "1";
+    form.flyingCrossText = "0";
+    form.silverStarText = "1";
+    form.airForceCrossText = "1";
+    form.medalOfHonorText = "0";
+    form.difficultyText = "4";
+    form.theaterText = "2";
+    form.totalScoreText = "123456789 ";
+    form.bestMissionText = "32767";
+    return form;
+}
+
+const std::string janeDoe = "JANE DOE"s + '\0' + std::string(13, ' ');
+
+struct Save : ::testing::Test {
+    testing_support::TempDir dir;
+    std::string path = dir.file("HALLFAME");
+    std::vector<uint8_t> original = testing_support::hallOfFame({});
+    app::EditorState state;
+
+    void SetUp() override {
+        // The old record has every flag bit set, bit 7 included.
+        const auto old = recordBytes("OLD NAME", -1, -1, 200, 0xFF, 9, 9);
+        std::copy(old.begin(), old.end(), original.begin() + (position - 1));
+        ASSERT_EQ(original.size(), 261u);
+        testing_support::writeBytes(path, original);
+        state.file.open(path);
+        state.recordPosition = position;
+        state.pilotNumber = pilot;
+        state.form = formOf(janeDoe);
+    }
+
+    // The file as it must be with `record` at the pilot's position.
+    std::vector<uint8_t> withRecord(const std::vector<uint8_t>& record) const {
+        std::vector<uint8_t> bytes = original;
+        std::copy(record.begin(), record.end(), bytes.begin() + (position - 1));
+        return bytes;
+    }
+    std::vector<uint8_t> savedRecord() const {
+        const auto bytes = readBytes(path);
+        return {bytes.begin() + (position - 1), bytes.begin() + (position - 1 + 32)};
+    }
+};
+
+TEST_F(Save, WritesTheTextsAsTheRecordAndNothingElse) {
+    app::SavePilot(state);
+    const std::vector<uint8_t> record = {
+        'J',  'A', 'N', 'E', ' ', 'D', 'O', 'E', 0,    ' ',  ' ',  ' ',  ' ',  ' ',
+        ' ',  ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x15, 0xCD, 0x5B, 0x07, 0xFF, 0x7F,
+        3,     // rank
+        0x4D,  // retired, Air Force Cross, Silver Star, Airman's Medal; bit 7 cleared
+        2,     // theater
+        4,     // difficulty
+    };
+    EXPECT_EQ(readBytes(path), withRecord(record));
+    const auto inMemory = state.record.toBytes();
+    EXPECT_EQ(std::vector<uint8_t>(inMemory.begin(), inMemory.end()), record);
+}
+
+TEST_F(Save, NameTextIsStoredByteForByte) {
+    for (const std::string& name : {"ABCDEFGHIJKLMNOPQRSTUV"s, std::string(22, '\0'),
+                                    "\x01\xFF\x80 "s + std::string(18, '~')}) {
+        state.form.nameText = name;
+        app::SavePilot(state);
+        const auto record = savedRecord();
+        EXPECT_EQ(std::string(record.begin(), record.begin() + 22), name);
+    }
+}
+
+TEST_F(Save, EachFlagTextSetsItsOwnBit) {
+    const struct {
+        std::string app::PilotForm::*text;
+        int bit;
+    } flags[] = {
+        {&app::PilotForm::retiredText, 6},      {&app::PilotForm::deadText, 5},
+        {&app::PilotForm::medalOfHonorText, 4}, {&app::PilotForm::airForceCrossText, 3},
+        {&app::PilotForm::silverStarText, 2},   {&app::PilotForm::flyingCrossText, 1},
+        {&app::PilotForm::airmansMedalText, 0},
+    };
+    for (const auto& flag : flags) {
+        for (const auto& other : flags) state.form.*other.text = "0";
+        state.form.*flag.text = "1";
+        app::SavePilot(state);
+        EXPECT_EQ(savedRecord()[29], 1 << flag.bit) << "bit " << flag.bit;
+    }
+}
+
+TEST_F(Save, NumbersAsTheTextsRead) {
+    const struct {
+        std::string app::PilotForm::*text;
+        std::string value;
+        std::size_t offset;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {&app::PilotForm::rankText, "15", 28, {15}},  // stored as shown, never validated
+        {&app::PilotForm::rankText, "9", 28, {9}},
+        {&app::PilotForm::rankText, "255", 28, {255}},
+        {&app::PilotForm::theaterText, "0", 30, {0}},
+        {&app::PilotForm::difficultyText, "100", 31, {100}},
+        {&app::PilotForm::totalScoreText, "1 2 3     ", 22, {123, 0, 0, 0}},
+        {&app::PilotForm::totalScoreText, "2147483647", 22, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {&app::PilotForm::totalScoreText, "-214748364", 22, {0x34, 0x33, 0x33, 0xF3}},
+        {&app::PilotForm::totalScoreText, "0         ", 22, {0, 0, 0, 0}},
+        {&app::PilotForm::bestMissionText, "-3276", 26, {0x34, 0xF3}},
+        {&app::PilotForm::bestMissionText, "256  ", 26, {0x00, 0x01}},
+    };
+    for (const auto& c : cases) {
+        state.form = formOf(janeDoe);
+        state.form.*c.text = c.value;
+        app::SavePilot(state);
+        const auto record = savedRecord();
+        EXPECT_EQ(std::vector<uint8_t>(record.begin() + c.offset,
+                                       record.begin() + c.offset + c.bytes.size()),
+                  c.bytes)
+            << '"' << c.value << '"';
+    }
+}
+
+TEST_F(Save, AFailingConversionWritesNothing) {
+    const struct {
+        std::string app::PilotForm::*text;
+        std::string value;
+        int message;
+    } cases[] = {
+        {&app::PilotForm::rankText, "300", dos::message::illegalFunctionCall},
+        {&app::PilotForm::rankText, "256", dos::message::illegalFunctionCall},
+        {&app::PilotForm::rankText, "6E9", dos::message::overflow},
+        {&app::PilotForm::difficultyText, "999", dos::message::illegalFunctionCall},
+        {&app::PilotForm::theaterText, "9E9", dos::message::overflow},
+        // Unreachable past the validator, but no conversion may come after the write.
+        {&app::PilotForm::totalScoreText, "9999999999", dos::message::overflow},
+        {&app::PilotForm::bestMissionText, "99999", dos::message::overflow},
+    };
+    for (const auto& c : cases) {
+        state.form = formOf(janeDoe);
+        state.form.*c.text = c.value;
+        int message = 0;
+        try {
+            app::SavePilot(state);
+        } catch (const dos::FatalError& error) {
+            message = error.messageNumber();
+        }
+        EXPECT_EQ(message, c.message) << '"' << c.value << '"';
+        EXPECT_EQ(readBytes(path), original) << '"' << c.value << '"';
+    }
+}
+
+}  // namespace
