@@ -6,8 +6,8 @@ namespace dos {
 
 namespace {
 constexpr const char* moduleName = "ZOLVANE ";  // 8 characters
-// A fraction of a second, so that a key still held from before is not taken as the answer.
-constexpr double pauseMilliseconds = 250;
+// A fraction of a second before the key is awaited.
+constexpr double pauseMilliseconds = 200;
 }  // namespace
 
 std::string reportLine(const FatalError& error) {
@@ -23,8 +23,10 @@ std::string FatalErrorReport(pc::Pc& pc, const FatalError& error, const std::fun
     pc.silenceTones();
     if (pc.standardInputIsConsole() && pc.standardOutputIsConsole()) {
         pc.writeStandardOutput("\r\nHit any key to return to system");
-        pc.pause(pauseMilliseconds);
+        // Keys typed before the report was shown do not answer it; one typed
+        // once it shows does, even during the pause.
         pc.flushKeyboard();
+        pc.pause(pauseMilliseconds);
         pc.readKey(true);
         pc.writeStandardOutput("\r\n");
     }

@@ -1,0 +1,56 @@
+#include <filesystem>
+
+#include "EndToEnd.h"
+#include "RecordBytes.h"
+
+namespace {
+
+using e2e::EndToEndTest;
+
+constexpr const char* browseFooter = "ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot";
+
+TEST_F(EndToEndTest, EditANameAndAScoreThenSave) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor("Tomas Vrell"));
+    session->keys({"e"});
+    ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
+    session->keys({"C-End"});
+    session->type("Zed Kowa");
+    for (int i = 0; i < 11; ++i) session->keys({"Down"});
+    session->keys({"C-End"});
+    session->type("4242");
+    session->keys({"F1"});
+    ASSERT_TRUE(session->waitFor(browseFooter)) << session->screenText();
+    EXPECT_TRUE(session->waitFor("Pilot's Name....... Zed Kowa"));
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+
+    auto expected = e2e::sampleBytes();
+    const std::string name("Zed Kowa\0             ", 22);
+    std::copy(name.begin(), name.end(), expected.begin() + 2);
+    const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
+    std::copy(std::begin(score), std::end(score), expected.begin() + 24);
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), expected);
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.BAK")), e2e::sampleBytes());
+}
+
+TEST_F(EndToEndTest, ReadOnlyFileBrowsesAndSavingEndsInTheReport) {
+    useSample();
+    ASSERT_EQ(chmod(dir.file("HALLFAME").c_str(), 0444), 0);
+    // Root ignores permission bits: run as an unprivileged user.
+    startEditor("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    ASSERT_TRUE(session->waitFor("Tomas Vrell")) << session->screenText();
+    session->keys({"Space"});
+    ASSERT_TRUE(session->waitFor("Ines Marlowe"));
+    session->keys({"e"});
+    ASSERT_TRUE(session->waitFor("F1 - Save Pilot"));
+    session->keys({"F1"});
+    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address ")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
+    session->keys({"q"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+}
+
+}  // namespace
