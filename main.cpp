@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
         if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "hofedit: unknown option '%s'\n%s", argument.c_str(), usage);
         } else {
-            std::fprintf(stderr, "hofedit: unexpected argument '%s' (it works on HALLFAME in the current directory)\n%s",
+            std::fprintf(stderr,
+                         "hofedit: unexpected argument '%s' (it works on HALLFAME in the current "
+                         "directory)\n%s",
                          argument.c_str(), usage);
         }
         return 2;

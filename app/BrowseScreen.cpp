@@ -10,7 +10,8 @@ namespace app {
 
 namespace {
 
-constexpr std::array<int, PilotForm::fieldCount> rows{5, 6, 9, 10, 13, 14, 15, 16, 17, 19, 20, 21, 22};
+constexpr std::array<int, PilotForm::fieldCount> rows{5,  6,  9,  10, 13, 14, 15,
+                                                      16, 17, 19, 20, 21, 22};
 
 std::string repeat(std::string_view text, int times) {
     std::string out;
@@ -32,11 +33,8 @@ struct Placed {
 };
 
 constexpr Placed yellowTexts[] = {
-    {4, 51, "        RANK         "},
-    {8, 5, "STATUS:            "},
-    {12, 5, "MEDALS:            "},
-    {14, 45, " DIFFICULTY"},
-    {14, 61, "    THEATER  "},
+    {4, 51, "        RANK         "}, {8, 5, "STATUS:            "}, {12, 5, "MEDALS:            "},
+    {14, 45, " DIFFICULTY"},          {14, 61, "    THEATER  "},
 };
 
 constexpr Placed greyTexts[] = {
@@ -71,19 +69,24 @@ constexpr Placed greyTexts[] = {
 };
 
 constexpr const char* rankLegend[] = {
-    "0 - 2nd Lieutenant    ", "1 - 1st Lieutenant    ", "2 - Captain           ", "3 - Major             ",
-    "4 - Lieutenant Colonel", "5 - Colonel           ", "6 - General           ",
+    "0 - 2nd Lieutenant    ", "1 - 1st Lieutenant    ", "2 - Captain           ",
+    "3 - Major             ", "4 - Lieutenant Colonel", "5 - Colonel           ",
+    "6 - General           ",
 };
 constexpr const char* difficultyLegend[] = {
-    "0 - Rookie      ", "1 - Pilot       ", "2 - Veteran     ", "3 - Ace         ", "4 - Demo        ",
+    "0 - Rookie      ", "1 - Pilot       ", "2 - Veteran     ",
+    "3 - Ace         ", "4 - Demo        ",
 };
 constexpr const char* theaterLegend[] = {
-    "0 - Libya       ", "1 - Persian Gulf", "2 - Vietnam     ", "3 - Middle East ", "4 - Other Areas ",
+    "0 - Libya       ", "1 - Persian Gulf", "2 - Vietnam     ",
+    "3 - Middle East ", "4 - Other Areas ",
 };
 
 }  // namespace
 
-int BrowseScreen::fieldRow(int field) { return rows.at(static_cast<std::size_t>(field - 1)); }
+int BrowseScreen::fieldRow(int field) {
+    return rows.at(static_cast<std::size_t>(field - 1));
+}
 
 PilotForm formFromRecord(const PilotRecord& record) {
     PilotForm form;

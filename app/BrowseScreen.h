@@ -7,10 +7,11 @@ namespace app {
 // The program's one screen: fixed texts drawn once, and the current pilot's
 // thirteen texts in the value column.
 class BrowseScreen {
-public:
+  public:
     static constexpr int valueColumn = 25;
 
-    BrowseScreen(EditorState& state, screen::TextConsole& console) : state_(state), console_(console) {}
+    BrowseScreen(EditorState& state, screen::TextConsole& console)
+        : state_(state), console_(console) {}
 
     // Title, rulers, labels and legends; leaves the colours at 7 on 1.
     void drawStaticScreen();
@@ -21,7 +22,7 @@ public:
     // The screen row of each field, 1-13.
     static int fieldRow(int field);
 
-private:
+  private:
     void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);
 
     EditorState& state_;

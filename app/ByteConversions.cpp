@@ -7,13 +7,19 @@
 namespace app {
 
 namespace {
-[[noreturn]] void fail(int message, dos::ErrorLocation where) { throw dos::FatalError(message, where); }
+[[noreturn]] void fail(int message, dos::ErrorLocation where) {
+    throw dos::FatalError(message, where);
+}
 
 // Half to even, as the PC's number conversions round.
-double roundHalfEven(double number) { return std::nearbyint(number); }
+double roundHalfEven(double number) {
+    return std::nearbyint(number);
+}
 }  // namespace
 
-int16_t ByteToNumber(uint8_t byte) { return byte; }
+int16_t ByteToNumber(uint8_t byte) {
+    return byte;
+}
 
 std::string ByteToBits(uint8_t byte) {
     std::string bits(8, '0');
@@ -35,21 +41,25 @@ uint8_t BitsToByte(std::string_view bits) {
 uint8_t NumberToByte(float number) {
     // Converting to a 16-bit integer first: outside it is an overflow, inside
     // but beyond a byte an illegal function call.
-    if (!(number < 32767.5f && number >= -32768.5f)) fail(dos::message::overflow, dos::where::numberToByte);
+    if (!(number < 32767.5f && number >= -32768.5f))
+        fail(dos::message::overflow, dos::where::numberToByte);
     const double rounded = roundHalfEven(number);
-    if (rounded < 0 || rounded > 255) fail(dos::message::illegalFunctionCall, dos::where::numberToByte);
+    if (rounded < 0 || rounded > 255)
+        fail(dos::message::illegalFunctionCall, dos::where::numberToByte);
     return static_cast<uint8_t>(rounded);
 }
 
 int32_t RoundToLong(double number) {
     const double rounded = std::isfinite(number) ? roundHalfEven(number) : NAN;
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) fail(dos::message::overflow, dos::where::roundToInteger);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        fail(dos::message::overflow, dos::where::roundToInteger);
     return static_cast<int32_t>(rounded);
 }
 
 int16_t RoundToInteger(double number) {
     const double rounded = std::isfinite(number) ? roundHalfEven(number) : NAN;
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) fail(dos::message::overflow, dos::where::roundToInteger);
+    if (!(rounded >= -32768.0 && rounded <= 32767.0))
+        fail(dos::message::overflow, dos::where::roundToInteger);
     return static_cast<int16_t>(rounded);
 }
 

@@ -14,7 +14,8 @@ namespace {
 constexpr int16_t escScan = 1, f1Scan = 59, upScan = 72, downScan = 80;
 
 // Codes 24 and 25 are the PC's up and down arrows.
-const std::string editFooter = std::string(" F1 - Save Pilot     ESC - No Save      ") + "\x18\x19" + " - Next Field ";
+const std::string editFooter =
+    std::string(" F1 - Save Pilot     ESC - No Save      ") + "\x18\x19" + " - Next Field ";
 
 }  // namespace
 
@@ -42,9 +43,10 @@ void EditForm::run() {
         int16_t fieldRow = row, fieldColumn = BrowseScreen::valueColumn, videoPage = 0;
         int16_t cursorKeysExit = 0, ctrlKeysExit = 0, acceptControlChars = 0;
         int16_t exitShiftCode = 0, exitScanCode = 0, exitCharCode = 0, cursorStatus = 1;
-        fieldEditor(originalText, fieldAttribute, overwriteCursor, insertCursor, fillCharacter, fieldRow, fieldColumn,
-                    videoPage, cursorKeysExit, ctrlKeysExit, acceptControlChars, exitShiftCode, exitScanCode,
-                    exitCharCode, resultText, cursorStatus);
+        fieldEditor(originalText, fieldAttribute, overwriteCursor, insertCursor, fillCharacter,
+                    fieldRow, fieldColumn, videoPage, cursorKeysExit, ctrlKeysExit,
+                    acceptControlChars, exitShiftCode, exitScanCode, exitCharCode, resultText,
+                    cursorStatus);
 
         console_.setColor(15, 1);
         state_.form.text(currentField) = resultText;
@@ -69,10 +71,13 @@ void EditForm::run() {
                 SavePilot(state_);
                 return;
             case upScan:
-                currentField = currentField == 1 ? PilotForm::fieldCount : static_cast<int16_t>(currentField - 1);
+                currentField = currentField == 1 ? PilotForm::fieldCount
+                                                 : static_cast<int16_t>(currentField - 1);
                 break;
             case downScan:
-                currentField = currentField == PilotForm::fieldCount ? 1 : static_cast<int16_t>(currentField + 1);
+                currentField = currentField == PilotForm::fieldCount
+                                   ? 1
+                                   : static_cast<int16_t>(currentField + 1);
                 break;
             default:
                 break;

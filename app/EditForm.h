@@ -9,13 +9,14 @@ namespace app {
 // Edits the thirteen texts of the pilot on screen, one field at a time, in
 // place; F1 saves the pilot, Esc drops every change.
 class EditForm {
-public:
-    EditForm(EditorState& state, screen::TextConsole& console, screen::DirectVideo& video, BrowseScreen& browseScreen)
+  public:
+    EditForm(EditorState& state, screen::TextConsole& console, screen::DirectVideo& video,
+             BrowseScreen& browseScreen)
         : state_(state), console_(console), video_(video), browseScreen_(browseScreen) {}
 
     void run();
 
-private:
+  private:
     EditorState& state_;
     screen::TextConsole& console_;
     screen::DirectVideo& video_;

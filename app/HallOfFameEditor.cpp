@@ -17,7 +17,9 @@ std::string repeat(std::string_view text, int times) {
     return out;
 }
 
-std::string boxRow(std::string_view inside) { return "╠╣" + std::string(inside) + "╠╣"; }
+std::string boxRow(std::string_view inside) {
+    return "╠╣" + std::string(inside) + "╠╣";
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ void HallOfFameEditor::showMissingFileBox() {
         "╚" + repeat("╩", 16) + "╝ Press any Key ╚" + repeat("╩", 17) + "╝",
     };
     console_.setCursor(8, 1);
-    for (const auto& line : lines) console_.printText(std::string(13, ' ') + pc::utf8ToCp437(line), true);
+    for (const auto& line : lines)
+        console_.printText(std::string(13, ' ') + pc::utf8ToCp437(line), true);
 }
 
 void HallOfFameEditor::makeBackup() {

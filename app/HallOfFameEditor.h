@@ -14,7 +14,7 @@ namespace app {
 // The program as a whole: presence check, backup, the browse loop, and the
 // fatal report when something fails. Runs in the current directory.
 class HallOfFameEditor {
-public:
+  public:
     explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system());
 
     // The exit code: 0 on every path.
@@ -22,7 +22,7 @@ public:
     // The report line when the run ended through the fatal error report.
     const std::string& reportLine() const { return reportLine_; }
 
-private:
+  private:
     void startUp();
     bool hallOfFamePresent();
     void showMissingFileBox();

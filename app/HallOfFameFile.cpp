@@ -10,9 +10,13 @@
 namespace app {
 
 namespace {
-[[noreturn]] void fail(int message, dos::ErrorLocation where) { throw dos::FatalError(message, where); }
+[[noreturn]] void fail(int message, dos::ErrorLocation where) {
+    throw dos::FatalError(message, where);
+}
 
-bool accessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool accessRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 }  // namespace
 
 HallOfFameFile::~HallOfFameFile() {
@@ -46,7 +50,8 @@ PilotRecord HallOfFameFile::readRecord(int32_t position) {
     std::array<uint8_t, PilotRecord::size> bytes{};
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = calls_.pread(fd_, bytes.data() + done, bytes.size() - done, position - 1 + static_cast<off_t>(done));
+        const ssize_t got = calls_.pread(fd_, bytes.data() + done, bytes.size() - done,
+                                         position - 1 + static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             fail(dos::messageForTransferError(errno), dos::where::readRecord);
@@ -61,7 +66,8 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
     const auto bytes = record.toBytes();
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = calls_.pwrite(fd_, bytes.data() + done, bytes.size() - done, position - 1 + static_cast<off_t>(done));
+        const ssize_t put = calls_.pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                          position - 1 + static_cast<off_t>(done));
         if (put < 0) {
             if (errno == EINTR) continue;
             fail(dos::messageForTransferError(errno), dos::where::writeRecord);

@@ -11,7 +11,7 @@ namespace app {
 // records read and written at 1-based byte positions. Every refusal ends the
 // program (dos::FatalError).
 class HallOfFameFile {
-public:
+  public:
     explicit HallOfFameFile(dos::FileCalls& calls = dos::FileCalls::system()) : calls_(calls) {}
     ~HallOfFameFile();
     HallOfFameFile(const HallOfFameFile&) = delete;
@@ -26,7 +26,7 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
-private:
+  private:
     dos::FileCalls& calls_;
     int fd_ = -1;
 };

@@ -7,9 +7,9 @@ namespace app {
 PilotRecord PilotRecord::fromBytes(std::span<const uint8_t, size> bytes) {
     PilotRecord record;
     std::copy_n(bytes.begin(), nameLength, record.name.begin());
-    record.totalScore = static_cast<int32_t>(static_cast<uint32_t>(bytes[22]) | static_cast<uint32_t>(bytes[23]) << 8 |
-                                             static_cast<uint32_t>(bytes[24]) << 16 |
-                                             static_cast<uint32_t>(bytes[25]) << 24);
+    record.totalScore = static_cast<int32_t>(
+        static_cast<uint32_t>(bytes[22]) | static_cast<uint32_t>(bytes[23]) << 8 |
+        static_cast<uint32_t>(bytes[24]) << 16 | static_cast<uint32_t>(bytes[25]) << 24);
     record.bestMission = static_cast<int16_t>(bytes[26] | bytes[27] << 8);
     record.rank = bytes[28];
     record.statusMedals = bytes[29];

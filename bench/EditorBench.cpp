@@ -35,7 +35,8 @@ void KeysInTheEditForm(benchmark::State& state) {
     for (auto _ : state) {
         pc::ScriptedPc pc;
         pc.typeText("e");
-        for (int field = 0; field < 13; ++field) pc.typeText("1").type(pc::Key::Left).type(pc::Key::Down);
+        for (int field = 0; field < 13; ++field)
+            pc.typeText("1").type(pc::Key::Left).type(pc::Key::Down);
         pc.type(pc::Key::Esc).type(pc::Key::Esc);
         app::HallOfFameEditor editor(pc);
         editor.run();

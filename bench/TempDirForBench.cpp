@@ -11,10 +11,12 @@
 namespace bench {
 
 SampleDirectory::SampleDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hofedit-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hofedit-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
-    std::filesystem::copy_file(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME", path_ + "/HALLFAME");
+    std::filesystem::copy_file(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME",
+                               path_ + "/HALLFAME");
 }
 
 SampleDirectory::~SampleDirectory() {

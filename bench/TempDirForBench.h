@@ -8,14 +8,14 @@ namespace bench {
 
 // A fresh directory holding a copy of the bundled sample HALLFAME; removed on destruction.
 class SampleDirectory {
-public:
+  public:
     SampleDirectory();
     ~SampleDirectory();
     SampleDirectory(const SampleDirectory&) = delete;
     SampleDirectory& operator=(const SampleDirectory&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -12,7 +12,7 @@ namespace dos {
 namespace {
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -26,7 +26,7 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -67,14 +67,16 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
     std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) return false;
-    const bool copied = copyContents(in.get(), out.get()) && ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;
+    const bool copied = copyContents(in.get(), out.get()) &&
+                        ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;
 #ifdef __APPLE__
     const struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
 #else
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
 #endif
     ::futimens(out.get(), times);
-    if (!copied || ::fsync(out.get()) != 0 || !out.close() || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!copied || ::fsync(out.get()) != 0 || !out.close() ||
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

@@ -4,19 +4,32 @@ namespace dos {
 
 std::string messageText(int number) {
     switch (number) {
-        case message::illegalFunctionCall: return "Illegal function call";
-        case message::overflow: return "Overflow";
-        case message::outOfMemory: return "Out of memory";
-        case message::deviceFault: return "Device fault";
-        case message::deviceIoError: return "Device I/O error";
-        case message::diskFull: return "Disk full";
-        case message::deviceUnavailable: return "Device unavailable";
-        case message::permissionDenied: return "Permission denied";
-        case message::diskNotReady: return "Disk not ready";
-        case message::diskMediaError: return "Disk-media error";
-        case message::pathFileAccessError: return "Path/File access error";
-        case message::pathNotFound: return "Path not found";
-        default: return "Unprintable error";
+        case message::illegalFunctionCall:
+            return "Illegal function call";
+        case message::overflow:
+            return "Overflow";
+        case message::outOfMemory:
+            return "Out of memory";
+        case message::deviceFault:
+            return "Device fault";
+        case message::deviceIoError:
+            return "Device I/O error";
+        case message::diskFull:
+            return "Disk full";
+        case message::deviceUnavailable:
+            return "Device unavailable";
+        case message::permissionDenied:
+            return "Permission denied";
+        case message::diskNotReady:
+            return "Disk not ready";
+        case message::diskMediaError:
+            return "Disk-media error";
+        case message::pathFileAccessError:
+            return "Path/File access error";
+        case message::pathNotFound:
+            return "Path not found";
+        default:
+            return "Unprintable error";
     }
 }
 

@@ -34,7 +34,7 @@ struct ErrorLocation {
 // conversion or console operation, it travels to the top of the program,
 // which ends through the fatal error report.
 class FatalError : public std::runtime_error {
-public:
+  public:
     FatalError(int messageNumber, ErrorLocation location)
         : std::runtime_error(messageText(messageNumber)),
           messageNumber_(messageNumber),
@@ -42,7 +42,7 @@ public:
     int messageNumber() const { return messageNumber_; }
     ErrorLocation location() const { return location_; }
 
-private:
+  private:
     int messageNumber_;
     ErrorLocation location_;
 };

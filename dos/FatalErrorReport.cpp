@@ -12,11 +12,14 @@ constexpr double pauseMilliseconds = 200;
 
 std::string reportLine(const FatalError& error) {
     char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", error.location().segment, error.location().offset);
-    return messageText(error.messageNumber()) + " in module " + moduleName + " at address " + address;
+    std::snprintf(address, sizeof address, "%04X:%04X", error.location().segment,
+                  error.location().offset);
+    return messageText(error.messageNumber()) + " in module " + moduleName + " at address " +
+           address;
 }
 
-std::string FatalErrorReport(pc::Pc& pc, const FatalError& error, const std::function<void()>& closeFile) {
+std::string FatalErrorReport(pc::Pc& pc, const FatalError& error,
+                             const std::function<void()>& closeFile) {
     const std::string line = reportLine(error);
     pc.writeStandardOutput("\r\n" + line + "\r\n");
     closeFile();

@@ -15,6 +15,7 @@ std::string reportLine(const FatalError& error);
 // file closed, the speaker silenced, and on an interactive console a key
 // prompt. Returns the report line so that it can be repeated once the screen
 // is gone.
-std::string FatalErrorReport(pc::Pc& pc, const FatalError& error, const std::function<void()>& closeFile);
+std::string FatalErrorReport(pc::Pc& pc, const FatalError& error,
+                             const std::function<void()>& closeFile);
 
 }  // namespace dos

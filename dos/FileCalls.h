@@ -7,7 +7,7 @@ namespace dos {
 // The POSIX file calls the program makes, behind one seam so that tests can
 // make a disk fail in ways a real one rarely does.
 class FileCalls {
-public:
+  public:
     virtual ~FileCalls() = default;
     virtual int open(const char* path, int flags, mode_t mode);
     virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);

@@ -18,9 +18,12 @@ constexpr int noMoreFiles = 18;
 constexpr int generalFailure = 12;
 constexpr int driveNotReady = 2;
 
-constexpr uint8_t readOnly = 0x01, hidden = 0x02, systemFile = 0x04, directoryEntry = 0x10, archive = 0x20;
+constexpr uint8_t readOnly = 0x01, hidden = 0x02, systemFile = 0x04, directoryEntry = 0x10,
+                  archive = 0x20;
 
-char upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+char upper(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
 
 // The entry's name as DOS would list it ("NAME.EXT" in upper case), or none
 // when it is not a valid 8.3 name and DOS could not see it.
@@ -29,10 +32,12 @@ std::optional<std::string> dosName(const std::string& name) {
     const auto dot = name.find('.');
     const std::string base = name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return std::nullopt;
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+        return std::nullopt;
     if (dot != std::string::npos && ext.empty()) return std::nullopt;
     for (char ch : name) {
-        if (static_cast<unsigned char>(ch) < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|").find(ch) != std::string_view::npos)
+        if (static_cast<unsigned char>(ch) < 0x20 ||
+            std::string_view("\"*+,/:;<=>?[\\]|").find(ch) != std::string_view::npos)
             return std::nullopt;
     }
     std::string out;
@@ -55,7 +60,8 @@ bool partMatches(std::string_view pattern, std::string_view part) {
 bool nameMatches(const std::string& pattern, const std::string& name) {
     const auto split = [](const std::string& s) {
         const auto dot = s.find('.');
-        return std::pair{s.substr(0, dot), dot == std::string::npos ? std::string() : s.substr(dot + 1)};
+        return std::pair{s.substr(0, dot),
+                         dot == std::string::npos ? std::string() : s.substr(dot + 1)};
     };
     const auto [patternBase, patternExt] = split(pattern);
     const auto [base, ext] = split(name);
@@ -77,7 +83,8 @@ int criticalCodeFor(int error) {
 
 }  // namespace
 
-void FileFinder::FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode, int16_t& error) {
+void FileFinder::FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode,
+                          int16_t& error) {
     int result;
     if (mode == findFirst || mode == findNext) {
         criticalCode_ = 0;
@@ -88,7 +95,8 @@ void FileFinder::FindFile(std::string& spec, int16_t& attribute, std::string& na
             result = continueSearch();
         }
         if (result == 0 && criticalCode_ == 0) {
-            for (std::size_t i = 0; i < 13 && i < name.size(); ++i) name[i] = static_cast<char>(searchBlock_.bytes[30 + i]);
+            for (std::size_t i = 0; i < 13 && i < name.size(); ++i)
+                name[i] = static_cast<char>(searchBlock_.bytes[30 + i]);
             attribute = searchBlock_.bytes[21];
             error = 0;
             return;
@@ -103,20 +111,23 @@ int FileFinder::startSearch(const std::string& spec) {
     std::string text = spec.substr(0, spec.find('\0'));
     std::replace(text.begin(), text.end(), '\\', '/');
     const auto slash = text.rfind('/');
-    searchBlock_.directory = slash == std::string::npos ? "." : text.substr(0, slash == 0 ? 1 : slash);
+    searchBlock_.directory =
+        slash == std::string::npos ? "." : text.substr(0, slash == 0 ? 1 : slash);
     std::string pattern = slash == std::string::npos ? text : text.substr(slash + 1);
     for (char& ch : pattern) ch = upper(ch);
     searchBlock_.pattern = pattern;
     searchBlock_.entries.clear();
     searchBlock_.next = 0;
 
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(searchBlock_.directory.c_str()), closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(searchBlock_.directory.c_str()),
+                                                  closedir);
     if (!dir) {
         criticalCode_ = static_cast<int16_t>(criticalCodeFor(errno));
         return 256 + pathNotFound;
     }
     errno = 0;
-    while (const dirent* entry = readdir(dir.get())) searchBlock_.entries.emplace_back(entry->d_name);
+    while (const dirent* entry = readdir(dir.get()))
+        searchBlock_.entries.emplace_back(entry->d_name);
     if (errno != 0) criticalCode_ = static_cast<int16_t>(criticalCodeFor(errno));
     // A fixed order, so that of two names differing only in case the same one wins every time.
     std::sort(searchBlock_.entries.begin(), searchBlock_.entries.end());

@@ -23,7 +23,7 @@ struct SearchBlock {
 // 8.3 wildcard patterns without regard to case. All arguments by reference;
 // results are integer codes, never exceptions.
 class FileFinder {
-public:
+  public:
     static constexpr int16_t findFirst = 1;
     static constexpr int16_t findNext = 2;
 
@@ -31,12 +31,13 @@ public:
     // search); 257 bad mode; 256 + DOS error (258 not found, 259 path not
     // found, 274 no more files). name (13+ characters) and attribute are only
     // written on success.
-    void FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode, int16_t& error);
+    void FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode,
+                  int16_t& error);
 
     // The real path of the entry found last (case as on disk).
     const std::string& foundPath() const { return searchBlock_.foundPath; }
 
-private:
+  private:
     int startSearch(const std::string& spec);
     int continueSearch();
 

@@ -18,8 +18,18 @@ std::optional<BiosKey> toStandardService(BiosKey key) {
         switch (key.word()) {
             // Alt with Esc, Backspace and punctuation, and keypad 5 without
             // NumLock, exist only for the enhanced service.
-            case 0x0100: case 0x0E00: case 0x1A00: case 0x1B00: case 0x2700: case 0x2800:
-            case 0x2900: case 0x2B00: case 0x3300: case 0x3400: case 0x3500: case 0x4C00:
+            case 0x0100:
+            case 0x0E00:
+            case 0x1A00:
+            case 0x1B00:
+            case 0x2700:
+            case 0x2800:
+            case 0x2900:
+            case 0x2B00:
+            case 0x3300:
+            case 0x3400:
+            case 0x3500:
+            case 0x4C00:
                 return std::nullopt;
             default:
                 break;

@@ -120,8 +120,8 @@ static_assert(std::size(table) == static_cast<std::size_t>(Key::KeypadSlash) + 1
 std::optional<BiosKey> pcKey(Key key, Modifiers modifiers) {
     static_assert(tableInKeyOrder(), "rows must follow the order of Key");
     const Row& row = table[static_cast<std::size_t>(key)];
-    const uint16_t word = modifiers.alt    ? row.alt
-                          : modifiers.ctrl ? row.ctrl
+    const uint16_t word = modifiers.alt     ? row.alt
+                          : modifiers.ctrl  ? row.ctrl
                           : modifiers.shift ? row.shifted
                                             : row.plain;
     if (word == 0) return std::nullopt;

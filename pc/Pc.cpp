@@ -31,7 +31,9 @@ BiosKey Pc::readKey(bool enhanced) {
     }
 }
 
-uint8_t Pc::shiftState() const { return static_cast<uint8_t>(held_ | locks_); }
+uint8_t Pc::shiftState() const {
+    return static_cast<uint8_t>(held_ | locks_);
+}
 
 void Pc::flushKeyboard() {
     discardPendingInput();

@@ -14,7 +14,7 @@ namespace pc {
 // program asks about. The platform (a real terminal, or a test script)
 // supplies keys, shows page 0 and makes the sounds.
 class Pc {
-public:
+  public:
     virtual ~Pc() = default;
 
     TextVideo& video() { return video_; }
@@ -58,7 +58,7 @@ public:
     // A short pause of fixed length (shows the screen first).
     virtual void pause(double milliseconds) = 0;
 
-protected:
+  protected:
     // Moves keys that have arrived into the buffer. With wait set it blocks
     // until at least one key is buffered (or the platform gives up by throwing).
     virtual void collectKeys(bool wait) = 0;
@@ -68,7 +68,7 @@ protected:
     void bufferKey(BiosKey key) { buffer_.push_back(key); }
     bool keyBuffered() const { return !buffer_.empty(); }
 
-private:
+  private:
     void teletype(uint8_t ch);
 
     TextVideo video_;

@@ -47,16 +47,25 @@ void ScriptedPc::collectKeys(bool wait) {
 }
 
 void ScriptedPc::discardPendingInput() {
-    while (!script_.empty() && std::holds_alternative<BiosKey>(script_.front())) script_.pop_front();
+    while (!script_.empty() && std::holds_alternative<BiosKey>(script_.front()))
+        script_.pop_front();
 }
 
-void ScriptedPc::speakerOn(double frequency) { sounds.push_back({SoundEvent::On, frequency, 0}); }
-void ScriptedPc::speakerOff() { sounds.push_back({SoundEvent::Off}); }
-void ScriptedPc::busyWait(double ms) { sounds.push_back({SoundEvent::Wait, 0, ms}); }
+void ScriptedPc::speakerOn(double frequency) {
+    sounds.push_back({SoundEvent::On, frequency, 0});
+}
+void ScriptedPc::speakerOff() {
+    sounds.push_back({SoundEvent::Off});
+}
+void ScriptedPc::busyWait(double ms) {
+    sounds.push_back({SoundEvent::Wait, 0, ms});
+}
 void ScriptedPc::queueTone(double frequency, double ms) {
     sounds.push_back({SoundEvent::Queue, frequency, ms});
 }
-void ScriptedPc::silenceTones() { sounds.push_back({SoundEvent::Silence}); }
+void ScriptedPc::silenceTones() {
+    sounds.push_back({SoundEvent::Silence});
+}
 
 int ScriptedPc::speakerRuns() const {
     int runs = 0;
@@ -85,11 +94,14 @@ std::string ScriptedPc::cellsText(int row, int column, int count) const {
 
 std::string ScriptedPc::Frame::rowText(int row) const {
     std::string cellsOfRow;
-    for (int column = 0; column < TextVideo::columns; ++column) cellsOfRow += static_cast<char>(cells[((row - 1) * 80 + column) * 2]);
+    for (int column = 0; column < TextVideo::columns; ++column)
+        cellsOfRow += static_cast<char>(cells[((row - 1) * 80 + column) * 2]);
     return cp437ToUtf8(cellsOfRow);
 }
 
-std::string ScriptedPc::rowText(int row) const { return cellsText(row, 1, TextVideo::columns); }
+std::string ScriptedPc::rowText(int row) const {
+    return cellsText(row, 1, TextVideo::columns);
+}
 
 uint8_t ScriptedPc::attributeAt(int row, int column) const {
     return video().attribute(0, row - 1, column - 1);

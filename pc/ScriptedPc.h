@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -21,7 +21,7 @@ struct ScriptExhausted : std::runtime_error {
 // The stand-in PC for tests: keys come from a script, the screen and the
 // speaker are read back afterwards.
 class ScriptedPc : public Pc {
-public:
+  public:
     struct SoundEvent {
         enum Kind { On, Off, Wait, Queue, Silence } kind;
         double frequency = 0;
@@ -30,7 +30,9 @@ public:
 
     // --- Script ---
     ScriptedPc& type(BiosKey key);
-    ScriptedPc& type(uint16_t word, uint8_t held = 0) { return type(BiosKey::fromWord(word, held)); }
+    ScriptedPc& type(uint16_t word, uint8_t held = 0) {
+        return type(BiosKey::fromWord(word, held));
+    }
     ScriptedPc& type(Key key, Modifiers modifiers = {});
     // Printable ASCII as typed on the US layout (Shift held for capitals and symbols).
     ScriptedPc& typeText(std::string_view text);
@@ -49,7 +51,9 @@ public:
     struct Frame {
         std::array<uint8_t, TextVideo::rows * TextVideo::columns * 2> cells{};
         std::string rowText(int row) const;
-        uint8_t attributeAt(int row, int column) const { return cells[((row - 1) * 80 + column - 1) * 2 + 1]; }
+        uint8_t attributeAt(int row, int column) const {
+            return cells[((row - 1) * 80 + column - 1) * 2 + 1];
+        }
     };
     std::vector<Frame> frames;
     std::vector<SoundEvent> sounds;
@@ -77,12 +81,12 @@ public:
     bool standardOutputIsConsole() const override { return stdoutConsole; }
     void pause(double milliseconds) override { pauses.push_back(milliseconds); }
 
-protected:
+  protected:
     void collectKeys(bool wait) override;
     void discardPendingInput() override;
     void writeRedirectedOutput(std::string_view text) override { redirectedOutput += text; }
 
-private:
+  private:
     struct Later {};
     std::deque<std::variant<BiosKey, Later>> script_;
 };

@@ -14,7 +14,7 @@ void MakeAttribute(int16_t& attribute, int16_t& foreground, int16_t& background)
 // Paints character cells straight into text memory; moves no cursor and
 // leaves the console's colours alone.
 class DirectVideo {
-public:
+  public:
     static constexpr uint16_t monochromeSegment = 0xB000;
     static constexpr uint16_t colourSegment = 0xB800;
 
@@ -32,7 +32,7 @@ public:
     uint16_t DetectVideoAdapter();
     bool waitForRetrace() const { return waitForRetrace_; }
 
-private:
+  private:
     void store(uint16_t offset, uint8_t character, uint8_t attribute);
 
     pc::TextVideo& video_;

@@ -23,7 +23,8 @@ TextConsole::TextConsole(pc::Pc& pc) : pc_(pc) {
 void TextConsole::clearScreen() {
     auto& video = pc_.video();
     for (int row = 0; row < pc::TextVideo::rows; ++row) {
-        for (int column = 0; column < columns; ++column) video.setCell(0, row, column, ' ', attribute_);
+        for (int column = 0; column < columns; ++column)
+            video.setCell(0, row, column, ' ', attribute_);
     }
     row_ = 1;
     column_ = 1;
@@ -31,12 +32,15 @@ void TextConsole::clearScreen() {
 }
 
 void TextConsole::setColor(int foreground, int background) {
-    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) illegalFunctionCall();
-    attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+        illegalFunctionCall();
+    attribute_ = static_cast<uint8_t>((background % 8) * 16 + foreground % 16 +
+                                      (foreground >= 16 ? 128 : 0));
 }
 
 void TextConsole::setCursor(int row, int column) {
-    if (row < 1 || row > pc::TextVideo::rows || column < 1 || column > columns) illegalFunctionCall();
+    if (row < 1 || row > pc::TextVideo::rows || column < 1 || column > columns)
+        illegalFunctionCall();
     row_ = row;
     column_ = column;
     syncHardwareCursor();
@@ -92,10 +96,12 @@ void TextConsole::scrollUp() {
     auto& video = pc_.video();
     for (int row = 0; row + 1 < scrollRows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            video.setCell(0, row, column, video.character(0, row + 1, column), video.attribute(0, row + 1, column));
+            video.setCell(0, row, column, video.character(0, row + 1, column),
+                          video.attribute(0, row + 1, column));
         }
     }
-    for (int column = 0; column < columns; ++column) video.setCell(0, scrollRows - 1, column, ' ', attribute_);
+    for (int column = 0; column < columns; ++column)
+        video.setCell(0, scrollRows - 1, column, ' ', attribute_);
 }
 
 void TextConsole::syncHardwareCursor() {

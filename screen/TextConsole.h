@@ -10,7 +10,7 @@ namespace screen {
 // The 80 x 25 colour text console the application prints on and reads keys
 // from. Rows 1-24 scroll; row 25 is reached only through setCursor.
 class TextConsole {
-public:
+  public:
     explicit TextConsole(pc::Pc& pc);
 
     void clearScreen();
@@ -30,7 +30,7 @@ public:
     uint8_t attribute() const { return attribute_; }
     pc::Pc& pc() { return pc_; }
 
-private:
+  private:
     void lineEnd();
     void scrollUp();
     void put(uint8_t ch);

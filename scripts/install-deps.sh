@@ -17,6 +17,7 @@ need tmux command -v tmux
 need libgtest-dev test -f /usr/include/gtest/gtest.h
 need libncurses-dev test -f /usr/include/curses.h
 need ncurses-term test -e /usr/share/terminfo/r/rxvt-unicode-256color
+need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
 need clang-format command -v clang-format
 

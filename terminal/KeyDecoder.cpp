@@ -1,11 +1,629 @@
 #include "terminal/KeyDecoder.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "pc/Cp437.h"
+#include "terminal/Terminfo.h"
+
 namespace terminal {
-KeyDecoder::KeyDecoder(Options options) : options_(options) {}
-KeyDecoder::Options KeyDecoder::optionsForTerminal(const char*) { return {}; }
-void KeyDecoder::feed(std::string_view bytes) { buffer_ += bytes; }
-std::optional<pc::BiosKey> KeyDecoder::next() { return std::nullopt; }
-bool KeyDecoder::waiting() const { return false; }
-std::optional<pc::BiosKey> KeyDecoder::force() { return std::nullopt; }
-void KeyDecoder::clear() { buffer_.clear(); }
+
+using pc::Key;
+using pc::Modifiers;
+
+struct KeyDecoder::Step {
+    enum class Kind {
+        incomplete,  // only the start of something: wait for more bytes
+        key,         // a key with modifiers, coded through the BIOS tables
+        character,   // a CP437 character typed without a key of its own
+        drop,        // bytes that make no key
+        overlong,    // a sequence past the length limit: drop it to its end
+    };
+    Kind kind = Kind::drop;
+    std::size_t length = 0;  // bytes taken, counted from where the step began
+    Key key = Key::Esc;
+    Modifiers modifiers{};
+    uint8_t character = 0;
+};
+
+namespace {
+
+using Step = KeyDecoder::Step;
+using Kind = Step::Kind;
+
+constexpr char esc = '\x1B';
+constexpr Modifiers noModifiers{};
+constexpr Modifiers shiftHeld{.shift = true};
+constexpr Modifiers ctrlHeld{.ctrl = true};
+constexpr Modifiers altHeld{.alt = true};
+
+Step incomplete() {
+    return Step{.kind = Kind::incomplete};
+}
+Step dropped(std::size_t length) {
+    return Step{.kind = Kind::drop, .length = length};
+}
+Step overlong(std::size_t length) {
+    return Step{.kind = Kind::overlong, .length = length};
+}
+Step pressed(std::size_t length, Key key, Modifiers modifiers = {}) {
+    return Step{.kind = Kind::key, .length = length, .key = key, .modifiers = modifiers};
+}
+Step typed(std::size_t length, uint8_t character) {
+    return Step{.kind = Kind::character, .length = length, .character = character};
+}
+
+Modifiers operator|(Modifiers a, Modifiers b) {
+    return Modifiers{a.shift || b.shift, a.ctrl || b.ctrl, a.alt || b.alt};
+}
+
+// A step that followed an ESC prefix: the same key with Alt held.
+Step withAlt(Step step, std::size_t prefixLength) {
+    if (step.kind == Kind::incomplete) return step;
+    step.length += prefixLength;
+    if (step.kind == Kind::key) {
+        step.modifiers.alt = true;
+    } else if (step.kind == Kind::character) {
+        // The PC has no Alt form of a character typed by its code.
+        step.kind = Kind::drop;
+    }
+    return step;
+}
+
+bool isParameterByte(uint8_t b) {
+    return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediateByte(uint8_t b) {
+    return b >= 0x20 && b <= 0x2F;
+}
+bool isFinalByte(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+// Numeric parameters of a sequence; -1 where one was left out.
+struct Parameters {
+    static constexpr int absent = -1;
+    static constexpr int largest = 10000;  // larger values saturate: no key has them
+    std::size_t count = 0;
+    std::array<int, 2> values{absent, absent};
+
+    int operator[](std::size_t i) const { return i < count ? values[i] : absent; }
+};
+
+// Digits separated by ';'. None for sub-parameters (':'), markers or more
+// than two parameters: no legacy key form has them.
+std::optional<Parameters> parseParameters(std::string_view text) {
+    Parameters parameters;
+    if (text.empty()) return parameters;
+    int value = Parameters::absent;
+    for (std::size_t i = 0;; ++i) {
+        if (i == text.size() || text[i] == ';') {
+            if (parameters.count == parameters.values.size()) return std::nullopt;
+            parameters.values[parameters.count++] = value;
+            if (i == text.size()) return parameters;
+            value = Parameters::absent;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            value = value == Parameters::absent ? 0 : value;
+            value = std::min(value * 10 + (text[i] - '0'), Parameters::largest);
+        } else {
+            return std::nullopt;
+        }
+    }
+}
+
+// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4, and Meta 8 taken as Alt.
+std::optional<Modifiers> modifiersFromParameter(int parameter) {
+    if (parameter <= 1) return noModifiers;
+    const int bits = parameter - 1;
+    if (bits > 15) return std::nullopt;
+    return Modifiers{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 10) != 0};
+}
+
+struct Press {
+    Key key;
+    Modifiers modifiers;
+};
+
+// A final byte and the key it ends.
+struct FinalKey {
+    char final;
+    Key key;
+};
+
+std::optional<Key> keyForFinal(std::span<const FinalKey> table, char final) {
+    for (const FinalKey& row : table) {
+        if (row.final == final) return row.key;
+    }
+    return std::nullopt;
+}
+
+// Finals shared by CSI and SS3 in the xterm family.
+constexpr FinalKey xtermFinals[] = {
+    {'A', Key::Up},  {'B', Key::Down}, {'C', Key::Right}, {'D', Key::Left}, {'H', Key::Home},
+    {'F', Key::End}, {'P', Key::F1},   {'Q', Key::F2},    {'R', Key::F3},   {'S', Key::F4},
+};
+
+// rxvt's lower-case arrow finals (Shift after CSI, Ctrl after SS3).
+constexpr FinalKey rxvtArrowFinals[] = {
+    {'a', Key::Up},
+    {'b', Key::Down},
+    {'c', Key::Right},
+    {'d', Key::Left},
+};
+
+// The application-mode keypad (SS3 finals); digits type with NumLock on.
+constexpr FinalKey keypadFinals[] = {
+    {'p', Key::Keypad0},
+    {'q', Key::Keypad1},
+    {'r', Key::Keypad2},
+    {'s', Key::Keypad3},
+    {'t', Key::Keypad4},
+    {'u', Key::Keypad5},
+    {'v', Key::Keypad6},
+    {'w', Key::Keypad7},
+    {'x', Key::Keypad8},
+    {'y', Key::Keypad9},
+    {'n', Key::KeypadPeriod},
+    {'M', Key::KeypadEnter},
+    {'j', Key::KeypadStar},
+    {'k', Key::KeypadPlus},
+    {'m', Key::KeypadMinus},
+    {'o', Key::KeypadSlash},
+    // The VT keypad's comma sits where a PC keypad has its +; PuTTY sends it for +.
+    {'l', Key::KeypadPlus},
+    // Keypad = (VT, Mac): the PC has it only on the main block.
+    {'X', Key::Equals},
+};
+
+// The keys of `CSI n ~` (and rxvt's `$ ^ @` forms). Every other number,
+// bracketed paste's 200 and 201 included, is no key.
+struct NumberedKey {
+    int number;
+    Key key;
+    Modifiers modifiers;
+};
+constexpr NumberedKey numberedKeys[] = {
+    {1, Key::Home, noModifiers},
+    {2, Key::Insert, noModifiers},
+    {3, Key::Delete, noModifiers},
+    {4, Key::End, noModifiers},
+    {5, Key::PageUp, noModifiers},
+    {6, Key::PageDown, noModifiers},
+    {7, Key::Home, noModifiers},
+    {8, Key::End, noModifiers},
+    {11, Key::F1, noModifiers},
+    {12, Key::F2, noModifiers},
+    {13, Key::F3, noModifiers},
+    {14, Key::F4, noModifiers},
+    {15, Key::F5, noModifiers},
+    {17, Key::F6, noModifiers},
+    {18, Key::F7, noModifiers},
+    {19, Key::F8, noModifiers},
+    {20, Key::F9, noModifiers},
+    {21, Key::F10, noModifiers},
+    {23, Key::F11, noModifiers},
+    {24, Key::F12, noModifiers},
+    // F13-F20 come from the terminals that number keys VT220-style, where
+    // they are Shift-F3..Shift-F10.
+    {25, Key::F3, shiftHeld},
+    {26, Key::F4, shiftHeld},
+    {28, Key::F5, shiftHeld},
+    {29, Key::F6, shiftHeld},
+    {31, Key::F7, shiftHeld},
+    {32, Key::F8, shiftHeld},
+    {33, Key::F9, shiftHeld},
+    {34, Key::F10, shiftHeld},
+};
+
+std::optional<Press> numberedKey(int number) {
+    for (const NumberedKey& row : numberedKeys) {
+        if (row.number == number) return Press{row.key, row.modifiers};
+    }
+    return std::nullopt;
+}
+
+// `CSI 1;m X` style: the first parameter, if any, is 1 and the second the modifier.
+std::optional<Modifiers> modifiersAfterOne(const Parameters& parameters) {
+    if (parameters.count > 2 || parameters[0] > 1) return std::nullopt;
+    return modifiersFromParameter(parameters[1]);
+}
+
+// Pre: a whole CSI sequence without private marker or intermediates.
+std::optional<Press> csiKey(const Parameters& parameters, char final) {
+    if (auto key = keyForFinal(xtermFinals, final)) {
+        if (auto modifiers = modifiersAfterOne(parameters)) return Press{*key, *modifiers};
+        return std::nullopt;
+    }
+    if (final == 'Z') {
+        if (auto modifiers = modifiersAfterOne(parameters))
+            return Press{Key::Tab, *modifiers | shiftHeld};
+        return std::nullopt;
+    }
+    if (auto key = keyForFinal(rxvtArrowFinals, final)) {
+        if (parameters.count == 0) return Press{*key, shiftHeld};
+        return std::nullopt;
+    }
+    if (parameters[0] == Parameters::absent) return std::nullopt;
+    auto press = numberedKey(parameters[0]);
+    if (!press) return std::nullopt;
+    if (final == '~') {
+        const auto modifiers = modifiersFromParameter(parameters[1]);
+        if (!modifiers) return std::nullopt;
+        press->modifiers = press->modifiers | *modifiers;
+        return press;
+    }
+    if (parameters.count != 1) return std::nullopt;
+    // rxvt puts its modifiers in the final byte.
+    switch (final) {
+        case '$':
+            press->modifiers = press->modifiers | shiftHeld;
+            return press;
+        case '^':
+            press->modifiers = press->modifiers | ctrlHeld;
+            return press;
+        case '@':
+            press->modifiers = press->modifiers | ctrlHeld | shiftHeld;
+            return press;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Pre: a whole SS3 sequence without intermediates.
+std::optional<Press> ss3Key(const Parameters& parameters, char final) {
+    if (auto key = keyForFinal(rxvtArrowFinals, final)) {
+        if (parameters.count == 0) return Press{*key, ctrlHeld};
+        return std::nullopt;
+    }
+    std::optional<Key> key = keyForFinal(xtermFinals, final);
+    if (!key) key = keyForFinal(keypadFinals, final);
+    if (!key) return std::nullopt;
+    // konsole puts the modifier alone (`\EO2P`), old VTE after a 1 (`\EO1;2P`).
+    const auto modifiers = parameters.count == 1 ? modifiersFromParameter(parameters[0])
+                                                 : modifiersAfterOne(parameters);
+    if (!modifiers) return std::nullopt;
+    return Press{*key, *modifiers};
+}
+
+// What a control byte (00-1F) is on its own: Ctrl with the key that types it.
+struct ControlByte {
+    Key key;
+    Modifiers modifiers;
+};
+constexpr std::array<ControlByte, 32> controlBytes{{
+    {Key::Digit2, ctrlHeld},  // NUL: Ctrl-2 (Ctrl-@)
+    {Key::A, ctrlHeld},      {Key::B, ctrlHeld},         {Key::C, ctrlHeld},
+    {Key::D, ctrlHeld},      {Key::E, ctrlHeld},         {Key::F, ctrlHeld},
+    {Key::G, ctrlHeld},      {Key::H, ctrlHeld},  // unless the terminal's Backspace sends it
+    {Key::Tab, noModifiers}, {Key::J, ctrlHeld},         {Key::K, ctrlHeld},
+    {Key::L, ctrlHeld},      {Key::Enter, noModifiers},  {Key::N, ctrlHeld},
+    {Key::O, ctrlHeld},      {Key::P, ctrlHeld},         {Key::Q, ctrlHeld},
+    {Key::R, ctrlHeld},      {Key::S, ctrlHeld},         {Key::T, ctrlHeld},
+    {Key::U, ctrlHeld},      {Key::V, ctrlHeld},         {Key::W, ctrlHeld},
+    {Key::X, ctrlHeld},      {Key::Y, ctrlHeld},         {Key::Z, ctrlHeld},
+    {Key::Esc, noModifiers}, {Key::Backslash, ctrlHeld}, {Key::RightBracket, ctrlHeld},
+    {Key::Digit6, ctrlHeld},  // Ctrl-^
+    {Key::Minus, ctrlHeld},   // Ctrl-_
+}};
+
+std::optional<pc::BiosKey> biosKeyOf(const Step& step) {
+    if (step.kind == Kind::key) return pc::pcKey(step.key, step.modifiers);
+    if (step.kind == Kind::character) return pc::BiosKey{0, step.character, 0};
+    return std::nullopt;
+}
+
+// Terminfo key capabilities and the keys they name.
+struct CapabilityKey {
+    std::string name;
+    Key key;
+    Modifiers modifiers;
+};
+
+const std::vector<CapabilityKey>& keyCapabilities() {
+    static const std::vector<CapabilityKey> capabilities = [] {
+        std::vector<CapabilityKey> list;
+        static constexpr std::array<Key, 12> functionKeys{
+            Key::F1, Key::F2, Key::F3, Key::F4,  Key::F5,  Key::F6,
+            Key::F7, Key::F8, Key::F9, Key::F10, Key::F11, Key::F12,
+        };
+        // kf13 and up are left to the shared forms: what they mean depends on the family.
+        for (std::size_t i = 0; i < functionKeys.size(); ++i)
+            list.push_back({"kf" + std::to_string(i + 1), functionKeys[i], noModifiers});
+        const std::pair<const char*, Key> plain[] = {
+            {"kcuu1", Key::Up},           {"kcud1", Key::Down},       {"kcub1", Key::Left},
+            {"kcuf1", Key::Right},        {"khome", Key::Home},       {"kend", Key::End},
+            {"kpp", Key::PageUp},         {"knp", Key::PageDown},     {"kich1", Key::Insert},
+            {"kdch1", Key::Delete},       {"kent", Key::KeypadEnter}, {"kpADD", Key::KeypadPlus},
+            {"kpSUB", Key::KeypadMinus},  {"kpMUL", Key::KeypadStar}, {"kpDIV", Key::KeypadSlash},
+            {"kpDOT", Key::KeypadPeriod}, {"kpZRO", Key::Keypad0},
+        };
+        for (const auto& [name, key] : plain) list.push_back({name, key, noModifiers});
+        list.push_back({"kcbt", Key::Tab, shiftHeld});
+        // ncurses' names for modified keys: kLFT is Shift-Left, kLFT3..kLFT7 carry
+        // xterm's modifier parameter 3..7 in the name.
+        const std::pair<const char*, Key> modified[] = {
+            {"UP", Key::Up},        {"DN", Key::Down},    {"LFT", Key::Left},  {"RIT", Key::Right},
+            {"HOM", Key::Home},     {"END", Key::End},    {"IC", Key::Insert}, {"DC", Key::Delete},
+            {"NXT", Key::PageDown}, {"PRV", Key::PageUp},
+        };
+        for (const auto& [base, key] : modified) {
+            list.push_back({std::string("k") + base, key, shiftHeld});
+            for (int parameter = 3; parameter <= 7; ++parameter) {
+                list.push_back({std::string("k") + base + std::to_string(parameter), key,
+                                *modifiersFromParameter(parameter)});
+            }
+        }
+        return list;
+    }();
+    return capabilities;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
+
+KeyDecoder::Options KeyDecoder::optionsForTerminal(const char* terminalName) {
+    const auto& capabilities = keyCapabilities();
+    std::vector<std::string_view> names{"kbs"};
+    for (const CapabilityKey& capability : capabilities) names.push_back(capability.name);
+
+    Options options;
+    const auto entry = Terminfo::load(terminalName, names);
+    if (!entry) return options;
+    options.backspaceIsCtrlH = entry->string("kbs") == "\b";
+    for (const CapabilityKey& capability : capabilities) {
+        const std::string_view bytes = entry->string(capability.name);
+        // Only escape sequences: a single byte keeps its usual meaning (^H for
+        // Left on an old terminal would take Backspace away).
+        if (bytes.size() < 2 || bytes.size() > maxSequence || bytes[0] != esc) continue;
+        options.keyStrings.push_back({std::string(bytes), capability.key, capability.modifiers});
+    }
+    return options;
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+    buffer_ += bytes;
+    decode(false);
+}
+
+std::optional<pc::BiosKey> KeyDecoder::next() {
+    if (ready_.empty()) return std::nullopt;
+    const pc::BiosKey key = ready_.front();
+    ready_.pop_front();
+    return key;
+}
+
+bool KeyDecoder::waiting() const {
+    return !buffer_.empty() || skipping_;
+}
+
+std::optional<pc::BiosKey> KeyDecoder::force() {
+    decode(true);
+    return next();
+}
+
+void KeyDecoder::clear() {
+    buffer_.clear();
+    ready_.clear();
+    skipping_ = false;
+}
+
+// Decodes what the buffer holds; an unfinished tail stays unless forced.
+void KeyDecoder::decode(bool forced) {
+    const std::string_view in(buffer_);
+    std::size_t at = 0;
+    while (at < in.size()) {
+        if (skipping_) {
+            const auto byte = static_cast<uint8_t>(in[at]);
+            if (isParameterByte(byte) || isIntermediateByte(byte)) {
+                ++at;
+                continue;
+            }
+            skipping_ = false;
+            if (isFinalByte(byte)) {
+                ++at;
+                continue;
+            }
+        }
+        const Step step = decodeAt(in, at, forced);
+        if (step.kind == Kind::incomplete) {
+            if (forced) at = in.size();  // the steps never leave a forced decision open
+            break;
+        }
+        if (step.kind == Kind::overlong) skipping_ = true;
+        if (auto key = biosKeyOf(step)) ready_.push_back(*key);
+        at += step.length;
+    }
+    buffer_.erase(0, at);
+    if (forced) skipping_ = false;
+}
+
+Step KeyDecoder::decodeAt(std::string_view in, std::size_t at, bool forced) const {
+    if (in[at] != esc) return decodeByte(in, at, forced);
+    if (auto own = matchKeyString(in, at, forced)) return *own;
+    return decodeEscape(in, at, forced);
+}
+
+// The longest of the terminal's own strings at `at`; incomplete while the
+// bytes could still grow into a longer one.
+std::optional<Step> KeyDecoder::matchKeyString(std::string_view in, std::size_t at,
+                                               bool forced) const {
+    const std::string_view rest = in.substr(at);
+    const KeyString* best = nullptr;
+    bool couldGrow = false;
+    for (const KeyString& own : options_.keyStrings) {
+        if (rest.starts_with(own.bytes)) {
+            if (best == nullptr || own.bytes.size() > best->bytes.size()) best = &own;
+        } else if (std::string_view(own.bytes).starts_with(rest)) {
+            couldGrow = true;
+        }
+    }
+    if (couldGrow && !forced) return incomplete();
+    if (best == nullptr) return std::nullopt;
+    return pressed(best->bytes.size(), best->key, best->modifiers);
+}
+
+// Pre: "\x1B" is at `start`.
+Step KeyDecoder::decodeEscape(std::string_view in, std::size_t start, bool forced) const {
+    const std::size_t at = start + 1;
+    if (at == in.size()) return forced ? pressed(1, Key::Esc) : incomplete();
+    switch (in[at]) {
+        case '[':
+            return decodeCsi(in, start, at + 1, forced);
+        case 'O':
+            return decodeSs3(in, start, at + 1, forced);
+        case '\t':
+            return pressed(2, Key::Tab, shiftHeld);  // the Linux console's back-tab
+        case esc:
+            if (at + 1 == in.size()) return forced ? pressed(2, Key::Esc, altHeld) : incomplete();
+            // Alt sent as an ESC prefix to a sequence (iTerm2: "\E\E[D" is Alt-Left).
+            if (in[at + 1] == '[' || in[at + 1] == 'O') return withAlt(decodeAt(in, at, forced), 1);
+            return pressed(2, Key::Esc, altHeld);
+        default:
+            break;
+    }
+    const Step key = decodeByte(in, at, forced);
+    // ESC before a stray byte: drop the ESC, the byte is dealt with on its own.
+    if (key.kind == Kind::drop) return dropped(1);
+    return withAlt(key, 1);
+}
+
+// Pre: "\x1B[" has just been read; it began at `start`, `at` is the next byte.
+Step KeyDecoder::decodeCsi(std::string_view in, std::size_t start, std::size_t at,
+                           bool forced) const {
+    // Typed Alt-[ looks like the start of a CSI until more comes.
+    const Step altBracket = pressed(at - start, Key::LeftBracket, altHeld);
+    if (at == in.size()) return forced ? altBracket : incomplete();
+    if (in[at] == '[') return decodeLinuxFunctionKey(in, start, forced);
+    const auto first = static_cast<uint8_t>(in[at]);
+    if (!isParameterByte(first) && !isIntermediateByte(first) && !isFinalByte(first))
+        return altBracket;
+
+    const bool privateMarker = first >= 0x3C && first <= 0x3F;
+    bool intermediates = false;
+    bool malformed = false;
+    std::size_t i = at;
+    for (; i < in.size(); ++i) {
+        if (i - start >= maxSequence) return overlong(i - start);
+        const auto byte = static_cast<uint8_t>(in[i]);
+        if (isParameterByte(byte)) {
+            malformed = malformed || intermediates;
+            continue;
+        }
+        // rxvt ends Shift keys with '$', which is an intermediate byte elsewhere.
+        if (byte == '$' && !privateMarker && !intermediates) break;
+        if (isIntermediateByte(byte)) {
+            intermediates = true;
+            continue;
+        }
+        if (isFinalByte(byte)) break;
+        // A control or non-ASCII byte cuts the sequence off: drop what came before it.
+        return dropped(i - start);
+    }
+    if (i == in.size()) return forced ? dropped(i - start) : incomplete();
+    const std::size_t length = i + 1 - start;
+    if (privateMarker || intermediates || malformed) return dropped(length);
+    const auto parameters = parseParameters(in.substr(at, i - at));
+    if (!parameters) return dropped(length);
+    if (auto press = csiKey(*parameters, in[i]))
+        return pressed(length, press->key, press->modifiers);
+    return dropped(length);
+}
+
+// Pre: "\x1B[[" began at `start`.
+Step KeyDecoder::decodeLinuxFunctionKey(std::string_view in, std::size_t start, bool forced) const {
+    static constexpr std::array<Key, 5> keys{Key::F1, Key::F2, Key::F3, Key::F4, Key::F5};
+    const std::size_t at = start + 3;
+    if (at == in.size()) return forced ? dropped(3) : incomplete();
+    const char final = in[at];
+    if (final >= 'A' && final <= 'E')
+        return pressed(4, keys[static_cast<std::size_t>(final - 'A')]);
+    return dropped(isFinalByte(static_cast<uint8_t>(final)) ? 4 : 3);
+}
+
+// Pre: "\x1BO" has just been read; it began at `start`, `at` is the next byte.
+Step KeyDecoder::decodeSs3(std::string_view in, std::size_t start, std::size_t at,
+                           bool forced) const {
+    // Typed Alt-O (Alt with Shift-o) looks like the start of an SS3 until more comes.
+    const Step altO = pressed(at - start, Key::O, shiftHeld | altHeld);
+    if (at == in.size()) return forced ? altO : incomplete();
+    const auto first = static_cast<uint8_t>(in[at]);
+    if (!isParameterByte(first) && !isIntermediateByte(first) && !isFinalByte(first)) return altO;
+
+    bool malformed = false;
+    std::size_t i = at;
+    for (; i < in.size(); ++i) {
+        if (i - start >= maxSequence) return overlong(i - start);
+        const auto byte = static_cast<uint8_t>(in[i]);
+        if (isFinalByte(byte)) break;
+        if (isParameterByte(byte) || isIntermediateByte(byte)) {
+            malformed = malformed || isIntermediateByte(byte);
+            continue;
+        }
+        return dropped(i - start);
+    }
+    if (i == in.size()) return forced ? dropped(i - start) : incomplete();
+    const std::size_t length = i + 1 - start;
+    const auto parameters = parseParameters(in.substr(at, i - at));
+    if (malformed || !parameters) return dropped(length);
+    if (auto press = ss3Key(*parameters, in[i]))
+        return pressed(length, press->key, press->modifiers);
+    return dropped(length);
+}
+
+// Pre: `at` is a byte other than ESC.
+Step KeyDecoder::decodeByte(std::string_view in, std::size_t at, bool forced) const {
+    const auto byte = static_cast<uint8_t>(in[at]);
+    if (byte >= 0x80) return decodeUtf8(in, at, forced);
+    if (byte == 0x7F) return pressed(1, Key::Backspace);
+    if (byte == 0x08 && options_.backspaceIsCtrlH) return pressed(1, Key::Backspace);
+    if (byte < 0x20) return pressed(1, controlBytes[byte].key, controlBytes[byte].modifiers);
+    const auto typedKey = pc::keyForAscii(static_cast<char>(byte));
+    if (!typedKey) return dropped(1);
+    return pressed(1, typedKey->key, Modifiers{.shift = typedKey->shift});
+}
+
+// Pre: `at` is a byte of 80h or above.
+Step KeyDecoder::decodeUtf8(std::string_view in, std::size_t at, bool forced) const {
+    const auto lead = static_cast<uint8_t>(in[at]);
+    std::size_t continuations = 0;
+    char32_t codePoint = 0;
+    // Bounds of the first continuation byte: they rule out overlong forms,
+    // surrogates and code points past 10FFFF.
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuations = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuations = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuations = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return dropped(1);
+    }
+    for (std::size_t k = 1; k <= continuations; ++k) {
+        if (at + k == in.size()) return forced ? dropped(k) : incomplete();
+        const auto byte = static_cast<uint8_t>(in[at + k]);
+        if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) {
+            return dropped(k);  // the byte that broke it may begin something valid
+        }
+        codePoint = codePoint << 6 | (byte & 0x3F);
+    }
+    // Codes below 80h are the PC's glyphs for control codes and ASCII: typed,
+    // they would act as Enter, Esc or Backspace, so only 80h-FFh are taken.
+    const auto code = pc::unicodeToCp437(codePoint);
+    if (!code || *code < 0x80) return dropped(continuations + 1);
+    return typed(continuations + 1, *code);
+}
+
 }  // namespace terminal

@@ -83,14 +83,15 @@ Screen staticScreen() {
     screen.put(21, 37, "0 to 2,147,483,647", grey);
     screen.put(22, 5, "Best Mission.......", grey);
     screen.put(22, 37, "0 to 32,767", grey);
-    const char* ranks[] = {"0 - 2nd Lieutenant    ", "1 - 1st Lieutenant    ", "2 - Captain           ",
-                           "3 - Major             ", "4 - Lieutenant Colonel", "5 - Colonel           ",
+    const char* ranks[] = {"0 - 2nd Lieutenant    ", "1 - 1st Lieutenant    ",
+                           "2 - Captain           ", "3 - Major             ",
+                           "4 - Lieutenant Colonel", "5 - Colonel           ",
                            "6 - General           "};
     for (int i = 0; i < 7; ++i) screen.put(5 + i, 51, ranks[i], grey);
-    const char* difficulties[] = {"0 - Rookie      ", "1 - Pilot       ", "2 - Veteran     ", "3 - Ace         ",
-                                  "4 - Demo        "};
-    const char* theaters[] = {"0 - Libya       ", "1 - Persian Gulf", "2 - Vietnam     ", "3 - Middle East ",
-                              "4 - Other Areas "};
+    const char* difficulties[] = {"0 - Rookie      ", "1 - Pilot       ", "2 - Veteran     ",
+                                  "3 - Ace         ", "4 - Demo        "};
+    const char* theaters[] = {"0 - Libya       ", "1 - Persian Gulf", "2 - Vietnam     ",
+                              "3 - Middle East ", "4 - Other Areas "};
     for (int i = 0; i < 5; ++i) {
         screen.put(15 + i, 45, difficulties[i], grey);
         screen.put(15 + i, 61, theaters[i], grey);
@@ -102,15 +103,16 @@ Screen staticScreen() {
 
 struct PilotTexts {
     int number;
-    std::string name, rank, retired, dead, airman, flying, silver, airForce, honor, difficulty, theater, score, best;
+    std::string name, rank, retired, dead, airman, flying, silver, airForce, honor, difficulty,
+        theater, score, best;
 };
 
 void putPilot(Screen& screen, const PilotTexts& p) {
     screen.put(4, 24, " " + std::to_string(p.number) + " ", white);
     const std::pair<int, const std::string*> values[] = {
-        {5, &p.name},      {6, &p.rank},      {9, &p.retired},   {10, &p.dead},     {13, &p.airman},
-        {14, &p.flying},   {15, &p.silver},   {16, &p.airForce}, {17, &p.honor},    {19, &p.difficulty},
-        {20, &p.theater},  {21, &p.score},    {22, &p.best},
+        {5, &p.name},     {6, &p.rank},    {9, &p.retired},   {10, &p.dead},  {13, &p.airman},
+        {14, &p.flying},  {15, &p.silver}, {16, &p.airForce}, {17, &p.honor}, {19, &p.difficulty},
+        {20, &p.theater}, {21, &p.score},  {22, &p.best},
     };
     for (const auto& [row, text] : values) screen.put(row, 25, *text, white);
 }
@@ -122,8 +124,8 @@ void expectScreen(const pc::ScriptedPc& pc, Screen expected) {
         EXPECT_EQ(pc.rowText(row), pc::cp437ToUtf8(expected.rows[row - 1])) << "row " << row;
         for (int column = 1; column <= 80; ++column) {
             if (pc.attributeAt(row, column) != expected.attributes[row - 1][column - 1]) {
-                ADD_FAILURE() << "attribute at row " << row << ", column " << column << ": " << std::hex
-                              << int(pc.attributeAt(row, column)) << " instead of "
+                ADD_FAILURE() << "attribute at row " << row << ", column " << column << ": "
+                              << std::hex << int(pc.attributeAt(row, column)) << " instead of "
                               << int(expected.attributes[row - 1][column - 1]);
                 break;
             }
@@ -132,7 +134,7 @@ void expectScreen(const pc::ScriptedPc& pc, Screen expected) {
 }
 
 class BrowseScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing_support::writeBytes(dir.file("HALLFAME"), fixture()); }
 
     // Runs the program until the script runs out.
@@ -146,8 +148,20 @@ protected:
     pc::ScriptedPc pc;
 };
 
-const PilotTexts pilot1{1, "JOHN SMITH            ", "3", "1", "0", "1", "0", "1", "0", "1", "4", "2",
-                        "123456    ", "789  "};
+const PilotTexts pilot1{1,
+                        "JOHN SMITH            ",
+                        "3",
+                        "1",
+                        "0",
+                        "1",
+                        "0",
+                        "1",
+                        "0",
+                        "1",
+                        "4",
+                        "2",
+                        "123456    ",
+                        "789  "};
 
 TEST_F(BrowseScreenTest, FirstPilotCellForCell) {
     runUntilIdle();
@@ -165,8 +179,8 @@ TEST_F(BrowseScreenTest, FieldsAtTheirLimits) {
     runUntilIdle();
     Screen expected = staticScreen();
     // A 22-character name without a code 0 shows whole; a 3-digit rank is 3 cells.
-    putPilot(expected, {2, "ABCDEFGHIJKLMNOPQRSTUV", "200", "1", "1", "1", "1", "1", "1", "1", "0", "4",
-                        "2147483647", "-3276"});
+    putPilot(expected, {2, "ABCDEFGHIJKLMNOPQRSTUV", "200", "1", "1", "1", "1", "1", "1", "1", "0",
+                        "4", "2147483647", "-3276"});
     expectScreen(pc, expected);
 }
 
@@ -174,8 +188,8 @@ TEST_F(BrowseScreenTest, ShorterTextsLeaveThePreviousPilotsDigits) {
     pc.typeText("  ");
     runUntilIdle();
     Screen expected = staticScreen();
-    putPilot(expected, {3, std::string(22, ' '), "6", "0", "0", "0", "0", "0", "0", "0", "3", "0", "-214748364",
-                        "32767"});
+    putPilot(expected, {3, std::string(22, ' '), "6", "0", "0", "0", "0", "0", "0", "0", "3", "0",
+                        "-214748364", "32767"});
     // Rank 200 from pilot 2 is overprinted by a one-digit rank only.
     expected.put(6, 26, "00", white);
     expectScreen(pc, expected);

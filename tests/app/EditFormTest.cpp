@@ -21,12 +21,14 @@ constexpr uint8_t editing = 0x71, shown = 0x1F;
 constexpr int chirpTones = 11;
 
 class EditFormTest : public ::testing::Test {
-public:
+  public:
     void useFile(std::vector<uint8_t> bytes) {
         original = std::move(bytes);
         writeBytes(dir.file("HALLFAME"), original);
     }
-    void useFirstPilot(const std::vector<uint8_t>& record) { useFile(testing_support::hallOfFame({record})); }
+    void useFirstPilot(const std::vector<uint8_t>& record) {
+        useFile(testing_support::hallOfFame({record}));
+    }
 
     // Runs until the script is used up.
     void run() {
@@ -79,7 +81,8 @@ TEST_F(EditFormTest, FooterAndFirstFieldWhenTheFormOpens) {
     run();
     ASSERT_EQ(pc.frames.size(), 2u);
     const auto& frame = pc.frames[1];
-    EXPECT_EQ(frame.rowText(25), std::string(11, ' ') + " F1 - Save Pilot     ESC - No Save      ↑↓ - Next Field " +
+    EXPECT_EQ(frame.rowText(25), std::string(11, ' ') +
+                                     " F1 - Save Pilot     ESC - No Save      ↑↓ - Next Field " +
                                      std::string(13, ' '));
     for (int column = 12; column <= 67; ++column) EXPECT_EQ(frame.attributeAt(25, column), 0x71);
     EXPECT_EQ(editedRow(frame), 5);
@@ -94,9 +97,11 @@ TEST_F(EditFormTest, UpAndDownWalkTheThirteenFieldsAndWrap) {
     for (int i = 0; i < 12; ++i) then(pc::Key::Down);
     then(pc::Key::Enter).then(pc::Key::PageUp).then(pc::Key::F2);
     run();
-    const std::vector<int> expected{0, 5, 22, 5, 6, 9, 10, 13, 14, 15, 16, 17, 19, 20, 21, 22, 5, 5, 5, 5};
+    const std::vector<int> expected{0,  5,  22, 5,  6,  9,  10, 13, 14, 15,
+                                    16, 17, 19, 20, 21, 22, 5,  5,  5,  5};
     ASSERT_EQ(pc.frames.size(), expected.size());
-    for (std::size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(editedRow(pc.frames[i]), expected[i]) << "frame " << i;
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        EXPECT_EQ(editedRow(pc.frames[i]), expected[i]) << "frame " << i;
     EXPECT_EQ(chirps(), 0);  // every text in range: the validation is silent
 }
 
@@ -107,7 +112,7 @@ TEST_F(EditFormTest, NameLeftUnchangedWithRankNineGivesSixOneChirpAndTheNameAgai
     run();
     EXPECT_EQ(chirps(), chirpTones);
     ASSERT_EQ(pc.frames.size(), 4u);
-    EXPECT_EQ(editedRow(pc.frames[2]), 5);  // Down was dropped: the name again
+    EXPECT_EQ(editedRow(pc.frames[2]), 5);                  // Down was dropped: the name again
     EXPECT_EQ(pc.frames[2].rowText(6).substr(24, 1), "9");  // not shown until visited
     EXPECT_EQ(editedRow(pc.frames[3]), 6);
     EXPECT_EQ(pc.frames[3].rowText(6).substr(24, 1), "6");
@@ -125,9 +130,9 @@ TEST_F(EditFormTest, SeveralCorrectionsGiveOneChirp) {
 
 struct ScoreCase {
     const char* what;
-    int field;           // 12 total score, 13 best mission
-    std::string typed;   // after Ctrl-End has emptied the field
-    std::string shown;   // the field's text on screen after the validation
+    int field;          // 12 total score, 13 best mission
+    std::string typed;  // after Ctrl-End has emptied the field
+    std::string shown;  // the field's text on screen after the validation
     bool chirp;
     std::vector<uint8_t> saved;  // the number's bytes in the record after F1
 };
@@ -156,14 +161,15 @@ TEST_P(ScoreTest, ValidatedAndSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScoreTest,
-    ::testing::Values(ScoreCase{"spaces between digits", 12, "1 2 3", "123       ", false, {123, 0, 0, 0}},
-                      ScoreCase{"leading zeros", 12, "0000000042", "42        ", false, {42, 0, 0, 0}},
-                      ScoreCase{"largest", 12, "2147483647", "2147483647", false, {0xFF, 0xFF, 0xFF, 0x7F}},
-                      ScoreCase{"one too many", 12, "2147483648", "2147483647", true, {0xFF, 0xFF, 0xFF, 0x7F}},
-                      ScoreCase{"a sign fails the scan", 12, "-7", "2147483647", true, {0xFF, 0xFF, 0xFF, 0x7F}},
-                      ScoreCase{"best mission too big", 13, "32768", "32767", true, {0xFF, 0x7F}},
-                      ScoreCase{"a point fails the scan", 13, "1.5", "32767", true, {0xFF, 0x7F}},
-                      ScoreCase{"blank becomes zero", 13, "", "0    ", false, {0, 0}}),
+    ::testing::Values(
+        ScoreCase{"spaces between digits", 12, "1 2 3", "123       ", false, {123, 0, 0, 0}},
+        ScoreCase{"leading zeros", 12, "0000000042", "42        ", false, {42, 0, 0, 0}},
+        ScoreCase{"largest", 12, "2147483647", "2147483647", false, {0xFF, 0xFF, 0xFF, 0x7F}},
+        ScoreCase{"one too many", 12, "2147483648", "2147483647", true, {0xFF, 0xFF, 0xFF, 0x7F}},
+        ScoreCase{"a sign fails the scan", 12, "-7", "2147483647", true, {0xFF, 0xFF, 0xFF, 0x7F}},
+        ScoreCase{"best mission too big", 13, "32768", "32767", true, {0xFF, 0x7F}},
+        ScoreCase{"a point fails the scan", 13, "1.5", "32767", true, {0xFF, 0x7F}},
+        ScoreCase{"blank becomes zero", 13, "", "0    ", false, {0, 0}}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -190,7 +196,8 @@ TEST_F(EditFormTest, EscDropsEveryChangeSinceTheFormOpened) {
     EXPECT_EQ(last.rowText(5).substr(24, 22), "JOHN SMITH            ");
     EXPECT_EQ(last.rowText(6).substr(24, 1), "3");
     EXPECT_EQ(last.attributeAt(5, 25), shown);
-    EXPECT_EQ(last.rowText(25).substr(11, 56), " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ");
+    EXPECT_EQ(last.rowText(25).substr(11, 56),
+              " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ");
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), original);
 }
 
@@ -200,13 +207,14 @@ TEST_F(EditFormTest, F1WritesExactlyTheRecordOfThePilotOnScreen) {
         {plainPilot, recordBytes(std::string("OLD NAME\0", 9), 77, 66, 15, 0x80 | 0x21, 4, 3)}));
     pc.later().typeText(" ");
     pc.later().typeText("e");
-    thenText("Ace").then(pc::Key::Down);    // "Ace NAME"
-    then(pc::Key::Down).thenText("1");       // retired
+    thenText("Ace").then(pc::Key::Down);                                        // "Ace NAME"
+    then(pc::Key::Down).thenText("1");                                          // retired
     then(pc::Key::Down).then(pc::Key::Down).then(pc::Key::Down).thenText("1");  // flying cross
     then(pc::Key::F1).then(pc::Key::Esc);
     run();
     std::vector<uint8_t> expected = original;
-    const auto record = recordBytes(std::string("Ace NAME\0             ", 22), 77, 66, 15, 0x40 | 0x20 | 0x02 | 0x01, 4, 3);
+    const auto record = recordBytes(std::string("Ace NAME\0             ", 22), 77, 66, 15,
+                                    0x40 | 0x20 | 0x02 | 0x01, 4, 3);
     std::copy(record.begin(), record.end(), expected.begin() + 34);
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), expected);
     EXPECT_EQ(chirps(), 0);
@@ -218,7 +226,8 @@ TEST_F(EditFormTest, SavingAnUnchangedPilotStillEndsItsName) {
     then(pc::Key::F1).then(pc::Key::Esc);
     run();
     const auto record = recordOnDisk();
-    EXPECT_EQ(std::string(record.begin(), record.begin() + 22), std::string("EIGHTCHR\0             ", 22));
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 22),
+              std::string("EIGHTCHR\0             ", 22));
 }
 
 TEST_F(EditFormTest, RankOfThreeHundredEndsTheProgramAndKeepsTheOldRecord) {

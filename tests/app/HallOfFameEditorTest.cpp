@@ -34,7 +34,7 @@ std::string repeat(std::string_view text, int times) {
 }
 
 class HallOfFameEditorTest : public ::testing::Test {
-protected:
+  protected:
     // Runs the editor to its end; false when the script ran out first.
     bool run() {
         testing_support::ScopedChdir in(dir.path());
@@ -49,7 +49,8 @@ protected:
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -81,9 +82,11 @@ TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
     };
     for (int row = 1; row <= 25; ++row) {
         const std::string expected =
-            row >= 8 && row <= 18 ? std::string(13, ' ') + box[row - 8] + std::string(15, ' ') : std::string(80, ' ');
+            row >= 8 && row <= 18 ? std::string(13, ' ') + box[row - 8] + std::string(15, ' ')
+                                  : std::string(80, ' ');
         EXPECT_EQ(shown.rowText(row), expected) << "row " << row;
-        for (int column = 1; column <= 80; ++column) ASSERT_EQ(shown.attributeAt(row, column), 0x07);
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(shown.attributeAt(row, column), 0x07);
     }
     // After the key: cleared again in the start-up colours.
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(pc.rowText(row), std::string(80, ' '));
@@ -159,8 +162,9 @@ TEST_F(HallOfFameEditorTest, DirectoryInPlaceOfTheFileEndsInTheReport) {
     ASSERT_EQ(mkdir(dir.file("HALLFAME").c_str(), 0755), 0);
     pc.type(pc::Key::Esc).later().type(pc::Key::Enter);
     ASSERT_TRUE(run());
-    EXPECT_TRUE(std::regex_match(reportLine, std::regex("Path/File access error in module ZOLVANE  at address "
-                                                        "[0-9A-F]{4}:[0-9A-F]{4}")))
+    EXPECT_TRUE(std::regex_match(reportLine,
+                                 std::regex("Path/File access error in module ZOLVANE  at address "
+                                            "[0-9A-F]{4}:[0-9A-F]{4}")))
         << reportLine;
     // The report stands on the (black) screen, the prompt below it.
     std::string screenText;

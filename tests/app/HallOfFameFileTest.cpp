@@ -1,5 +1,3 @@
-#include "app/HallOfFameFile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "app/HallOfFameFile.h"
 #include "dos/FatalError.h"
 
 using testing_support::readBytes;
@@ -63,7 +62,8 @@ TEST(HallOfFameFileTest, RecordsAtTheirPositionsAndNothingElseTouched) {
     for (int pilot = 1; pilot <= 8; ++pilot) {
         const int position = 3 + 32 * (pilot - 1);
         const auto bytes = file.readRecord(position).toBytes();
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), original.begin() + position - 1)) << "pilot " << pilot;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), original.begin() + position - 1))
+            << "pilot " << pilot;
     }
     file.writeRecord(227, recordOf(0xEE));
     file.writeRecord(3, recordOf(0xDD));
@@ -84,7 +84,8 @@ TEST(HallOfFameFileTest, ShortFileReadsZerosAndGrowsOnWrite) {
     EXPECT_EQ(fourth[0], original[98]);
     EXPECT_EQ(fourth[1], original[99]);
     EXPECT_TRUE(std::all_of(fourth.begin() + 2, fourth.end(), [](uint8_t b) { return b == 0; }));
-    for (int position : {131, 163, 195, 227}) EXPECT_EQ(file.readRecord(position), app::PilotRecord{});
+    for (int position : {131, 163, 195, 227})
+        EXPECT_EQ(file.readRecord(position), app::PilotRecord{});
     file.writeRecord(131, recordOf(0x55));
     file.close();
     const auto grown = readBytes(dir.file("HALLFAME"));
@@ -98,15 +99,17 @@ TEST(HallOfFameFileTest, DirectoriesAndFifosAreRefusedWithoutHanging) {
     ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0644), 0);
     for (const char* name : {"HALLFAME", "PIPE"}) {
         app::HallOfFameFile file;
-        EXPECT_EQ(messageOf([&] { file.open(dir.file(name)); }), dos::message::pathFileAccessError) << name;
+        EXPECT_EQ(messageOf([&] { file.open(dir.file(name)); }), dos::message::pathFileAccessError)
+            << name;
     }
     app::HallOfFameFile file;
-    EXPECT_EQ(messageOf([&] { file.open(dir.file("missing/HALLFAME")); }), dos::message::pathNotFound);
+    EXPECT_EQ(messageOf([&] { file.open(dir.file("missing/HALLFAME")); }),
+              dos::message::pathNotFound);
 }
 
 // A disk that fails the way the test asks.
 class FailingCalls : public dos::FileCalls {
-public:
+  public:
     std::vector<int> refusedAccess;  // O_RDWR, O_WRONLY, O_RDONLY refused with EACCES
     int writeError = 0;
     bool shortWrite = false;
@@ -157,7 +160,8 @@ TEST(HallOfFameFileTest, AccessModesAreTriedInTurn) {
     app::HallOfFameFile file(readOnly);
     file.open(dir.file("HALLFAME"));
     EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(258)[2]);  // browsing works
-    EXPECT_EQ(messageOf([&] { file.writeRecord(3, recordOf(1)); }), dos::message::pathFileAccessError);
+    EXPECT_EQ(messageOf([&] { file.writeRecord(3, recordOf(1)); }),
+              dos::message::pathFileAccessError);
 
     FailingCalls writeOnly;
     writeOnly.refusedAccess = {O_RDWR};
@@ -168,7 +172,8 @@ TEST(HallOfFameFileTest, AccessModesAreTriedInTurn) {
     FailingCalls none;
     none.refusedAccess = {O_RDWR, O_WRONLY, O_RDONLY};
     app::HallOfFameFile refused(none);
-    EXPECT_EQ(messageOf([&] { refused.open(dir.file("HALLFAME")); }), dos::message::pathFileAccessError);
+    EXPECT_EQ(messageOf([&] { refused.open(dir.file("HALLFAME")); }),
+              dos::message::pathFileAccessError);
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(258));
 }
 
@@ -179,9 +184,12 @@ TEST(HallOfFameFileTest, DiskFailuresBecomeTheirMessages) {
         int message;
     } cases[] = {
         {"disk full", [](FailingCalls& c) { c.writeError = ENOSPC; }, dos::message::diskFull},
-        {"short write, then full", [](FailingCalls& c) { c.shortWrite = true, c.writeError = ENOSPC; }, dos::message::diskFull},
+        {"short write, then full",
+         [](FailingCalls& c) { c.shortWrite = true, c.writeError = ENOSPC; },
+         dos::message::diskFull},
         {"quota", [](FailingCalls& c) { c.writeError = EDQUOT; }, dos::message::diskFull},
-        {"write I/O error", [](FailingCalls& c) { c.writeError = EIO; }, dos::message::deviceIoError},
+        {"write I/O error", [](FailingCalls& c) { c.writeError = EIO; },
+         dos::message::deviceIoError},
         {"sync I/O error", [](FailingCalls& c) { c.syncError = EIO; }, dos::message::deviceIoError},
         {"sync disk full", [](FailingCalls& c) { c.syncError = ENOSPC; }, dos::message::diskFull},
         {"read I/O error", [](FailingCalls& c) { c.readError = EIO; }, dos::message::deviceIoError},

@@ -1,7 +1,6 @@
-#include "dos/FatalErrorReport.h"
-
 #include <gtest/gtest.h>
 
+#include "dos/FatalErrorReport.h"
 #include "pc/ScriptedPc.h"
 
 namespace {
@@ -38,7 +37,8 @@ TEST(FatalErrorReportTest, RedirectedOutputAwaitsNoKey) {
         dos::FatalErrorReport(pc, diskFull, [] {});
         EXPECT_TRUE(pc.pauses.empty());
         if (!inputConsole) {
-            EXPECT_EQ(pc.redirectedOutput, "\r\nDisk full in module ZOLVANE  at address 1A2F:0127\r\n");
+            EXPECT_EQ(pc.redirectedOutput,
+                      "\r\nDisk full in module ZOLVANE  at address 1A2F:0127\r\n");
         }
     }
 }

@@ -1,9 +1,8 @@
-#include "dos/FindFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "TempDir.h"
+#include "dos/FindFile.h"
 
 using testing_support::TempDir;
 using testing_support::writeBytes;
@@ -16,8 +15,8 @@ struct Search {
     int16_t error = -1;
 };
 
-Search find(dos::FileFinder& finder, const std::string& specText, int16_t mode = dos::FileFinder::findFirst,
-            int16_t mask = 63) {
+Search find(dos::FileFinder& finder, const std::string& specText,
+            int16_t mode = dos::FileFinder::findFirst, int16_t mask = 63) {
     Search search;
     search.attribute = mask;
     std::string spec = specText + '\0';
@@ -47,7 +46,7 @@ TEST(FindFileTest, FailuresLeaveNameAndAttributeAlone) {
         int16_t mode;
         int16_t error;
     } cases[] = {
-        {dir.path() + "/HALLFAME", 1, 258},         // names with an extension do not match
+        {dir.path() + "/HALLFAME", 1, 258},          // names with an extension do not match
         {dir.path() + "/nowhere/HALLFAME", 1, 259},  // path not found
         {dir.path() + "/HALLFAME", 0, 257},          // no search at all
         {dir.path() + "/HALLFAME", 3, 257},

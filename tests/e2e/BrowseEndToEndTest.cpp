@@ -33,19 +33,21 @@ TEST_F(EndToEndTest, BrowseScreenInTheTerminal) {
     const auto coloured = session->screen(true);
     EXPECT_NE(coloured[0].find("\x1B[37m\x1B[44m"), std::string::npos) << coloured[0];
     EXPECT_NE(coloured[2].find("\x1B[93m"), std::string::npos);
-    EXPECT_NE(coloured[24].find("\x1B[97m" + std::string(footer)), std::string::npos) << coloured[24];
+    EXPECT_NE(coloured[24].find("\x1B[97m" + std::string(footer)), std::string::npos)
+        << coloured[24];
 }
 
 TEST_F(EndToEndTest, SpaceStepsThroughThePilotsAndWraps) {
     useSample();
     startEditor();
     ASSERT_TRUE(session->waitFor("Tomas Vrell"));
-    const char* names[] = {"Ines Marlowe", "J.D. Harkin", "Sasha Ondrik", "Pell Aubrac",
+    const char* names[] = {"Ines Marlowe", "J.D. Harkin", "Sasha Ondrik",    "Pell Aubrac",
                            "Nadia Korvel", "Wes Tannery", "Olu Brightwater", "Tomas Vrell"};
     for (int pressed = 1; pressed <= 8; ++pressed) {
         session->keys({"Space"});
         const int pilot = pressed % 8 + 1;
-        ASSERT_TRUE(session->waitFor("Pilot Number....... " + std::to_string(pilot) + " of 8")) << session->screenText();
+        ASSERT_TRUE(session->waitFor("Pilot Number....... " + std::to_string(pilot) + " of 8"))
+            << session->screenText();
         ASSERT_TRUE(session->waitFor(names[pressed - 1])) << session->screenText();
     }
     EXPECT_EQ(row(5).substr(0, 46), "    Pilot's Name....... Tomas Vrell           ");
@@ -77,7 +79,8 @@ TEST_F(EndToEndTest, BackupEqualsTheOriginalAfterStartUp) {
 
 TEST_F(EndToEndTest, MissingFileShowsTheBoxAndAKeyEnds) {
     startEditor();
-    ASSERT_TRUE(session->waitFor("Hall of Fame File (HALLFAME) Not Found !!")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("Hall of Fame File (HALLFAME) Not Found !!"))
+        << session->screenText();
     EXPECT_TRUE(session->waitFor("╝ Press any Key ╚"));
     session->keys({"x"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
@@ -88,18 +91,21 @@ TEST_F(EndToEndTest, MissingFileShowsTheBoxAndAKeyEnds) {
 TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
     ASSERT_EQ(mkdir(dir.file("HALLFAME").c_str(), 0755), 0);
     startEditor();
-    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address ")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address "))
+        << session->screenText();
     ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
     session->keys({"Enter"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
-    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 53), "Path/File access error in module ZOLVANE  at address ");
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 53),
+              "Path/File access error in module ZOLVANE  at address ");
 }
 
 // The command line, without a terminal in between.
 int runBinary(const std::string& arguments, std::string& out, std::string& err) {
     testing_support::TempDir scratch;
-    const std::string line = "cd " + testing_support::shellQuote(scratch.path()) + " && setsid -w " +
-                             testing_support::shellQuote(e2e::binary) + " " + arguments + " >out.txt 2>err.txt </dev/null";
+    const std::string line = "cd " + testing_support::shellQuote(scratch.path()) +
+                             " && setsid -w " + testing_support::shellQuote(e2e::binary) + " " +
+                             arguments + " >out.txt 2>err.txt </dev/null";
     const int status = std::system(line.c_str());
     out = e2e::readText(scratch.file("out.txt"));
     err = e2e::readText(scratch.file("err.txt"));

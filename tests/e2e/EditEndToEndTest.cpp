@@ -46,7 +46,8 @@ TEST_F(EndToEndTest, ReadOnlyFileBrowsesAndSavingEndsInTheReport) {
     session->keys({"e"});
     ASSERT_TRUE(session->waitFor("F1 - Save Pilot"));
     session->keys({"F1"});
-    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address ")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address "))
+        << session->screenText();
     ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
     session->keys({"q"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();

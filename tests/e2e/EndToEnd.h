@@ -18,7 +18,9 @@ namespace e2e {
 inline const std::string binary = HOFEDIT_BINARY;
 inline const std::string sampleFile = std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME";
 
-inline std::vector<uint8_t> sampleBytes() { return testing_support::readBytes(sampleFile); }
+inline std::vector<uint8_t> sampleBytes() {
+    return testing_support::readBytes(sampleFile);
+}
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,7 +28,7 @@ inline std::string readText(const std::string& path) {
 }
 
 class EndToEndTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Readable by an unprivileged user too, for the read-only tests.
         chmod(dir.path().c_str(), 0755);
@@ -38,11 +40,14 @@ protected:
     // shell reports the exit status after it. prefix wraps the command (setpriv ...).
     void startEditor(const std::string& prefix = "") {
         session = std::make_unique<testing_support::TmuxSession>(dir.path());
-        session->command("echo MARK-BEFORE-EDITOR; " + prefix + testing_support::shellQuote(binary) +
+        session->command("echo MARK-BEFORE-EDITOR; " + prefix +
+                         testing_support::shellQuote(binary) +
                          " 2>err.txt; echo \"exit-status=$?\"");
     }
 
-    bool waitForExit(int status = 0) { return session->waitFor("exit-status=" + std::to_string(status)); }
+    bool waitForExit(int status = 0) {
+        return session->waitFor("exit-status=" + std::to_string(status));
+    }
 
     // Row 1-25 of the screen.
     std::string row(int number) const {

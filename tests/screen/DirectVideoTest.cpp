@@ -1,10 +1,9 @@
-#include "screen/DirectVideo.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pc/ScriptedPc.h"
+#include "screen/DirectVideo.h"
 #include "screen/TextConsole.h"
 
 namespace {
@@ -12,9 +11,14 @@ namespace {
 TEST(MakeAttributeTest, ForegroundAboveFifteenBlinks) {
     const struct {
         int16_t foreground, background, attribute;
-    } cases[] = {{1, 7, 0x71}, {17, 7, 0xF1}, {15, 0, 0x0F}, {16, 0, 0x80}, {7, 1, 0x17},
+    } cases[] = {{1, 7, 0x71},
+                 {17, 7, 0xF1},
+                 {15, 0, 0x0F},
+                 {16, 0, 0x80},
+                 {7, 1, 0x17},
                  // Out of the callers' ranges the value is not reduced to a byte.
-                 {15, 16, 0x10F}, {-1, 0, static_cast<int16_t>(0xFFEF + 0x80)}};
+                 {15, 16, 0x10F},
+                 {-1, 0, static_cast<int16_t>(0xFFEF + 0x80)}};
     for (auto c : cases) {
         int16_t attribute = 0;
         screen::MakeAttribute(attribute, c.foreground, c.background);
@@ -24,8 +28,9 @@ TEST(MakeAttributeTest, ForegroundAboveFifteenBlinks) {
 }
 
 class DirectVideoTest : public ::testing::Test {
-protected:
-    void write(std::string text, int16_t page, int16_t row, int16_t column, int16_t attribute = 0x71) {
+  protected:
+    void write(std::string text, int16_t page, int16_t row, int16_t column,
+               int16_t attribute = 0x71) {
         video.VideoWrite(text, page, row, column, attribute);
     }
     pc::ScriptedPc pc;

@@ -1,14 +1,13 @@
-#include "screen/TextConsole.h"
-
 #include <gtest/gtest.h>
 
 #include "dos/FatalError.h"
 #include "pc/ScriptedPc.h"
+#include "screen/TextConsole.h"
 
 namespace {
 
 class TextConsoleTest : public ::testing::Test {
-protected:
+  protected:
     pc::ScriptedPc pc;
     screen::TextConsole console{pc};
 };
@@ -17,8 +16,8 @@ TEST_F(TextConsoleTest, ColoursMakeTheCellAttribute) {
     struct Case {
         int foreground, background;
         uint8_t attribute;
-    } cases[] = {{7, 1, 0x17}, {14, 1, 0x1E}, {15, 1, 0x1F}, {1, 7, 0x71}, {0, 0, 0x00},
-                 {17, 7, 0xF1}, {31, 15, 0xFF}, {7, 9, 0x17}};
+    } cases[] = {{7, 1, 0x17}, {14, 1, 0x1E}, {15, 1, 0x1F},  {1, 7, 0x71},
+                 {0, 0, 0x00}, {17, 7, 0xF1}, {31, 15, 0xFF}, {7, 9, 0x17}};
     for (const auto& c : cases) {
         console.setColor(c.foreground, c.background);
         console.clearScreen();
@@ -106,8 +105,12 @@ TEST_F(TextConsoleTest, PrintNumberPutsTheDigitInColumnTwentyFive) {
 
 TEST_F(TextConsoleTest, ReadKeyNeverWaitsAndGivesPcKeyTexts) {
     EXPECT_EQ(console.readKey(), "");
-    pc.typeText("e").type(pc::Key::Esc).type(pc::Key::F1).type(pc::Key::Up).type(pc::Key::F12).type(
-        pc::Key::KeypadEnter);
+    pc.typeText("e")
+        .type(pc::Key::Esc)
+        .type(pc::Key::F1)
+        .type(pc::Key::Up)
+        .type(pc::Key::F12)
+        .type(pc::Key::KeypadEnter);
     EXPECT_EQ(console.readKey(), "e");
     EXPECT_EQ(console.readKey(), "\x1B");
     EXPECT_EQ(console.readKey(), std::string("\0\x3B", 2));

@@ -7,8 +7,8 @@ namespace testing_support {
 
 // The 32 bytes of a pilot record: the name padded with spaces to 22 bytes
 // (include a '\0' in name to end it early), then the numbers little-endian.
-std::vector<uint8_t> recordBytes(const std::string& name, int32_t score, int16_t best, uint8_t rank, uint8_t status,
-                                 uint8_t theater, uint8_t difficulty);
+std::vector<uint8_t> recordBytes(const std::string& name, int32_t score, int16_t best, uint8_t rank,
+                                 uint8_t status, uint8_t theater, uint8_t difficulty);
 
 // A whole file: two leading bytes, the records given (padded to eight with
 // plain pilots), and a tail that must survive every write.

@@ -28,14 +28,17 @@ std::string shellQuote(const std::string& text) {
 
 TmuxSession::TmuxSession(const std::string& directory, int columns, int rows)
     : socket_("hofedit-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
-          directory, "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color /bin/sh"});
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+          std::to_string(rows), "-c", directory,
+          "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color /bin/sh"});
     tmux({"set-option", "-g", "status", "off"});
     tmux({"set-option", "-g", "escape-time", "0"});
     if (!waitFor("$")) throw std::runtime_error("the shell in tmux did not start");
 }
 
-TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+    tmux({"kill-server"});
+}
 
 std::string TmuxSession::tmux(const std::vector<std::string>& arguments) const {
     std::string line = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + shellQuote(socket_);
@@ -56,7 +59,9 @@ void TmuxSession::keys(std::initializer_list<std::string> names) {
     tmux(arguments);
 }
 
-void TmuxSession::type(const std::string& text) { tmux({"send-keys", "-t", "0", "-l", text}); }
+void TmuxSession::type(const std::string& text) {
+    tmux({"send-keys", "-t", "0", "-l", text});
+}
 
 void TmuxSession::command(const std::string& line) {
     type(line);

@@ -9,7 +9,7 @@ namespace testing_support {
 // A tmux server of the test's own (its own socket), with one 80 x 25 window
 // running a plain shell in the given directory. Torn down with the object.
 class TmuxSession {
-public:
+  public:
     explicit TmuxSession(const std::string& directory, int columns = 80, int rows = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
@@ -27,15 +27,17 @@ public:
     std::vector<std::string> screen(bool escapes = false) const;
     std::string screenText() const;
     // Polls the screen until it contains text; false on timeout.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+    bool waitFor(const std::string& text,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
     // Polls until the screen no longer contains text.
-    bool waitForGone(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+    bool waitForGone(const std::string& text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
     void resize(int columns, int rows);
 
     // Runs a tmux command against this server; returns its standard output.
     std::string tmux(const std::vector<std::string>& arguments) const;
 
-private:
+  private:
     std::string socket_;
 };
 

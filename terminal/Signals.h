@@ -1,0 +1,51 @@
+#pragma once
+#include <termios.h>
+
+#include <string_view>
+
+namespace terminal {
+
+// What the signal handlers have noted since the last look.
+struct SignalEvents {
+    int termination = 0;  // SIGTERM, SIGHUP or SIGINT: the first to arrive
+    bool resized = false;
+    bool stopRequested = false;
+    bool continued = false;
+};
+
+// The process's signal handling while the terminal is in use. The handlers
+// only note what arrived and wake poll() through a pipe. A crash is the one
+// exception: its handler puts the terminal back itself, with async-signal-safe
+// calls only, and then lets the signal take its previous action.
+// Signal dispositions belong to the process, so one instance at a time.
+class SignalHandlers {
+  public:
+    SignalHandlers();
+    ~SignalHandlers() { uninstall(); }
+    SignalHandlers(const SignalHandlers&) = delete;
+    SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+    // Becomes readable when a signal arrives; -1 once uninstalled.
+    int wakeFd() const;
+    // The events so far. A termination request stays noted once it came.
+    SignalEvents take();
+    void forgetContinued();
+
+    // What the crash handler writes to the terminal and the settings it puts back.
+    void armCrashRestore(int fd, std::string_view bytes, const termios& settings);
+    void disarmCrashRestore();
+
+    // Stops the process as SIGTSTP's default action does; returns once continued.
+    void stopProcess();
+    // Puts back the dispositions found at construction. Idempotent.
+    void uninstall() noexcept;
+
+  private:
+    bool installed_ = false;
+};
+
+// Ends the process by the signal's default action (for after the terminal
+// has been restored); exits with 128 + signal if that action does not end it.
+[[noreturn]] void raiseWithDefaultAction(int signal);
+
+}  // namespace terminal

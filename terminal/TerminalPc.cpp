@@ -1,0 +1,363 @@
+#include "terminal/TerminalPc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "terminal/Terminfo.h"
+
+namespace terminal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Terminfo padding ("$<5>", "$<2*/>") is a delay for tputs, not text to send.
+std::string withoutPadding(std::string_view capability) {
+    std::string out;
+    for (std::size_t i = 0; i < capability.size(); ++i) {
+        if (capability.compare(i, 2, "$<") == 0) {
+            const auto end = capability.find('>', i);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += capability[i];
+    }
+    return out;
+}
+
+struct KeypadTransmit {
+    std::string on;
+    std::string off;
+};
+
+// Keypad transmit mode (smkx / rmkx), so keypad and cursor keys send their
+// application forms: the terminal's own strings, or where its entry is
+// unknown the ones most terminals use.
+KeypadTransmit keypadTransmitFor(const char* terminalName) {
+    if (const auto entry = Terminfo::load(terminalName, {"smkx", "rmkx"})) {
+        return {withoutPadding(entry->keypadTransmitOn()),
+                withoutPadding(entry->keypadTransmitOff())};
+    }
+    return {"\x1B[?1h\x1B=", "\x1B[?1l\x1B>"};
+}
+
+// Every mode the program changes, with its undo; teardown runs the undos in reverse.
+TerminalModes programModes(const char* terminalName) {
+    const KeypadTransmit keypad = keypadTransmitFor(terminalName);
+    TerminalModes modes;
+    modes.push("\x1B[?1049h", "\x1B[?1049l");  // alternate screen
+    modes.push("\x1B[?7l", "\x1B[?7h");        // no autowrap: the last column is safe to write
+    modes.push(keypad.on, keypad.off);
+    modes.push("", "\x1B[0 q");            // the renderer sets cursor styles
+    modes.push("\x1B[?25l", "\x1B[?25h");  // the renderer shows the cursor when it is visible
+    modes.push("\x1B[0m\x1B[H\x1B[2J", "\x1B[0m");  // the renderer sets colours
+    return modes;
+}
+
+termios settingsOf(int fd) {
+    termios settings{};
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &settings) != 0) {
+        throw NoTerminal(std::string("hofedit needs a terminal to run in: ") +
+                         std::strerror(errno));
+    }
+    return settings;
+}
+
+TerminalSize sizeOf(int fd) {
+    TerminalSize size;
+    winsize window{};
+    // A terminal that reports no size (0 x 0) is taken to be large enough.
+    if (ioctl(fd, TIOCGWINSZ, &window) == 0) {
+        if (window.ws_col > 0) size.columns = window.ws_col;
+        if (window.ws_row > 0) size.rows = window.ws_row;
+    }
+    return size;
+}
+
+const char* terminalNameFromEnvironment() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr ? name : "";
+}
+
+// Sleeps in ppoll until one of fds is ready or the timeout passes (none: no
+// limit). A signal ends the sleep early; the caller looks at what arrived.
+void sleepInPoll(pollfd* fds, nfds_t count, std::optional<Clock::duration> timeout) {
+    timespec limit{};
+    if (timeout) {
+        const auto length = std::max(*timeout, Clock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
+        limit.tv_sec = static_cast<time_t>(seconds.count());
+        limit.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(length - seconds).count());
+    }
+    ppoll(fds, count, timeout ? &limit : nullptr, nullptr);
+}
+
+bool readable(int fd) {
+    pollfd request{fd, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal() {
+    FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        throw NoTerminal(std::string("hofedit needs a terminal to run in: cannot open /dev/tty: ") +
+                         std::strerror(errno));
+    }
+    auto pc = std::make_unique<TerminalPc>(fd.get());
+    pc->owned_ = std::move(fd);
+    return pc;
+}
+
+TerminalPc::TerminalPc(int terminalFd) : TerminalPc(terminalFd, terminalNameFromEnvironment()) {}
+
+TerminalPc::TerminalPc(int terminalFd, const char* terminalName)
+    : fd_(terminalFd),
+      raw_(terminalFd, settingsOf(terminalFd)),
+      modes_(programModes(terminalName)),
+      decoder_(KeyDecoder::optionsForTerminal(terminalName)),
+      bell_([this] { ringBell(); }),
+      tones_(bell_) {
+    try {
+        enterTerminal();
+    } catch (const TerminationRequested&) {
+        restore();
+        throw NoTerminal("hofedit needs a terminal to run in: the terminal hung up");
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+TerminalPc::~TerminalPc() {
+    restore();
+}
+
+void TerminalPc::restore() noexcept {
+    leaveTerminal();
+    signals_.uninstall();
+}
+
+void TerminalPc::enterTerminal() {
+    active_ = true;
+    signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
+    if (!raw_.enter()) hangUp();
+    writeTerminal(modes_.setSequence());
+    renderer_.resize(sizeOf(fd_));
+}
+
+void TerminalPc::leaveTerminal() noexcept {
+    if (!active_) return;
+    active_ = false;
+    signals_.disarmCrashRestore();
+    writeQuietly(modes_.undoSequence());
+    raw_.leave();
+}
+
+// SIGTSTP from outside (Ctrl-Z itself arrives as a key): give the terminal
+// back, stop, and take it again when continued.
+void TerminalPc::stopForJobControl() {
+    const bool wasActive = active_;
+    leaveTerminal();
+    signals_.stopProcess();
+    signals_.forgetContinued();
+    if (wasActive) enterTerminal();
+}
+
+void TerminalPc::serviceSignals() {
+    const SignalEvents events = signals_.take();
+    if (events.termination != 0) throw TerminationRequested{events.termination};
+    if (events.stopRequested) {
+        stopForJobControl();
+    } else if (events.continued && active_) {
+        // Stopped by SIGSTOP: whoever ran meanwhile may have changed the modes.
+        if (!raw_.enter()) hangUp();
+        writeTerminal(modes_.setSequence());
+        renderer_.invalidate();
+    }
+    if (events.resized) renderer_.resize(sizeOf(fd_));
+}
+
+void TerminalPc::readAvailableInput() {
+    std::array<char, 4096> bytes;
+    for (;;) {
+        pollfd request{fd_, POLLIN, 0};
+        const int ready = poll(&request, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if ((request.revents & POLLIN) == 0) {
+            if ((request.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hangUp();
+            return;
+        }
+        const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
+        if (count > 0) {
+            decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+            lastInput_ = Clock::now();
+            if (static_cast<std::size_t>(count) < bytes.size()) return;
+            continue;
+        }
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        // Readable yet nothing to read, or EIO: the terminal is gone.
+        hangUp();
+    }
+}
+
+void TerminalPc::decodeInput() {
+    while (auto key = decoder_.next()) bufferKey(*key);
+    if (decoder_.waiting() && Clock::now() - lastInput_ >= escTimeout) {
+        if (auto key = decoder_.force()) bufferKey(*key);
+        while (auto key = decoder_.next()) bufferKey(*key);
+        lastInput_ = Clock::now();
+    }
+}
+
+void TerminalPc::collectKeys(bool wait) {
+    for (;;) {
+        serviceSignals();
+        readAvailableInput();
+        decodeInput();
+        if (keyBuffered() || !wait) return;
+        flushFrame();
+        std::optional<Clock::duration> timeout;
+        if (decoder_.waiting()) timeout = lastInput_ + escTimeout - Clock::now();
+        std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
+        sleepInPoll(fds.data(), fds.size(), timeout);
+    }
+}
+
+void TerminalPc::discardPendingInput() {
+    tcflush(fd_, TCIFLUSH);
+    std::array<char, 4096> bytes;
+    while (readable(fd_) && ::read(fd_, bytes.data(), bytes.size()) > 0) {
+    }
+    decoder_.clear();
+}
+
+void TerminalPc::sleepUntil(Clock::time_point deadline) {
+    for (;;) {
+        serviceSignals();
+        flushFrame();
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        pollfd wake{signals_.wakeFd(), POLLIN, 0};
+        sleepInPoll(&wake, 1, deadline - now);
+    }
+}
+
+void TerminalPc::pause(double milliseconds) {
+    sleepUntil(Clock::now() + ToneQueue::lengthOf(milliseconds));
+}
+
+void TerminalPc::speakerOn(double frequency) {
+    bell_.speakerOn(frequency);
+}
+
+void TerminalPc::speakerOff() {
+    bell_.speakerOff();
+}
+
+void TerminalPc::busyWait(double milliseconds) {
+    sleepUntil(Clock::now() + ToneQueue::lengthOf(milliseconds));
+}
+
+void TerminalPc::queueTone(double frequency, double milliseconds) {
+    const auto room = tones_.roomAt(Clock::now());
+    if (room > Clock::now()) sleepUntil(room);
+    tones_.queue(frequency, milliseconds, Clock::now());
+}
+
+void TerminalPc::silenceTones() {
+    tones_.silence();
+}
+
+bool TerminalPc::standardInputIsConsole() const {
+    return isatty(STDIN_FILENO) != 0;
+}
+
+bool TerminalPc::standardOutputIsConsole() const {
+    return isatty(STDOUT_FILENO) != 0;
+}
+
+void TerminalPc::writeRedirectedOutput(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (count > 0) {
+            text.remove_prefix(static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EAGAIN) {
+            pollfd request{STDOUT_FILENO, POLLOUT, 0};
+            poll(&request, 1, -1);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // a closed pipe or a full disk: the output is lost, the program goes on
+        }
+    }
+}
+
+void TerminalPc::flushFrame() {
+    if (!active_) {
+        bellPending_ = false;
+        return;
+    }
+    std::string out = renderer_.frame(video());
+    if (bellPending_) out += '\a';
+    bellPending_ = false;
+    if (!out.empty()) writeTerminal(out);
+}
+
+// The bell goes out at once, with the screen as it is now, so that it sounds
+// where the program means the beep.
+void TerminalPc::ringBell() {
+    bellPending_ = true;
+    flushFrame();
+}
+
+void TerminalPc::writeTerminal(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            pollfd request{fd_, POLLOUT, 0};
+            poll(&request, 1, -1);
+        } else {
+            hangUp();
+        }
+    }
+}
+
+void TerminalPc::writeQuietly(std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void TerminalPc::hangUp() {
+    throw TerminationRequested{SIGHUP};
+}
+
+}  // namespace terminal

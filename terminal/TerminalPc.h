@@ -1,0 +1,103 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "pc/Pc.h"
+#include "terminal/BellSink.h"
+#include "terminal/FileDescriptor.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/RawMode.h"
+#include "terminal/ScreenRenderer.h"
+#include "terminal/Signals.h"
+#include "terminal/TerminalModes.h"
+#include "terminal/ToneQueue.h"
+
+namespace terminal {
+
+// There is no terminal to run on (no controlling terminal, or not a terminal).
+struct NoTerminal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// SIGTERM, SIGHUP or SIGINT arrived, or the terminal hung up (reported as
+// SIGHUP). Thrown by the wait that notices it. Not derived from std::exception
+// so that no handler of program errors takes it: the top level lets the
+// TerminalPc restore the terminal, then calls raiseWithDefaultAction(signal).
+struct TerminationRequested {
+    int signal;
+};
+
+// The stand-in PC on a real terminal: video page 0 is shown on it, and its
+// key bytes become PC keys. While the object lives the terminal is in raw
+// mode on the alternate screen; restore() or the destructor put it back.
+class TerminalPc final : public pc::Pc {
+  public:
+    // How long a lone ESC waits for the rest of a sequence before it counts as Esc.
+    static constexpr std::chrono::milliseconds escTimeout{50};
+
+    // The process's controlling terminal (/dev/tty), so that redirected
+    // standard streams do not matter. Throws NoTerminal.
+    static std::unique_ptr<TerminalPc> openControllingTerminal();
+
+    // A terminal that is already open; the caller keeps it open for the life
+    // of the object and closes it. The terminal type (for its key strings and
+    // keypad mode) comes from $TERM unless named. Throws NoTerminal when fd
+    // is not a terminal or hangs up while being set up.
+    explicit TerminalPc(int terminalFd);
+    TerminalPc(int terminalFd, const char* terminalName);
+    ~TerminalPc() override;
+    TerminalPc(const TerminalPc&) = delete;
+    TerminalPc& operator=(const TerminalPc&) = delete;
+
+    // Puts the terminal back as it was found (modes, settings, signal
+    // dispositions). Idempotent; after it nothing more is drawn.
+    void restore() noexcept;
+
+    // pc::Pc
+    void speakerOn(double frequency) override;
+    void speakerOff() override;
+    void busyWait(double milliseconds) override;
+    void queueTone(double frequency, double milliseconds) override;
+    void silenceTones() override;
+    bool standardInputIsConsole() const override;
+    bool standardOutputIsConsole() const override;
+    void pause(double milliseconds) override;
+
+  protected:
+    void collectKeys(bool wait) override;
+    void discardPendingInput() override;
+    void writeRedirectedOutput(std::string_view text) override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void enterTerminal();
+    void leaveTerminal() noexcept;
+    void stopForJobControl();
+    void serviceSignals();
+    void readAvailableInput();
+    void decodeInput();
+    void sleepUntil(Clock::time_point deadline);
+    void flushFrame();
+    void ringBell();
+    void writeTerminal(std::string_view bytes);
+    void writeQuietly(std::string_view bytes) noexcept;
+    [[noreturn]] void hangUp();
+
+    int fd_;
+    FileDescriptor owned_;
+    RawMode raw_;
+    SignalHandlers signals_;
+    TerminalModes modes_;
+    ScreenRenderer renderer_;
+    KeyDecoder decoder_;
+    BellSink bell_;
+    ToneQueue tones_;
+    bool active_ = false;
+    bool bellPending_ = false;
+    Clock::time_point lastInput_{};
+};
+
+}  // namespace terminal

@@ -1,0 +1,45 @@
+#include "terminal/ToneQueue.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+ToneQueue::Clock::duration ToneQueue::lengthOf(double milliseconds) {
+    // A day is far beyond any tone and keeps the arithmetic in range.
+    constexpr double longest = 24.0 * 3600 * 1000;
+    if (!(milliseconds > 0)) return Clock::duration::zero();
+    const std::chrono::duration<double, std::milli> length(std::min(milliseconds, longest));
+    return std::chrono::duration_cast<Clock::duration>(length);
+}
+
+void ToneQueue::dropEnded(Clock::time_point now) {
+    while (!ends_.empty() && ends_.front() <= now) ends_.pop_front();
+}
+
+int ToneQueue::pending(Clock::time_point now) {
+    dropEnded(now);
+    return static_cast<int>(ends_.size());
+}
+
+ToneQueue::Clock::time_point ToneQueue::roomAt(Clock::time_point now) {
+    dropEnded(now);
+    if (static_cast<int>(ends_.size()) < capacity) return now;
+    return ends_[ends_.size() - capacity];
+}
+
+void ToneQueue::queue(double frequency, double milliseconds, Clock::time_point now) {
+    dropEnded(now);
+    const bool startsRun = ends_.empty();
+    const Clock::time_point start = startsRun ? now : ends_.back();
+    const Clock::duration length = lengthOf(milliseconds);
+    // A zero-length tone never pends.
+    if (length > Clock::duration::zero()) ends_.push_back(start + length);
+    sink_.tone(frequency, length, start, startsRun);
+}
+
+void ToneQueue::silence() {
+    ends_.clear();
+    sink_.silence();
+}
+
+}  // namespace terminal

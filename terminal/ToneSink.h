@@ -1,0 +1,24 @@
+#pragma once
+#include <chrono>
+
+namespace terminal {
+
+// Where the PC speaker's sound goes: a sound device, or the terminal bell.
+class ToneSink {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~ToneSink() = default;
+    // The speaker driven directly: sounds from speakerOn until speakerOff or
+    // the next speakerOn.
+    virtual void speakerOn(double frequency) = 0;
+    virtual void speakerOff() = 0;
+    // A tone from the tone queue, to sound from `start` for `length`.
+    // `startsRun` is set for the first tone after the queue had run dry.
+    virtual void tone(double frequency, Clock::duration length, Clock::time_point start,
+                      bool startsRun) = 0;
+    // Stops every sound, queued ones included.
+    virtual void silence() = 0;
+};
+
+}  // namespace terminal

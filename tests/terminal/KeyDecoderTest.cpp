@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/BiosKey.h"
+#include "pc/KeyTable.h"
+#include "terminal/KeyDecoder.h"
+
+namespace {
+
+using pc::Key;
+using terminal::KeyDecoder;
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "\\E";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string words(const std::vector<pc::BiosKey>& keys) {
+    std::string out;
+    for (const pc::BiosKey& key : keys) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X ", key.word());
+        out += hex;
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+std::string words(const std::vector<uint16_t>& values) {
+    std::vector<pc::BiosKey> keys;
+    for (uint16_t value : values) keys.push_back(pc::BiosKey::fromWord(value));
+    return words(keys);
+}
+
+void drain(KeyDecoder& decoder, std::vector<pc::BiosKey>& keys) {
+    while (auto key = decoder.next()) keys.push_back(*key);
+}
+
+// Keys from bytes fed in pieces of `chunk`; the Esc timeout is taken to pass
+// only at the end, and only if `timeout` says so.
+std::vector<pc::BiosKey> decodeInChunks(KeyDecoder& decoder, std::string_view bytes,
+                                        std::size_t chunk, bool timeout) {
+    std::vector<pc::BiosKey> keys;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        decoder.feed(bytes.substr(at, chunk));
+        drain(decoder, keys);
+    }
+    if (timeout && decoder.waiting()) {
+        if (auto key = decoder.force()) keys.push_back(*key);
+        drain(decoder, keys);
+    }
+    return keys;
+}
+
+struct Case {
+    std::string input;
+    std::vector<uint16_t> expected;  // BIOS words, in order
+    // The input ends in something only the Esc timeout decides.
+    bool needsTimeout = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << escaped(c.input) << '"';
+}
+
+class KeyDecoderForms : public testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderForms, DecodesWholeAndByteByByte) {
+    const Case& c = GetParam();
+    for (std::size_t chunk : {c.input.size(), std::size_t{1}}) {
+        KeyDecoder decoder;
+        const auto keys = decodeInChunks(decoder, c.input, chunk == 0 ? 1 : chunk, false);
+        std::vector<pc::BiosKey> all = keys;
+        if (c.needsTimeout) {
+            EXPECT_TRUE(decoder.waiting()) << "input " << escaped(c.input);
+            if (auto key = decoder.force()) all.push_back(*key);
+            drain(decoder, all);
+        }
+        EXPECT_FALSE(decoder.waiting()) << "input " << escaped(c.input);
+        EXPECT_EQ(words(all), words(c.expected))
+            << "input " << escaped(c.input) << " fed " << chunk << " byte(s) at a time";
+    }
+}
+
+// clang-format off
+const Case printableAndControl[] = {
+    {"a", {0x1E61}}, {"A", {0x1E41}}, {"z", {0x2C7A}}, {"1", {0x0231}}, {"!", {0x0221}},
+    {"@", {0x0340}}, {"^", {0x075E}}, {" ", {0x3920}}, {"~", {0x297E}}, {"`", {0x2960}},
+    {"\\", {0x2B5C}}, {"|", {0x2B7C}}, {"{", {0x1A7B}}, {"?", {0x353F}}, {"\"", {0x2822}},
+    {"+", {0x0D2B}}, {"_", {0x0C5F}},
+    {"\x01", {0x1E01}}, {"\x03", {0x2E03}}, {"\x1A", {0x2C1A}}, {"\x11", {0x1011}},
+    {"\t", {0x0F09}}, {"\r", {0x1C0D}}, {"\n", {0x240A}},
+    {"\x08", {0x2308}},  // Ctrl-H where the terminal's Backspace sends ^?
+    {"\x7F", {0x0E08}},
+    {std::string("\0", 1), {0x0300}},
+    {"\x1C", {0x2B1C}}, {"\x1D", {0x1B1D}}, {"\x1E", {0x071E}}, {"\x1F", {0x0C1F}},
+    {"ab\r", {0x1E61, 0x3062, 0x1C0D}},
+};
+
+const Case altPrefix[] = {
+    {"\x1Bx", {0x2D00}}, {"\x1BX", {0x2D00}}, {"\x1B" "1", {0x7800}}, {"\x1B-", {0x8200}},
+    {"\x1B=", {0x8300}}, {"\x1B ", {0x3920}}, {"\x1B\x7F", {0x0E00}}, {"\x1B\x03", {0x2E00}},
+    {"\x1B" "b", {0x3000}},            // Apple's Alt-Left
+    {"\x1B\r", {}},                    // the PC has no Alt-Enter
+    {"\x1B\x1B[D", {0x9B00}},          // iTerm2's Alt-Left
+    {"\x1B\x1B[1;5D", {0x9B00}},       // Alt over Ctrl
+    {"\x1B\x1BOA", {0x9800}},
+    {"\x1B\x1B[[A", {0x6800}},
+    {"\x1B\x1Bx", {0x0100, 0x2D78}},   // Alt-Esc, then x
+    {"\x1B", {0x011B}, true},
+    {"\x1B\x1B", {0x0100}, true},
+    {"\x1B[", {0x1A00}, true},         // Alt-[ when nothing follows
+    {"\x1BO", {0x1800}, true},         // Alt-O
+    {"\x1B[\r", {0x1A00, 0x1C0D}},
+    {"a\x1B", {0x1E61, 0x011B}, true},
+};
+
+const Case cursorKeys[] = {
+    {"\x1B[H", {0x47E0}}, {"\x1BOH", {0x47E0}}, {"\x1B[1~", {0x47E0}}, {"\x1B[7~", {0x47E0}},
+    {"\x1B[F", {0x4FE0}}, {"\x1BOF", {0x4FE0}}, {"\x1B[4~", {0x4FE0}}, {"\x1B[8~", {0x4FE0}},
+    {"\x1B[A", {0x48E0}}, {"\x1B[B", {0x50E0}}, {"\x1B[C", {0x4DE0}}, {"\x1B[D", {0x4BE0}},
+    {"\x1BOA", {0x48E0}}, {"\x1BOB", {0x50E0}}, {"\x1BOC", {0x4DE0}}, {"\x1BOD", {0x4BE0}},
+    {"\x1B[1;5A", {0x8DE0}}, {"\x1B[1;5B", {0x91E0}}, {"\x1B[1;5C", {0x74E0}},
+    {"\x1B[1;5D", {0x73E0}},
+    {"\x1BOa", {0x8DE0}}, {"\x1BOb", {0x91E0}}, {"\x1BOc", {0x74E0}}, {"\x1BOd", {0x73E0}},
+    {"\x1B[1;2A", {0x48E0}}, {"\x1B[1;2D", {0x4BE0}}, {"\x1B[a", {0x48E0}}, {"\x1B[d", {0x4BE0}},
+    {"\x1B[1;5H", {0x77E0}}, {"\x1B[1;5F", {0x75E0}}, {"\x1B[7^", {0x77E0}}, {"\x1B[8^", {0x75E0}},
+    {"\x1B[1;3D", {0x9B00}}, {"\x1B[1;9D", {0x9B00}}, {"\x1B[1;3H", {0x9700}},
+    {"\x1B[1;7F", {0x9F00}},
+    {"\x1B[2~", {0x52E0}}, {"\x1B[3~", {0x53E0}}, {"\x1B[5~", {0x49E0}}, {"\x1B[6~", {0x51E0}},
+    {"\x1B[2;5~", {0x92E0}}, {"\x1B[3;5~", {0x93E0}}, {"\x1B[5;5~", {0x84E0}},
+    {"\x1B[6;5~", {0x76E0}}, {"\x1B[3;3~", {0xA300}}, {"\x1B[2;2~", {0x52E0}},
+    {"\x1B[3^", {0x93E0}}, {"\x1B[3$", {0x53E0}}, {"\x1B[3@", {0x93E0}}, {"\x1B[6^", {0x76E0}},
+    {"\x1B[Z", {0x0F00}}, {"\x1B\t", {0x0F00}},
+};
+
+const Case functionKeys[] = {
+    {"\x1BOP", {0x3B00}}, {"\x1BOQ", {0x3C00}}, {"\x1BOR", {0x3D00}}, {"\x1BOS", {0x3E00}},
+    {"\x1B[11~", {0x3B00}}, {"\x1B[12~", {0x3C00}}, {"\x1B[13~", {0x3D00}},
+    {"\x1B[14~", {0x3E00}},
+    {"\x1B[[A", {0x3B00}}, {"\x1B[[B", {0x3C00}}, {"\x1B[[C", {0x3D00}}, {"\x1B[[D", {0x3E00}},
+    {"\x1B[[E", {0x3F00}},
+    {"\x1B[1;2P", {0x5400}}, {"\x1B[1;5Q", {0x5F00}}, {"\x1B[1;3S", {0x6B00}},
+    {"\x1B[1;6P", {0x5E00}},          // Ctrl-Shift: the Ctrl column
+    {"\x1B[1;5R", {0x6000}},          // Ctrl-F3, not a cursor report: we never ask for one
+    {"\x1BO2P", {0x5400}}, {"\x1BO5R", {0x6000}}, {"\x1BO1;2P", {0x5400}},
+    {"\x1B[15~", {0x3F00}}, {"\x1B[17~", {0x4000}}, {"\x1B[18~", {0x4100}},
+    {"\x1B[19~", {0x4200}}, {"\x1B[20~", {0x4300}}, {"\x1B[21~", {0x4400}},
+    {"\x1B[23~", {0x8500}}, {"\x1B[24~", {0x8600}},
+    {"\x1B[15;2~", {0x5800}}, {"\x1B[21;5~", {0x6700}}, {"\x1B[24;3~", {0x8C00}},
+    {"\x1B[23;2~", {0x8700}}, {"\x1B[24;5~", {0x8A00}},
+    // VT220 numbering: F13-F20 are Shift-F3..Shift-F10.
+    {"\x1B[25~", {0x5600}}, {"\x1B[26~", {0x5700}}, {"\x1B[28~", {0x5800}},
+    {"\x1B[29~", {0x5900}}, {"\x1B[31~", {0x5A00}}, {"\x1B[32~", {0x5B00}},
+    {"\x1B[33~", {0x5C00}}, {"\x1B[34~", {0x5D00}},
+    {"\x1B[23$", {0x8700}}, {"\x1B[24$", {0x8800}}, {"\x1B[11^", {0x5E00}},
+    {"\x1B[24^", {0x8A00}}, {"\x1B[15$", {0x5800}}, {"\x1B[25^", {0x6000}},
+    {"\x1B[23@", {0x8900}},
+};
+
+const Case keypad[] = {
+    {"\x1BOp", {0x5230}}, {"\x1BOq", {0x4F31}}, {"\x1BOw", {0x4737}}, {"\x1BOy", {0x4939}},
+    {"\x1BOn", {0x532E}}, {"\x1BOM", {0xE00D}}, {"\x1BOk", {0x4E2B}}, {"\x1BOm", {0x4A2D}},
+    {"\x1BOj", {0x372A}}, {"\x1BOo", {0xE02F}}, {"\x1BOX", {0x0D3D}}, {"\x1BOl", {0x4E2B}},
+};
+
+const Case utf8[] = {
+    {"\xC3\xA9", {0x0082}},            // é
+    {"\xC3\xB1", {0x00A4}},            // ñ
+    {"\xC2\xA3", {0x009C}},            // £
+    {"\xC3\xBC", {0x0081}},            // ü
+    {"\xE2\x96\x91", {0x00B0}},        // ░
+    {"\xF0\x9F\x98\x80" "a", {0x1E61}},  // an emoji: not in CP437
+    {"\xE2\x82\xAC" "a", {0x1E61}},    // €
+    {"\xE2\x98\xBA" "a", {0x1E61}},    // ☺ is CP437 01h, a control code: not typed
+    {"\xC3" "a", {0x1E61}},            // cut off by a valid byte, which is kept
+    {"\xC3(", {0x0A28}},
+    {"\xE2\x82" "x", {0x2D78}},
+    {"\xC3\x1B[A", {0x48E0}},
+    {"\x80" "a", {0x1E61}}, {"\xFF\xFE" "b", {0x3062}},
+    {"\xC0\xAF", {}},                  // overlong '/'
+    {"\xED\xA0\x80", {}},              // a surrogate
+    {"\xF4\x90\x80\x80", {}},          // past U+10FFFF
+    {"\xC3\xA9\xC3\xA9", {0x0082, 0x0082}},
+};
+
+// Sequences that are no key vanish whole; what follows still decodes.
+const Case dropped[] = {
+    {"\x1B[99;99;99~q", {0x1071}},
+    {"\x1B[?1;2cq", {0x1071}},         // device attributes reply
+    {"\x1B[<0;10;5Mq", {0x1071}},      // mouse report
+    {"\x1B[12;40Rq", {0x1071}},        // cursor position report
+    {"\x1B[200~hi\x1B[201~", {0x2368, 0x1769}},
+    {"\x1B[1;5:1Dq", {0x1071}}, {"\x1B[1;99Dq", {0x1071}}, {"\x1B[2Dq", {0x1071}},
+    {"\x1B[Eq", {0x1071}}, {"\x1BOEq", {0x1071}}, {"\x1B[uq", {0x1071}},
+    {"\x1B[27;5;9~q", {0x1071}}, {"\x1B[9999999999999~q", {0x1071}},
+    {"\x1B[[Zq", {0x1071}}, {"\x1BO99Pq", {0x1071}}, {"\x1B[1 Aq", {0x1071}},
+    {"\x1B[1\x1B[A", {0x48E0}},       // a sequence cut off by the next one
+    {"\x1B[1\r", {0x1C0D}},
+    {"\x1B[" + std::string(40, '1') + "~q", {0x1071}},
+    {"\x1B[" + std::string(40, ';') + "Aq", {0x1071}},
+    {"\x1BO" + std::string(40, '1') + "Pq", {0x1071}},
+    {"\x1B[" + std::string(28, '1') + "~q", {0x1071}},  // long but within the limit
+    {"\x1B[A\x1B[Bab", {0x48E0, 0x50E0, 0x1E61, 0x3062}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(PrintableAndControl, KeyDecoderForms,
+                         testing::ValuesIn(printableAndControl));
+INSTANTIATE_TEST_SUITE_P(AltPrefix, KeyDecoderForms, testing::ValuesIn(altPrefix));
+INSTANTIATE_TEST_SUITE_P(CursorKeys, KeyDecoderForms, testing::ValuesIn(cursorKeys));
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, KeyDecoderForms, testing::ValuesIn(functionKeys));
+INSTANTIATE_TEST_SUITE_P(Keypad, KeyDecoderForms, testing::ValuesIn(keypad));
+INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderForms, testing::ValuesIn(utf8));
+INSTANTIATE_TEST_SUITE_P(Dropped, KeyDecoderForms, testing::ValuesIn(dropped));
+
+TEST(KeyDecoder, ReportsHeldModifiers) {
+    struct HeldCase {
+        std::string input;
+        uint8_t held;
+    };
+    const HeldCase cases[] = {
+        {"a", 0},
+        {"A", pc::shift::leftShift},
+        {"\x03", pc::shift::ctrl},
+        {"\x1Bx", pc::shift::alt},
+        {"\x1B[1;6D", pc::shift::leftShift | pc::shift::ctrl},
+        {"\x1B[1;3D", pc::shift::alt},
+        {"\x1B[Z", pc::shift::leftShift},
+        {"\x1B[3@", pc::shift::leftShift | pc::shift::ctrl},
+        {"\xC3\xA9", 0},
+    };
+    for (const HeldCase& c : cases) {
+        KeyDecoder decoder;
+        decoder.feed(c.input);
+        const auto key = decoder.next();
+        ASSERT_TRUE(key.has_value()) << escaped(c.input);
+        EXPECT_EQ(key->held, c.held) << escaped(c.input);
+    }
+}
+
+TEST(KeyDecoder, UnfinishedSequenceWaitsForTheRest) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B[1;5");
+    EXPECT_FALSE(decoder.next().has_value());
+    EXPECT_TRUE(decoder.waiting());
+    decoder.feed("D");
+    const auto key = decoder.next();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x73E0);
+    EXPECT_FALSE(decoder.waiting());
+}
+
+TEST(KeyDecoder, LoneEscIsDecidedOnlyByTheTimeout) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B");
+    EXPECT_FALSE(decoder.next().has_value());
+    EXPECT_TRUE(decoder.waiting());
+    const auto key = decoder.force();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x011B);
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_FALSE(decoder.next().has_value());
+}
+
+TEST(KeyDecoder, EscThenLetterIsAlt) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B");
+    decoder.feed("x");
+    const auto key = decoder.next();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x2D00);
+    EXPECT_FALSE(decoder.waiting());
+}
+
+// After the timeout nothing is left pending, and nothing cut off turns into typing.
+TEST(KeyDecoder, TimeoutDropsWhatCannotBeAKey) {
+    for (const std::string input :
+         {"\x1B[1;5", "\x1B[[", "\x1BO1;", "\xC3", "\xF0\x9F\x98", "\x1B\x1B[1;"}) {
+        KeyDecoder decoder;
+        decoder.feed(input);
+        EXPECT_TRUE(decoder.waiting()) << escaped(input);
+        EXPECT_FALSE(decoder.force().has_value()) << escaped(input);
+        EXPECT_FALSE(decoder.waiting()) << escaped(input);
+        decoder.feed("a");
+        const auto key = decoder.next();
+        ASSERT_TRUE(key.has_value()) << escaped(input);
+        EXPECT_EQ(key->word(), 0x1E61) << escaped(input);
+    }
+}
+
+TEST(KeyDecoder, OverlongSequenceIsSkippedToItsEndAcrossReads) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B[");
+    for (int i = 0; i < 10; ++i) decoder.feed("1111");
+    EXPECT_FALSE(decoder.next().has_value());
+    EXPECT_TRUE(decoder.waiting());
+    decoder.feed("1;2~q");
+    const auto key = decoder.next();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x1071);
+    EXPECT_FALSE(decoder.next().has_value());
+}
+
+// An over-long sequence whose end never comes must not swallow the next key
+// typed after the timeout.
+TEST(KeyDecoder, TimeoutEndsAnOverlongSequence) {
+    KeyDecoder decoder;
+    decoder.feed("\x1B[" + std::string(40, '1'));
+    EXPECT_TRUE(decoder.waiting());
+    EXPECT_FALSE(decoder.force().has_value());
+    EXPECT_FALSE(decoder.waiting());
+    decoder.feed("q");
+    const auto key = decoder.next();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x1071);
+}
+
+TEST(KeyDecoder, ClearDropsBufferedInputAndKeys) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1B[1");
+    decoder.clear();
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_FALSE(decoder.next().has_value());
+    decoder.feed("A");
+    const auto key = decoder.next();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->word(), 0x1E41);
+}
+
+TEST(KeyDecoder, BackspaceSendingCtrlH) {
+    KeyDecoder::Options options;
+    options.backspaceIsCtrlH = true;
+    const std::pair<std::string, uint16_t> cases[] = {
+        {"\x08", 0x0E08}, {"\x7F", 0x0E08}, {"\x1B\x08", 0x0E00}};
+    for (const auto& [input, word] : cases) {
+        KeyDecoder decoder(options);
+        decoder.feed(input);
+        const auto key = decoder.next();
+        ASSERT_TRUE(key.has_value()) << escaped(input);
+        EXPECT_EQ(key->word(), word) << escaped(input);
+    }
+}
+
+TEST(KeyDecoder, TerminalsOwnStringsComeFirst) {
+    KeyDecoder::Options options;
+    options.keyStrings = {
+        {"\x1BOQ", Key::KeypadSlash, {}},      // PuTTY's keypad /
+        {"\x1B[99~", Key::F1, {}},             // unknown to the shared forms
+        {"\x1BZZ", Key::F5, {.shift = true}},  // no CSI or SS3 shape at all
+    };
+    const Case cases[] = {
+        {"\x1BOQ", {0xE02F}},
+        {"\x1B[99~", {0x3B00}},
+        {"\x1B\x1B[99~", {0x6800}},
+        {"\x1BZZ", {0x5800}},
+        {"\x1BZ", {0x2C00}, true},  // Alt-Z once the timeout shows nothing
+                                    // more comes
+        {"\x1BOR", {0x3D00}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {c.input.size(), std::size_t{1}}) {
+            KeyDecoder decoder(options);
+            const auto keys = decodeInChunks(decoder, c.input, chunk, c.needsTimeout);
+            EXPECT_EQ(words(keys), words(c.expected)) << escaped(c.input);
+            EXPECT_FALSE(decoder.waiting()) << escaped(c.input);
+        }
+    }
+}
+
+// Whatever the bytes, decoding them at once or in pieces gives the same keys,
+// and the timeout always leaves the decoder idle.
+TEST(KeyDecoder, PiecesDecodeLikeTheWhole) {
+    static const char raw[] =
+        "\x1B\x1B\x1B[[OO;;12356~$^@ABDHPZadpqM\x7F\x08\r\xC3\xA9\xE2\x96\x80\xF0\x9F";
+    const std::string alphabet = std::string(raw, sizeof raw);  // with a NUL byte too
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const int length = std::uniform_int_distribution(1, 60)(random);
+        for (int i = 0; i < length; ++i) {
+            bytes += alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
+        }
+        KeyDecoder whole;
+        const auto expected = decodeInChunks(whole, bytes, bytes.size(), true);
+        EXPECT_FALSE(whole.waiting()) << escaped(bytes);
+        for (std::size_t chunk : {1, 2, 3, 7}) {
+            KeyDecoder pieces;
+            EXPECT_EQ(words(decodeInChunks(pieces, bytes, chunk, true)), words(expected))
+                << escaped(bytes) << " in pieces of " << chunk;
+        }
+    }
+}
+
+}  // namespace

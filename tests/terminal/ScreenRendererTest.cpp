@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/Cp437.h"
+#include "terminal/ScreenRenderer.h"
+
+namespace {
+
+using terminal::ScreenRenderer;
+using terminal::TerminalSize;
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "\\E";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// A terminal as the renderer may assume it: UTF-8, autowrap off, the few
+// sequences the renderer uses. Anything else, a raw control byte above all,
+// fails the test.
+class ModelTerminal {
+  public:
+    static constexpr int defaultColour = -1;
+    struct Cell {
+        char32_t glyph = U' ';
+        int foreground = defaultColour;  // ANSI colour numbers 0-15
+        int background = defaultColour;
+        bool blink = false;
+    };
+
+    ModelTerminal(int columns, int rows)
+        : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+
+    void feed(std::string_view bytes) {
+        cellsWritten = 0;
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == 0x1B) {
+                i = escape(bytes, i + 1);
+            } else if (c == 0x07) {
+                ++bells;
+                ++i;
+            } else if (c < 0x20 || c == 0x7F) {
+                ADD_FAILURE() << "raw control byte " << int(c) << " in " << printable(bytes);
+                ++i;
+            } else {
+                i = glyph(bytes, i);
+            }
+        }
+    }
+
+    void poison() {
+        for (auto& cell : cells_) cell = Cell{U'#', 3, 5, true};
+    }
+
+    const Cell& at(int row, int column) const { return cells_[row * columns_ + column]; }
+    std::string rowText(int row) const {
+        std::string text;
+        for (int column = 0; column < columns_; ++column)
+            pc::appendUtf8(text, at(row, column).glyph);
+        return text;
+    }
+
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    bool cursorVisible = true;
+    int cursorStyle = 0;
+    int bells = 0;
+    int cellsWritten = 0;  // by the last feed
+
+  private:
+    // Pre: ESC has just been read.
+    std::size_t escape(std::string_view bytes, std::size_t i) {
+        if (i >= bytes.size()) {
+            ADD_FAILURE() << "ESC at the end of " << printable(bytes);
+            return i;
+        }
+        if (bytes[i] != '[') {
+            ADD_FAILURE() << "unexpected ESC " << bytes[i] << " in " << printable(bytes);
+            return i + 1;
+        }
+        ++i;
+        // Pre: CSI has just been read.
+        bool privateMode = false;
+        if (i < bytes.size() && bytes[i] == '?') {
+            privateMode = true;
+            ++i;
+        }
+        std::vector<int> parameters;
+        std::string number;
+        std::string intermediate;
+        while (i < bytes.size()) {
+            const char c = bytes[i];
+            if (c >= '0' && c <= '9') {
+                number += c;
+            } else if (c == ';') {
+                parameters.push_back(number.empty() ? -1 : std::stoi(number));
+                number.clear();
+            } else if (c == ' ') {
+                intermediate += c;
+            } else {
+                break;
+            }
+            ++i;
+        }
+        if (i >= bytes.size()) {
+            ADD_FAILURE() << "unfinished CSI in " << printable(bytes);
+            return i;
+        }
+        if (!number.empty() || !parameters.empty()) {
+            parameters.push_back(number.empty() ? -1 : std::stoi(number));
+        }
+        control(bytes[i], privateMode, intermediate, parameters, bytes);
+        return i + 1;
+    }
+
+    static int parameter(const std::vector<int>& parameters, std::size_t index, int fallback) {
+        return index < parameters.size() && parameters[index] > 0 ? parameters[index] : fallback;
+    }
+
+    void control(char final, bool privateMode, const std::string& intermediate,
+                 const std::vector<int>& parameters, std::string_view bytes) {
+        if (privateMode && (final == 'h' || final == 'l') && parameters.size() == 1 &&
+            parameters[0] == 25) {
+            cursorVisible = final == 'h';
+        } else if (!privateMode && intermediate == " " && final == 'q') {
+            cursorStyle = parameter(parameters, 0, 0);
+        } else if (!privateMode && intermediate.empty() && final == 'H') {
+            cursorRow = std::min(parameter(parameters, 0, 1), rows_) - 1;
+            cursorColumn = std::min(parameter(parameters, 1, 1), columns_) - 1;
+        } else if (!privateMode && intermediate.empty() && final == 'C') {
+            cursorColumn = std::min(cursorColumn + parameter(parameters, 0, 1), columns_ - 1);
+        } else if (!privateMode && intermediate.empty() && final == 'J' &&
+                   parameter(parameters, 0, 0) == 2) {
+            // Erasing fills with the current background, as terminals with bce do.
+            for (auto& cell : cells_) cell = Cell{U' ', pen_.foreground, pen_.background, false};
+        } else if (!privateMode && intermediate.empty() && final == 'm') {
+            sgr(parameters, bytes);
+        } else {
+            ADD_FAILURE() << "unexpected CSI ending in " << final << " in " << printable(bytes);
+        }
+    }
+
+    void sgr(std::vector<int> parameters, std::string_view bytes) {
+        if (parameters.empty()) parameters.push_back(0);
+        for (int p : parameters) {
+            if (p == 0 || p == -1) {
+                pen_ = Cell{};
+            } else if (p == 5) {
+                pen_.blink = true;
+            } else if (p == 25) {
+                pen_.blink = false;
+            } else if (p >= 30 && p <= 37) {
+                pen_.foreground = p - 30;
+            } else if (p >= 90 && p <= 97) {
+                pen_.foreground = p - 90 + 8;
+            } else if (p >= 40 && p <= 47) {
+                pen_.background = p - 40;
+            } else {
+                ADD_FAILURE() << "unexpected SGR " << p << " in " << printable(bytes);
+            }
+        }
+    }
+
+    std::size_t glyph(std::string_view bytes, std::size_t i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            ADD_FAILURE() << "bad UTF-8 in " << printable(bytes);
+            return i + 1;
+        }
+        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            codePoint = codePoint << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        Cell cell = pen_;
+        cell.glyph = codePoint;
+        cells_[cursorRow * columns_ + cursorColumn] = cell;
+        ++cellsWritten;
+        // Autowrap off: the last column is overwritten again and again.
+        if (cursorColumn + 1 < columns_) ++cursorColumn;
+        return i + length;
+    }
+
+    int columns_;
+    int rows_;
+    std::vector<Cell> cells_;
+    Cell pen_;
+};
+
+// PC colours 0-15 and the ANSI colours (0-7 normal, 8-15 bright) that show them.
+struct ColourCase {
+    int pc;
+    int ansi;
+    const char* name;
+};
+constexpr ColourCase colours[] = {
+    {0, 0, "black"},         {1, 4, "blue"},
+    {2, 2, "green"},         {3, 6, "cyan"},
+    {4, 1, "red"},           {5, 5, "magenta"},
+    {6, 3, "brown"},         {7, 7, "light grey"},
+    {8, 8, "dark grey"},     {9, 12, "light blue"},
+    {10, 10, "light green"}, {11, 14, "light cyan"},
+    {12, 9, "light red"},    {13, 13, "light magenta"},
+    {14, 11, "yellow"},      {15, 15, "white"},
+};
+
+int ansiFor(int pcColour) {
+    for (const auto& c : colours) {
+        if (c.pc == pcColour) return c.ansi;
+    }
+    return -100;
+}
+
+// Fails unless the model terminal shows page 0 of video cell by cell.
+void expectShows(const ModelTerminal& screen, const pc::TextVideo& video, const std::string& when) {
+    int mismatches = 0;
+    for (int row = 0; row < pc::TextVideo::rows; ++row) {
+        for (int column = 0; column < pc::TextVideo::columns; ++column) {
+            const auto& cell = screen.at(row, column);
+            const uint8_t ch = video.character(0, row, column);
+            const uint8_t attribute = video.attribute(0, row, column);
+            const bool same = cell.glyph == pc::cp437ToUnicode(ch) &&
+                              cell.foreground == ansiFor(attribute & 0x0F) &&
+                              cell.background == ansiFor((attribute >> 4) & 7) &&
+                              cell.blink == ((attribute & 0x80) != 0);
+            if (!same && ++mismatches <= 5) {
+                ADD_FAILURE() << when << ": cell " << row << "," << column << " char " << int(ch)
+                              << " attribute " << int(attribute) << " shows U+" << std::hex
+                              << uint32_t(cell.glyph) << std::dec << " fg " << cell.foreground
+                              << " bg " << cell.background << " blink " << cell.blink;
+            }
+        }
+    }
+}
+
+TEST(ScreenRendererTest, EveryAttributeShowsInTheAnsiPaletteWithBlink) {
+    pc::TextVideo video;
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    // Each attribute in turn on one cell, next to a cell that keeps another,
+    // so that colours and blink change both ways as differences.
+    video.setCell(0, 3, 11, 'y', 0x9E);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        video.setCell(0, 3, 10, 'x', static_cast<uint8_t>(attribute));
+        screen.feed(renderer.frame(video));
+        const auto& cell = screen.at(3, 10);
+        SCOPED_TRACE("attribute " + std::to_string(attribute));
+        EXPECT_EQ(cell.foreground, ansiFor(attribute & 0x0F));
+        EXPECT_EQ(cell.background, ansiFor((attribute >> 4) & 7));
+        EXPECT_EQ(cell.blink, (attribute & 0x80) != 0);
+        EXPECT_EQ(cell.glyph, U'x');
+    }
+    expectShows(screen, video, "after all attributes");
+}
+
+TEST(ScreenRendererTest, ForegroundSgrCodes) {
+    // The codes themselves: 30-37 for the dark colours, 90-97 for the bright ones.
+    for (const auto& colour : colours) {
+        pc::TextVideo video;
+        ScreenRenderer renderer;
+        video.setCell(0, 0, 0, 'A', static_cast<uint8_t>(colour.pc));
+        const std::string out = renderer.frame(video);
+        const int code = colour.ansi < 8 ? 30 + colour.ansi : 90 + colour.ansi - 8;
+        EXPECT_NE(out.find("\x1B[0;" + std::to_string(code) + ";40mA"), std::string::npos)
+            << colour.name << ": " << printable(out.substr(0, 40));
+    }
+    for (int background = 0; background < 8; ++background) {
+        pc::TextVideo video;
+        ScreenRenderer renderer;
+        video.setCell(0, 0, 0, 'A', static_cast<uint8_t>(background << 4 | 0x8F));
+        const std::string out = renderer.frame(video);
+        const std::string expected =
+            "\x1B[0;97;" + std::to_string(40 + ansiFor(background)) + ";5mA";
+        EXPECT_NE(out.find(expected), std::string::npos)
+            << colours[background].name << ": " << printable(out.substr(0, 40));
+    }
+}
+
+TEST(ScreenRendererTest, FirstFrameClearsAndDrawsEveryCell) {
+    pc::TextVideo video;
+    video.setCell(0, 24, 79, 'Z', 0x1F);
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    screen.poison();
+    const std::string out = renderer.frame(video);
+    screen.feed(out);
+    EXPECT_EQ(screen.cellsWritten, 80 * 25);
+    EXPECT_EQ(out.find("\x1B[?25l\x1B[0m\x1B[H\x1B[2J"), 0u) << printable(out.substr(0, 30));
+    expectShows(screen, video, "first frame");
+}
+
+// After a first frame of blanks in 07h with the underline cursor at the top
+// left, the exact bytes for a few changes.
+struct DiffCase {
+    const char* name;
+    void (*change)(pc::TextVideo&);
+    const char* expected;
+};
+const DiffCase diffCases[] = {
+    {"nothing changed", [](pc::TextVideo&) {}, ""},
+    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5CA\x1B[H"},
+    {"two adjacent cells",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 0, 5, 'A', 0x07);
+         v.setCell(0, 0, 6, 'B', 0x07);
+     },
+     "\x1B[5CAB\x1B[H"},
+    {"two cells apart on a row",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 0, 5, 'A', 0x07);
+         v.setCell(0, 0, 25, 'B', 0x07);
+     },
+     "\x1B[5CA\x1B[19CB\x1B[H"},
+    {"cells on two rows",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 2, 0, 'A', 0x07);
+         v.setCell(0, 9, 40, 'B', 0x07);
+     },
+     "\x1B[3HA\x1B[10;41HB\x1B[H"},
+    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); },
+     "\x1B[5C\x1B[31m \x1B[H"},
+    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); },
+     "\x1B[5C\x1B[5m \x1B[H"},
+    {"cursor moved",
+     [](pc::TextVideo& v) {
+         v.cursor[0] = {3, 10};
+     },
+     "\x1B[4;11H"},
+    {"cursor moved along its row",
+     [](pc::TextVideo& v) {
+         v.cursor[0] = {0, 10};
+     },
+     "\x1B[10C"},
+    {"other pages", [](pc::TextVideo& v) { v.setCell(1, 0, 0, 'A', 0x4F); }, ""},
+};
+
+class ScreenRendererDiffTest : public testing::TestWithParam<DiffCase> {};
+
+TEST_P(ScreenRendererDiffTest, SendsOnlyWhatChanged) {
+    pc::TextVideo video;
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    GetParam().change(video);
+    const std::string out = renderer.frame(video);
+    EXPECT_EQ(printable(out), printable(GetParam().expected));
+    screen.feed(out);
+    expectShows(screen, video, GetParam().name);
+    EXPECT_EQ(renderer.frame(video), "") << "a second frame with no change sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererDiffTest, testing::ValuesIn(diffCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (auto& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(ScreenRendererTest, RandomChangesKeepTheTerminalInStep) {
+    std::mt19937 random(12345);
+    pc::TextVideo video;
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    for (int frame = 0; frame < 200; ++frame) {
+        const int changes = frame == 0 ? 2000 : static_cast<int>(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            const int row = static_cast<int>(random() % 25);
+            const int column = static_cast<int>(random() % 80);
+            // Few attributes, so runs of equal colours occur as on real screens.
+            const uint8_t attributes[] = {0x07, 0x1F, 0x70, 0x8C, 0x4E};
+            video.setCell(0, row, column, static_cast<uint8_t>(random() % 256),
+                          attributes[random() % 5]);
+        }
+        video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                           static_cast<uint8_t>(random() % 80)};
+        screen.feed(renderer.frame(video));
+        expectShows(screen, video, "frame " + std::to_string(frame));
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+TEST(ScreenRendererTest, ControlCodesInVideoMemoryGoOutAsGlyphs) {
+    pc::TextVideo video;
+    for (int code = 0; code < 0x20; ++code)
+        video.setCell(0, 0, code, static_cast<uint8_t>(code), 7);
+    video.setCell(0, 0, 0x20, 0x7F, 7);
+    video.setCell(0, 0, 0x21, 0xFF, 7);
+    video.setCell(0, 1, 0, 0x1B, 7);
+    video.setCell(0, 1, 1, '[', 7);
+    video.setCell(0, 1, 2, '2', 7);
+    video.setCell(0, 1, 3, 'J', 7);
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    const std::string out = renderer.frame(video);
+    screen.feed(out);  // fails on any raw control byte
+    struct GlyphCase {
+        int row, column;
+        char32_t glyph;
+    };
+    const GlyphCase glyphs[] = {
+        {0, 0x00, U' '},      {0, 0x01, U'\u263A'}, {0, 0x02, U'\u263B'}, {0, 0x07, U'\u2022'},
+        {0, 0x08, U'\u25D8'}, {0, 0x09, U'\u25CB'}, {0, 0x0A, U'\u25D9'}, {0, 0x0D, U'\u266A'},
+        {0, 0x1A, U'\u2192'}, {0, 0x1B, U'\u2190'}, {0, 0x1F, U'\u25BC'}, {0, 0x20, U'\u2302'},
+        {0, 0x21, U'\u00A0'}, {1, 0, U'\u2190'},    {1, 1, U'['},
+    };
+    for (const auto& g : glyphs) {
+        EXPECT_EQ(screen.at(g.row, g.column).glyph, g.glyph) << "cell " << g.row << "," << g.column;
+    }
+    // No sequence was smuggled in by the file's bytes: the only erase is the renderer's own.
+    EXPECT_EQ(out.find("\x1B[2J"), out.rfind("\x1B[2J"));
+}
+
+TEST(ScreenRendererTest, AllCodesShowTheirCp437Glyph) {
+    pc::TextVideo video;
+    for (int code = 0; code < 256; ++code) {
+        video.setCell(0, code / 80, code % 80, static_cast<uint8_t>(code), 0x07);
+    }
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    expectShows(screen, video, "all codes");
+}
+
+struct CursorCase {
+    const char* name;
+    uint16_t shape;
+    uint8_t row, column;
+    bool visible;
+    int style;  // DECSCUSR
+};
+const CursorCase cursorCases[] = {
+    {"underline 0607h", 0x0607, 5, 7, true, 3},
+    {"underline 0707h", 0x0707, 5, 7, true, 3},
+    {"monochrome underline 0C0Dh", 0x0C0D, 0, 0, true, 3},
+    {"half block 0407h", 0x0407, 5, 7, true, 1},
+    {"full block 0007h", 0x0007, 24, 79, true, 1},
+    {"hidden 2000h", 0x2000, 5, 7, false, 0},
+    {"hidden 1600h", 0x1600, 5, 7, false, 0},
+    {"start below end 0706h", 0x0706, 5, 7, false, 0},
+    {"bit 5 with a visible shape 2607h", 0x2607, 5, 7, false, 0},
+    {"off the screen", 0x0607, 25, 0, false, 0},
+};
+
+class ScreenRendererCursorTest : public testing::TestWithParam<CursorCase> {};
+
+TEST_P(ScreenRendererCursorTest, ShapeAndPosition) {
+    const auto& c = GetParam();
+    pc::TextVideo video;
+    ScreenRenderer renderer;
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    video.cursorShape = c.shape;
+    video.cursor[0] = {c.row, c.column};
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.cursorVisible, c.visible);
+    if (c.visible) {
+        EXPECT_EQ(screen.cursorStyle, c.style);
+        EXPECT_EQ(screen.cursorRow, c.row);
+        EXPECT_EQ(screen.cursorColumn, c.column);
+    }
+    EXPECT_EQ(printable(renderer.frame(video)), "") << "an unchanged cursor sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererCursorTest, testing::ValuesIn(cursorCases),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(ScreenRendererTest, CursorChangesSendOnlyTheChange) {
+    pc::TextVideo video;
+    video.cursor[0] = {2, 3};
+    ScreenRenderer renderer;
+    renderer.frame(video);
+    struct Step {
+        uint16_t shape;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {0x0407, "\x1B[1 q"},                          // overwrite to insert look
+        {0x0607, "\x1B[3 q"},                          // and back
+        {0x2000, "\x1B[?25l"},                         // hidden
+        {0x2000, ""},          {0x0607, "\x1B[?25h"},  // shown again in the style it had
+    };
+    for (const auto& step : steps) {
+        video.cursorShape = step.shape;
+        EXPECT_EQ(printable(renderer.frame(video)), printable(step.expected))
+            << "shape " << std::hex << step.shape;
+    }
+}
+
+TEST(ScreenRendererTest, TooSmallShowsANoticeUntilLargeEnough) {
+    pc::TextVideo video;
+    video.setCell(0, 0, 0, 'A', 0x1E);
+    ScreenRenderer renderer;
+    renderer.frame(video);
+
+    renderer.resize({70, 20});
+    ModelTerminal small(70, 20);
+    small.poison();
+    small.feed(renderer.frame(video));
+    std::string shown;
+    for (int row = 0; row < 20; ++row) shown += small.rowText(row) + "\n";
+    EXPECT_NE(shown.find("hofedit needs a terminal of at least 80 \u00D7 25;"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("this one is 70 \u00D7 20."), std::string::npos) << shown;
+    EXPECT_FALSE(small.cursorVisible);
+    EXPECT_EQ(small.at(0, 0).background, ModelTerminal::defaultColour);
+    EXPECT_EQ(small.at(0, 0).glyph, U' ');
+
+    // The program goes on drawing; nothing is sent until the terminal is large enough.
+    video.setCell(0, 1, 1, 'B', 0x2F);
+    video.cursorShape = 0x0007;
+    EXPECT_EQ(printable(renderer.frame(video)), "");
+
+    renderer.resize({80, 25});
+    ModelTerminal large(80, 25);
+    large.poison();
+    large.feed(renderer.frame(video));
+    expectShows(large, video, "back to 80 x 25");
+    EXPECT_TRUE(large.cursorVisible);
+    EXPECT_EQ(large.cursorStyle, 1);
+}
+
+TEST(ScreenRendererTest, NoticeWrapsOnANarrowTerminal) {
+    for (const TerminalSize size :
+         {TerminalSize{20, 6}, TerminalSize{33, 24}, TerminalSize{79, 25}, TerminalSize{200, 10}}) {
+        pc::TextVideo video;
+        ScreenRenderer renderer;
+        renderer.resize(size);
+        ASSERT_TRUE(renderer.tooSmall());
+        ModelTerminal screen(size.columns, size.rows);
+        screen.feed(renderer.frame(video));
+        std::string words;
+        for (int row = 0; row < size.rows; ++row) {
+            std::string line = screen.rowText(row);
+            const auto first = line.find_first_not_of(' ');
+            if (first == std::string::npos) continue;
+            line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+            words += (words.empty() ? "" : " ") + line;
+        }
+        std::string notice = ScreenRenderer::tooSmallNotice(size);
+        std::replace(notice.begin(), notice.end(), '\n', ' ');
+        EXPECT_EQ(words, notice) << size.columns << " x " << size.rows;
+    }
+}
+
+TEST(ScreenRendererTest, LargerTerminalKeepsTheRestBlankInDefaultColours) {
+    pc::TextVideo video;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) video.setCell(0, row, column, 0xDB, 0x4E);
+    }
+    ScreenRenderer renderer;
+    renderer.resize({100, 30});
+    ModelTerminal screen(100, 30);
+    screen.poison();
+    screen.feed(renderer.frame(video));
+    expectShows(screen, video, "100 x 30");
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            if (row < 25 && column < 80) continue;
+            const auto& cell = screen.at(row, column);
+            ASSERT_TRUE(cell.glyph == U' ' && cell.foreground == ModelTerminal::defaultColour &&
+                        cell.background == ModelTerminal::defaultColour && !cell.blink)
+                << "cell " << row << "," << column;
+        }
+    }
+}
+
+TEST(ScreenRendererTest, InvalidateRedrawsEverything) {
+    pc::TextVideo video;
+    video.setCell(0, 12, 40, 'M', 0x5A);
+    video.cursorShape = 0x0407;
+    ScreenRenderer renderer;
+    renderer.frame(video);
+    renderer.invalidate();
+    ModelTerminal screen(80, 25);
+    screen.poison();
+    screen.cursorVisible = false;
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.cellsWritten, 80 * 25);
+    expectShows(screen, video, "after invalidate");
+    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen.cursorStyle, 1);
+}
+
+}  // namespace

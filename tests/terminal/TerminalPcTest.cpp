@@ -1,0 +1,451 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "terminal/TerminalPc.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using terminal::FileDescriptor;
+using terminal::TerminalPc;
+
+// Generous: the children run under the sanitizers, maybe on a loaded machine.
+constexpr auto patience = 30s;
+
+const std::string smiley = "\u263A";     // CP437 01h
+const std::string leftArrow = "\u2190";  // CP437 1Bh
+const std::string enterAlternate = "\x1B[?1049h";
+const std::string leaveAlternate = "\x1B[?1049l";
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "\\E";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void drawText(pc::Pc& pc, int row, int column, std::string_view text) {
+    for (char ch : text) pc.video().setCell(0, row, column++, static_cast<uint8_t>(ch), 0x07);
+}
+
+// The program in the pseudo-terminal: draws "READY" and two control-code
+// glyphs, runs `then`, and shows each key it reads on a row of its own
+// until 'q'. A termination request ends it as main does: restore, then die
+// of the signal.
+int runProgram(const std::function<void(TerminalPc&)>& then) {
+    std::unique_ptr<TerminalPc> pc;
+    try {
+        pc = TerminalPc::openControllingTerminal();
+        drawText(*pc, 0, 0, "READY");
+        pc->video().setCell(0, 0, 6, 0x01, 0x1E);
+        pc->video().setCell(0, 0, 7, 0x1B, 0x1E);
+        pc->video().cursor[0] = {0, 10};
+        if (then) then(*pc);
+        for (int count = 0;; ++count) {
+            const pc::BiosKey key = pc->readKey(true);
+            char text[32];
+            std::snprintf(text, sizeof text, "KEY%d=%04X", count, key.word());
+            drawText(*pc, 1 + count % 24, 0, text);
+            if (key.character == 'q') break;
+        }
+        pc.reset();
+        return 0;
+    } catch (const terminal::TerminationRequested& request) {
+        pc.reset();
+        terminal::raiseWithDefaultAction(request.signal);
+    } catch (const std::exception&) {
+        return 3;
+    }
+}
+
+// A pseudo-terminal with a session on it: a session leader acting as a small
+// job-control shell, and the program in its own foreground process group.
+// The leader reports what becomes of the program through a pipe.
+class Session {
+  public:
+    explicit Session(std::function<void(TerminalPc&)> then = {}) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        int master = -1;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        master_ = FileDescriptor(master);
+        slave_ = FileDescriptor(slave);
+        tcgetattr(slave, &original_);
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
+        leader_ = fork();
+        if (leader_ == 0) {
+            ::close(master);
+            ::close(report[0]);
+            lead(slave, report[1], then);
+        }
+        ::close(report[1]);
+        report_ = FileDescriptor(report[0]);
+        const std::string pid = nextReport();
+        if (pid.rfind("pid ", 0) == 0) program_ = std::stoi(pid.substr(4));
+    }
+
+    ~Session() {
+        if (program_ > 0) kill(program_, SIGKILL);
+        if (leader_ > 0) {
+            kill(leader_, SIGKILL);
+            waitpid(leader_, nullptr, 0);
+        }
+    }
+
+    pid_t program() const { return program_; }
+    const termios& original() const { return original_; }
+    termios current() const {
+        termios settings{};
+        tcgetattr(slave_.get(), &settings);
+        return settings;
+    }
+    const std::string& output() const { return output_; }
+
+    // Reads the terminal's output until `needle` appears at or after `from`;
+    // returns where it starts, or npos after the patience ran out.
+    std::size_t waitFor(std::string_view needle, std::size_t from = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            const auto found = output_.find(needle, from);
+            if (found != std::string::npos) return found;
+            if (!readSome(deadline)) return std::string::npos;
+        }
+    }
+    // Reads what is there now and what comes within a short while.
+    void drain() {
+        while (readSome(std::chrono::steady_clock::now() + 200ms)) {
+        }
+    }
+
+    void type(std::string_view bytes) {
+        ASSERT_EQ(::write(master_.get(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    void resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ASSERT_EQ(ioctl(master_.get(), TIOCSWINSZ, &size), 0);
+    }
+    void hangUp() {
+        master_.reset();
+        slave_.reset();
+    }
+
+    // The leader's next line: "pid N", "stopped", "exited N" or "signaled N".
+    std::string nextReport() {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd fds[2] = {{report_.get(), POLLIN, 0}, {master_.get(), POLLIN, 0}};
+            // Keep reading the terminal so the program never blocks on a full pty.
+            if (poll(fds, master_ ? 2 : 1, 100) <= 0) continue;
+            if (fds[1].revents & POLLIN) readSome(std::chrono::steady_clock::now());
+            if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
+            char c;
+            if (::read(report_.get(), &c, 1) != 1) return line.empty() ? "no report" : line;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return "timed out: " + line;
+    }
+
+  private:
+    bool readSome(std::chrono::steady_clock::time_point deadline) {
+        if (!master_) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd request{master_.get(), POLLIN, 0};
+        if (poll(&request, 1, static_cast<int>(std::max(left.count(), 0L))) <= 0) return false;
+        char bytes[4096];
+        const ssize_t count = ::read(master_.get(), bytes, sizeof bytes);
+        if (count <= 0) return false;
+        output_.append(bytes, static_cast<std::size_t>(count));
+        return true;
+    }
+
+    [[noreturn]] static void lead(int slave, int report,
+                                  const std::function<void(TerminalPc&)>& then) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        // Outlive the hang-up so as to report how the program ended.
+        signal(SIGHUP, SIG_IGN);
+        const pid_t program = fork();
+        if (program == 0) {
+            ::close(report);
+            signal(SIGHUP, SIG_DFL);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            setpgid(0, 0);
+            sigset_t ttou;
+            sigemptyset(&ttou);
+            sigaddset(&ttou, SIGTTOU);
+            sigprocmask(SIG_BLOCK, &ttou, nullptr);
+            tcsetpgrp(slave, getpid());
+            sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+            ::close(slave);
+            setenv("TERM", "xterm", 1);  // known keypad strings whatever runs the tests
+            _exit(runProgram(then));
+        }
+        setpgid(program, program);
+        const auto say = [&](const std::string& line) {
+            const std::string text = line + "\n";
+            [[maybe_unused]] auto written = ::write(report, text.data(), text.size());
+        };
+        say("pid " + std::to_string(program));
+        for (;;) {
+            int status = 0;
+            if (waitpid(program, &status, WUNTRACED) < 0) _exit(1);
+            if (WIFSTOPPED(status)) {
+                say("stopped");
+            } else if (WIFEXITED(status)) {
+                say("exited " + std::to_string(WEXITSTATUS(status)));
+                _exit(0);
+            } else if (WIFSIGNALED(status)) {
+                say("signaled " + std::to_string(WTERMSIG(status)));
+                _exit(0);
+            }
+        }
+    }
+
+    FileDescriptor master_;
+    FileDescriptor slave_;
+    FileDescriptor report_;
+    termios original_{};
+    pid_t leader_ = -1;
+    pid_t program_ = -1;
+    std::string output_;
+};
+
+void expectSameSettings(const termios& actual, const termios& expected) {
+    EXPECT_EQ(actual.c_iflag, expected.c_iflag);
+    EXPECT_EQ(actual.c_oflag, expected.c_oflag);
+    EXPECT_EQ(actual.c_cflag, expected.c_cflag);
+    EXPECT_EQ(actual.c_lflag, expected.c_lflag);
+    EXPECT_EQ(0, std::memcmp(actual.c_cc, expected.c_cc, sizeof actual.c_cc));
+}
+
+void expectRaw(const termios& settings) {
+    EXPECT_EQ(settings.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cc[VMIN], 0);
+    EXPECT_EQ(settings.c_cc[VTIME], 0);
+}
+
+std::string signaled(int signal) {
+    return "signaled " + std::to_string(signal);
+}
+
+// The two glyphs share a colour, so they go out side by side.
+const std::string ready = smiley + leftArrow;
+
+TEST(TerminalPcTest, RunsOnTheAlternateScreenAndPutsEverythingBack) {
+    Session session;
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    const std::string setup = session.output().substr(0, shown);
+    for (const std::string& mode : {enterAlternate, std::string("\x1B[?7l"),
+                                    std::string("\x1B[?1h\x1B="), std::string("\x1B[?25l")}) {
+        EXPECT_NE(setup.find(mode), std::string::npos) << printable(mode);
+    }
+    expectRaw(session.current());
+
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.drain();
+    const std::string teardown = session.output().substr(shown);
+    // Undone in the reverse order of setting up, the alternate screen last.
+    const std::string undo = "\x1B[0m\x1B[?25h\x1B[0 q\x1B[?1l\x1B>\x1B[?7h" + leaveAlternate;
+    EXPECT_NE(teardown.find(undo), std::string::npos) << printable(teardown);
+    expectSameSettings(session.current(), session.original());
+}
+
+TEST(TerminalPcTest, NeverSendsARawControlByteFromVideoMemory) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    // 01h and 1Bh went out as glyphs; the only C0 bytes are ESC (sequences) and none else.
+    for (unsigned char c : session.output()) {
+        if (c < 0x20 && c != 0x1B) ADD_FAILURE() << "raw byte " << int(c);
+    }
+}
+
+class TerminalPcSignalTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalPcSignalTest, TerminationSignalRestoresThenEndsTheProgram) {
+    Session session;
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    kill(session.program(), GetParam());
+    EXPECT_EQ(session.nextReport(), signaled(GetParam()));
+    session.drain();
+    EXPECT_NE(session.output().find(leaveAlternate, shown), std::string::npos)
+        << printable(session.output().substr(shown));
+    expectSameSettings(session.current(), session.original());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Fatal signals: the handler puts the terminal back, then the signal ends the
+// program as it would have. (SIGSEGV and the like are left out: the
+// sanitizers of the test build take those over.)
+class TerminalPcCrashTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalPcCrashTest, CrashSignalRestoresTheTerminal) {
+    Session session;
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    kill(session.program(), GetParam());
+    EXPECT_EQ(session.nextReport(), signaled(GetParam()));
+    session.drain();
+    EXPECT_NE(session.output().find(leaveAlternate, shown), std::string::npos)
+        << printable(session.output().substr(shown));
+    expectSameSettings(session.current(), session.original());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcCrashTest, testing::Values(SIGABRT, SIGILL, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
+    Session session;
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    kill(session.program(), SIGTSTP);
+    ASSERT_EQ(session.nextReport(), "stopped");
+    session.drain();
+    const auto left = session.output().find(leaveAlternate, shown);
+    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(shown));
+    expectSameSettings(session.current(), session.original());
+
+    kill(session.program(), SIGCONT);
+    const auto back = session.waitFor(enterAlternate, left);
+    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(shown));
+    ASSERT_NE(session.waitFor(ready, back), std::string::npos)
+        << printable(session.output().substr(back));
+    expectRaw(session.current());
+
+    kill(session.program(), SIGTERM);
+    EXPECT_EQ(session.nextReport(), signaled(SIGTERM));
+    expectSameSettings(session.current(), session.original());
+}
+
+TEST(TerminalPcTest, HangUpEndsTheProgramAsSighup) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos) << printable(session.output());
+    session.hangUp();
+    EXPECT_EQ(session.nextReport(), signaled(SIGHUP));
+}
+
+TEST(TerminalPcTest, LoneEscIsTheEscKeyAfterTheTimeout) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    session.type("\x1B");
+    EXPECT_NE(session.waitFor("KEY0=011B"), std::string::npos) << printable(session.output());
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
+    Session session;
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos);
+    session.resize(60, 20);
+    const auto notice = session.waitFor("this one is 60 \u00D7 20.", shown);
+    ASSERT_NE(notice, std::string::npos) << printable(session.output().substr(shown));
+    EXPECT_NE(session.output().find("at least 80 \u00D7 25;", shown), std::string::npos);
+    session.type("x");
+    session.resize(80, 25);
+    // A full redraw: the screen is cleared and drawn again, with the key read meanwhile.
+    const auto redrawn = session.waitFor("\x1B[2J", notice);
+    ASSERT_NE(redrawn, std::string::npos);
+    EXPECT_NE(session.waitFor(ready, redrawn), std::string::npos)
+        << printable(session.output().substr(redrawn));
+    EXPECT_NE(session.waitFor("KEY0=2D78", redrawn), std::string::npos)
+        << printable(session.output().substr(redrawn));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+TEST(TerminalPcTest, OneBellPerBeepAndPerRunOfTones) {
+    Session session([](TerminalPc& pc) {
+        pc.pause(1);  // shows READY first
+        // A two-tone beep on the directly driven speaker ...
+        pc.speakerOn(880);
+        pc.busyWait(5);
+        pc.speakerOn(440);
+        pc.busyWait(5);
+        pc.speakerOff();
+        // ... and a run of two queued tones, long enough not to run dry in between.
+        pc.queueTone(440, 5000);
+        pc.queueTone(880, 5000);
+        pc.silenceTones();
+        drawText(pc, 2, 0, "DONE");
+    });
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos);
+    const auto done = session.waitFor("DONE", shown);
+    ASSERT_NE(done, std::string::npos);
+    const std::string between = session.output().substr(shown, done - shown);
+    EXPECT_EQ(std::count(between.begin(), between.end(), '\a'), 2) << printable(between);
+    kill(session.program(), SIGTERM);
+    EXPECT_EQ(session.nextReport(), signaled(SIGTERM));
+}
+
+TEST(TerminalPcTest, WithoutAControllingTerminalThrowsNoTerminal) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();  // a new session has no controlling terminal
+        try {
+            TerminalPc::openControllingTerminal();
+        } catch (const terminal::NoTerminal& error) {
+            _exit(std::string(error.what()).find("terminal") != std::string::npos ? 0 : 2);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalPcTest, RefusesADescriptorThatIsNoTerminal) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FileDescriptor readEnd(fds[0]);
+    FileDescriptor writeEnd(fds[1]);
+    EXPECT_THROW(TerminalPc pc(fds[1]), terminal::NoTerminal);
+}
+
+}  // namespace
