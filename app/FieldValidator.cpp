@@ -28,7 +28,7 @@ void FieldValidator::operator()() {
     checkWholeNumber(form_.bestMissionText, 5, 32767.0, "32767", bestMissionRow);
 }
 
-void FieldValidator::checkFirstCharacter(std::string& text, char last, const char* replacement) {
+void FieldValidator::checkFirstCharacter(std::string& text, char last, std::string_view replacement) {
     // Only the first character counts: a stored 15 passes as a rank. An empty
     // text reads its terminating code 0 here and is replaced.
     const char first = text[0];
@@ -36,7 +36,7 @@ void FieldValidator::checkFirstCharacter(std::string& text, char last, const cha
 }
 
 void FieldValidator::checkWholeNumber(std::string& text, std::size_t width, double maximum,
-                                      const char* replacement, int row) {
+                                      std::string_view replacement, int row) {
     const std::string_view field = std::string_view(text).substr(0, width);
     bool scanPassed = true;
     for (const char ch : field) {
@@ -60,8 +60,9 @@ void FieldValidator::checkWholeNumber(std::string& text, std::size_t width, doub
     if (value < 0 || value > maximum) replace(text, replacement);
 }
 
-void FieldValidator::replace(std::string& text, const char* replacement) {
-    text = replacement;
+void FieldValidator::replace(std::string& text, std::string_view replacement) {
+    // Not text = replacement: GCC 12 warns falsely (-Wrestrict) on that form once inlined.
+    text = std::string(replacement);
     corrected = "YES";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "app/PilotForm.h"
 #include "screen/TextConsole.h"
@@ -22,10 +23,10 @@ class FieldValidator {
     void operator()();
 
   private:
-    void checkFirstCharacter(std::string& text, char last, const char* replacement);
+    void checkFirstCharacter(std::string& text, char last, std::string_view replacement);
     void checkWholeNumber(std::string& text, std::size_t width, double maximum,
-                          const char* replacement, int row);
-    void replace(std::string& text, const char* replacement);
+                          std::string_view replacement, int row);
+    void replace(std::string& text, std::string_view replacement);
 
     PilotForm& form_;
     screen::TextConsole& console_;
