@@ -28,7 +28,8 @@ void FieldValidator::operator()() {
     checkWholeNumber(form_.bestMissionText, 5, 32767.0, "32767", bestMissionRow);
 }
 
-void FieldValidator::checkFirstCharacter(std::string& text, char last, std::string_view replacement) {
+void FieldValidator::checkFirstCharacter(std::string& text, char last,
+                                         std::string_view replacement) {
     // Only the first character counts: a stored 15 passes as a rank. An empty
     // text reads its terminating code 0 here and is replaced.
     const char first = text[0];

@@ -106,6 +106,24 @@ void sleepInPoll(pollfd* fds, nfds_t count, std::optional<Clock::duration> timeo
     ppoll(fds, count, timeout ? &limit : nullptr, nullptr);
 }
 
+// Writes all of bytes, waiting while the descriptor is full; false when it refuses them.
+bool writeFully(int fd, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && errno == EAGAIN) {
+            pollfd request{fd, POLLOUT, 0};
+            poll(&request, 1, -1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readable(int fd) {
     pollfd request{fd, POLLIN, 0};
     return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
@@ -294,19 +312,8 @@ bool TerminalPc::standardOutputIsConsole() const {
 }
 
 void TerminalPc::writeRedirectedOutput(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (count > 0) {
-            text.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd request{STDOUT_FILENO, POLLOUT, 0};
-            poll(&request, 1, -1);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // a closed pipe or a full disk: the output is lost, the program goes on
-        }
-    }
+    // A closed pipe or a full disk loses the output; the program goes on.
+    writeFully(STDOUT_FILENO, text);
 }
 
 void TerminalPc::flushFrame() {
@@ -328,32 +335,11 @@ void TerminalPc::ringBell() {
 }
 
 void TerminalPc::writeTerminal(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-        if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd request{fd_, POLLOUT, 0};
-            poll(&request, 1, -1);
-        } else {
-            hangUp();
-        }
-    }
+    if (!writeFully(fd_, bytes)) hangUp();
 }
 
 void TerminalPc::writeQuietly(std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-        if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
+    writeFully(fd_, bytes);
 }
 
 void TerminalPc::hangUp() {

@@ -48,7 +48,8 @@ TEST(KeyTableTest, OneModifierColumnAppliesAltOverCtrlOverShift) {
         const auto key = pc::pcKey(c.key, c.modifiers);
         EXPECT_EQ(key ? key->word() : -1, c.word) << static_cast<int>(c.key);
     }
-    EXPECT_EQ(pc::pcKey(Key::A, {.shift = true, .ctrl = true})->held, pc::shift::leftShift | pc::shift::ctrl);
+    EXPECT_EQ(pc::pcKey(Key::A, {.shift = true, .ctrl = true})->held,
+              pc::shift::leftShift | pc::shift::ctrl);
     EXPECT_EQ(pc::keyForAscii('A')->key, Key::A);
     EXPECT_TRUE(pc::keyForAscii('A')->shift);
     EXPECT_EQ(pc::keyForAscii('!')->key, Key::Digit1);

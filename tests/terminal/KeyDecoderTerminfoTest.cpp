@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Escaped.h"
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
 #include "terminal/KeyDecoder.h"
@@ -25,21 +26,7 @@ using pc::Key;
 using pc::Modifiers;
 using terminal::KeyDecoder;
 
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1B) {
-            out += "\\E";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+using testing_support::escaped;
 
 std::string describe(std::optional<pc::BiosKey> key) {
     if (!key) return "no key";

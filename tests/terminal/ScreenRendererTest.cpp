@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Escaped.h"
 #include "pc/Cp437.h"
 #include "terminal/ScreenRenderer.h"
 
@@ -15,19 +16,7 @@ using terminal::ScreenRenderer;
 using terminal::TerminalSize;
 
 std::string printable(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1B) {
-            out += "\\E";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return testing_support::escaped(bytes, false);
 }
 
 // A terminal as the renderer may assume it: UTF-8, autowrap off, the few

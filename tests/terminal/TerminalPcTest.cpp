@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "Escaped.h"
 #include "terminal/TerminalPc.h"
 
 namespace {
@@ -32,19 +33,7 @@ const std::string enterAlternate = "\x1B[?1049h";
 const std::string leaveAlternate = "\x1B[?1049l";
 
 std::string printable(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1B) {
-            out += "\\E";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return testing_support::escaped(bytes, false);
 }
 
 void drawText(pc::Pc& pc, int row, int column, std::string_view text) {
