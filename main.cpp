@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         }
         // pc goes out of scope here: the terminal is restored before anything more is said.
     } catch (const terminal::NoTerminal& error) {
-        std::fprintf(stderr, "hofedit: %s\n", error.what());
+        std::fprintf(stderr, "%s\n", error.what());  // the message names the program
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "hofedit: internal error: %s\n", error.what());

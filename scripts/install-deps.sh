@@ -19,6 +19,7 @@ need libncurses-dev test -f /usr/include/curses.h
 need ncurses-term test -e /usr/share/terminfo/r/rxvt-unicode-256color
 need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
+need procps command -v pkill
 need clang-format command -v clang-format
 
 if [ ${#missing[@]} -eq 0 ]; then

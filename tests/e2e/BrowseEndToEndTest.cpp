@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -129,7 +130,38 @@ TEST(CommandLineTest, WithoutATerminalItSaysSo) {
     std::string out, err;
     EXPECT_EQ(runBinary("", out, err), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err.substr(0, 9), "hofedit: ");
+    EXPECT_EQ(err.substr(0, 33), "hofedit needs a terminal to run i");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EndToEndTest, SmallTerminalShowsANoticeUntilItGrows) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title));
+    session->resize(60, 20);
+    ASSERT_TRUE(session->waitFor("80 × 25")) << session->screenText();
+    session->keys({"Space"});  // keys still count meanwhile
+    session->resize(80, 25);
+    ASSERT_TRUE(session->waitFor("Ines Marlowe")) << session->screenText();
+    EXPECT_EQ(row(1).substr(0, 58), std::string(15, ' ') + title);
+    session->keys({"Escape"});
+    EXPECT_TRUE(waitForExit(0));
+}
+
+TEST_F(EndToEndTest, TerminationFromOutsideRestoresTheTerminal) {
+    useSample();
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title));
+    // The editor is the only child of this pane's shell (other tests run editors too).
+    const std::string shell = session->tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
+    ASSERT_EQ(std::system(("pkill -TERM -P " + std::to_string(std::stoi(shell))).c_str()), 0);
+    ASSERT_TRUE(waitForExit(128 + SIGTERM)) << session->screenText();
+    EXPECT_NE(session->screenText().find("MARK-BEFORE-EDITOR"), std::string::npos);
+    session->command("echo typed-after");
+    EXPECT_TRUE(session->waitFor("typed-after\n"));
 }
 
 }  // namespace

@@ -16,18 +16,21 @@ TEST_F(EndToEndTest, EditANameAndAScoreThenSave) {
     session->keys({"e"});
     ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
     session->keys({"C-End"});
-    session->type("Zed Kowa");
+    session->type("Zéd Kowa");  // é is in the PC character set
     for (int i = 0; i < 11; ++i) session->keys({"Down"});
     session->keys({"C-End"});
     session->type("4242");
     session->keys({"F1"});
     ASSERT_TRUE(session->waitFor(browseFooter)) << session->screenText();
-    EXPECT_TRUE(session->waitFor("Pilot's Name....... Zed Kowa"));
+    EXPECT_TRUE(session->waitFor("Pilot's Name....... Zéd Kowa"));
     session->keys({"Escape"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
 
     auto expected = e2e::sampleBytes();
-    const std::string name("Zed Kowa\0             ", 22);
+    const std::string name(
+        "Z\x82"
+        "d Kowa\0             ",
+        22);
     std::copy(name.begin(), name.end(), expected.begin() + 2);
     const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
     std::copy(std::begin(score), std::end(score), expected.begin() + 24);
