@@ -4,7 +4,7 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   ?= scratch/demo
 
-.PHONY: all build demo test deps bench format clean
+.PHONY: all build demo test deps build-deps bench format clean
 
 all: build
 
@@ -13,13 +13,16 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the editor on a fresh copy of the bundled sample hall of fame.
-demo: build
+demo: build-deps build
 	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
 	cp samples/HALLFAME $(DEMO_DIR)/HALLFAME
 	cd $(DEMO_DIR) && "$(CURDIR)/$(BUILD)/hofedit"
 
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh test
+
+build-deps:
+	scripts/install-deps.sh build
 
 test: deps build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing hofedit needs, where it is missing.
-# On Debian as root it uses apt-get; elsewhere it says what to install.
+# Installs what building (argument "build") or building and testing (no
+# argument, or "test") hofedit needs, where it is missing. On Debian as root
+# it uses apt-get; elsewhere it says what to install.
 set -euo pipefail
 
 missing=()
@@ -13,14 +14,15 @@ need() {  # need <package> <test command...>
 need cmake command -v cmake
 need g++ command -v g++
 need make command -v make
-need tmux command -v tmux
-need libgtest-dev test -f /usr/include/gtest/gtest.h
 need libncurses-dev test -f /usr/include/curses.h
-need ncurses-term test -e /usr/share/terminfo/r/rxvt-unicode-256color
+if [ "${1:-test}" = test ]; then
+need libgtest-dev test -f /usr/include/gtest/gtest.h
+need ncurses-term test -e /usr/share/terminfo/p/putty
 need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
 need procps command -v pkill
-need clang-format command -v clang-format
+need tmux command -v tmux
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
