@@ -1,7 +1,7 @@
 // What a frame costs: bytes sent to the terminal and time to build them.
 #include <benchmark/benchmark.h>
 
-#include "TempDirForBench.h"
+#include "SampleDirectory.h"
 #include "pc/ScriptedPc.h"
 #include "terminal/ScreenRenderer.h"
 

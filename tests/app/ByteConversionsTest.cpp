@@ -3,20 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "FatalMessage.h"
 #include "app/ByteConversions.h"
 #include "dos/FatalError.h"
 
 namespace {
 
-// The message a call ends the program with, 0 when it returns.
-int messageOf(auto&& call) {
-    try {
-        call();
-    } catch (const dos::FatalError& error) {
-        return error.messageNumber();
-    }
-    return 0;
-}
+using testing_support::fatalMessageOf;
 
 TEST(ByteConversionsTest, ByteToNumberAndBits) {
     const struct {
@@ -44,7 +37,7 @@ TEST(ByteConversionsTest, BitsToByte) {
 
 TEST(ByteConversionsTest, BitsAddingUpBeyondAByteAreAnIllegalFunctionCall) {
     for (const char* bits : {"20000000", "11111112", "99999999"}) {
-        EXPECT_EQ(messageOf([&] { app::BitsToByte(bits); }), dos::message::illegalFunctionCall)
+        EXPECT_EQ(fatalMessageOf([&] { app::BitsToByte(bits); }), dos::message::illegalFunctionCall)
             << bits;
     }
 }
@@ -74,7 +67,7 @@ TEST(ByteConversionsTest, NumberToByteFailures) {
         {NAN, dos::message::overflow},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf([&] { app::NumberToByte(c.number); }), c.message) << c.number;
+        EXPECT_EQ(fatalMessageOf([&] { app::NumberToByte(c.number); }), c.message) << c.number;
     }
 }
 
@@ -87,10 +80,11 @@ TEST(ByteConversionsTest, RoundToTheRecordIntegers) {
     EXPECT_EQ(app::RoundToInteger(-32768.5), -32768);
     EXPECT_EQ(app::RoundToInteger(0.5), 0);
     for (double number : {2147483647.5, 6e9, -2147483649.0, double(INFINITY), double(NAN)}) {
-        EXPECT_EQ(messageOf([&] { app::RoundToLong(number); }), dos::message::overflow) << number;
+        EXPECT_EQ(fatalMessageOf([&] { app::RoundToLong(number); }), dos::message::overflow)
+            << number;
     }
     for (double number : {32767.5, 40000.0, -32769.0, double(NAN)}) {
-        EXPECT_EQ(messageOf([&] { app::RoundToInteger(number); }), dos::message::overflow)
+        EXPECT_EQ(fatalMessageOf([&] { app::RoundToInteger(number); }), dos::message::overflow)
             << number;
     }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "FatalMessage.h"
 #include "TempDir.h"
 #include "app/HallOfFameFile.h"
 #include "dos/FatalError.h"
@@ -21,14 +22,7 @@ std::vector<uint8_t> numbered(std::size_t size) {
     return bytes;
 }
 
-int messageOf(auto&& call) {
-    try {
-        call();
-    } catch (const dos::FatalError& error) {
-        return error.messageNumber();
-    }
-    return 0;
-}
+using testing_support::fatalMessageOf;
 
 app::PilotRecord recordOf(uint8_t fill) {
     std::array<uint8_t, 32> bytes;
@@ -99,11 +93,12 @@ TEST(HallOfFameFileTest, DirectoriesAndFifosAreRefusedWithoutHanging) {
     ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0644), 0);
     for (const char* name : {"HALLFAME", "PIPE"}) {
         app::HallOfFameFile file;
-        EXPECT_EQ(messageOf([&] { file.open(dir.file(name)); }), dos::message::pathFileAccessError)
+        EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file(name)); }),
+                  dos::message::pathFileAccessError)
             << name;
     }
     app::HallOfFameFile file;
-    EXPECT_EQ(messageOf([&] { file.open(dir.file("missing/HALLFAME")); }),
+    EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file("missing/HALLFAME")); }),
               dos::message::pathNotFound);
 }
 
@@ -160,19 +155,19 @@ TEST(HallOfFameFileTest, AccessModesAreTriedInTurn) {
     app::HallOfFameFile file(readOnly);
     file.open(dir.file("HALLFAME"));
     EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(258)[2]);  // browsing works
-    EXPECT_EQ(messageOf([&] { file.writeRecord(3, recordOf(1)); }),
+    EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(1)); }),
               dos::message::pathFileAccessError);
 
     FailingCalls writeOnly;
     writeOnly.refusedAccess = {O_RDWR};
     app::HallOfFameFile writable(writeOnly);
     writable.open(dir.file("HALLFAME"));
-    EXPECT_EQ(messageOf([&] { writable.readRecord(3); }), dos::message::pathFileAccessError);
+    EXPECT_EQ(fatalMessageOf([&] { writable.readRecord(3); }), dos::message::pathFileAccessError);
 
     FailingCalls none;
     none.refusedAccess = {O_RDWR, O_WRONLY, O_RDONLY};
     app::HallOfFameFile refused(none);
-    EXPECT_EQ(messageOf([&] { refused.open(dir.file("HALLFAME")); }),
+    EXPECT_EQ(fatalMessageOf([&] { refused.open(dir.file("HALLFAME")); }),
               dos::message::pathFileAccessError);
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(258));
 }
@@ -202,7 +197,7 @@ TEST(HallOfFameFileTest, DiskFailuresBecomeTheirMessages) {
         c.arrange(calls);
         app::HallOfFameFile file(calls);
         file.open(dir.file("HALLFAME"));
-        const int message = messageOf([&] {
+        const int message = fatalMessageOf([&] {
             file.readRecord(3);
             file.writeRecord(3, recordOf(9));
         });

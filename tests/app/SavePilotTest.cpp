@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FatalMessage.h"
 #include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/SavePilot.h"
@@ -159,13 +160,8 @@ TEST_F(Save, AFailingConversionWritesNothing) {
     for (const auto& c : cases) {
         state.form = formOf(janeDoe);
         state.form.*c.text = c.value;
-        int message = 0;
-        try {
-            app::SavePilot(state);
-        } catch (const dos::FatalError& error) {
-            message = error.messageNumber();
-        }
-        EXPECT_EQ(message, c.message) << '"' << c.value << '"';
+        EXPECT_EQ(testing_support::fatalMessageOf([&] { app::SavePilot(state); }), c.message)
+            << '"' << c.value << '"';
         EXPECT_EQ(readBytes(path), original) << '"' << c.value << '"';
     }
 }

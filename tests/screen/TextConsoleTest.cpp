@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FatalMessage.h"
 #include "dos/FatalError.h"
 #include "pc/ScriptedPc.h"
 #include "screen/TextConsole.h"
@@ -29,12 +30,7 @@ TEST_F(TextConsoleTest, ColoursMakeTheCellAttribute) {
 
 TEST_F(TextConsoleTest, OutOfRangeValuesAreAnIllegalFunctionCall) {
     const auto illegal = [](auto&& call) {
-        try {
-            call();
-        } catch (const dos::FatalError& error) {
-            return error.messageNumber() == dos::message::illegalFunctionCall;
-        }
-        return false;
+        return testing_support::fatalMessageOf(call) == dos::message::illegalFunctionCall;
     };
     EXPECT_TRUE(illegal([&] { console.setColor(32, 1); }));
     EXPECT_TRUE(illegal([&] { console.setColor(7, 16); }));

@@ -288,9 +288,12 @@ TEST(TerminalPcTest, NeverSendsARawControlByteFromVideoMemory) {
     }
 }
 
+// Termination signals restore, then end the program as they would have; so do
+// fatal ones, through the crash handler. (SIGSEGV and the like are left out:
+// the sanitizers of the test build take those over.)
 class TerminalPcSignalTest : public testing::TestWithParam<int> {};
 
-TEST_P(TerminalPcSignalTest, TerminationSignalRestoresThenEndsTheProgram) {
+TEST_P(TerminalPcSignalTest, SignalRestoresThenEndsTheProgram) {
     Session session;
     const auto shown = session.waitFor(ready);
     ASSERT_NE(shown, std::string::npos) << printable(session.output());
@@ -302,27 +305,8 @@ TEST_P(TerminalPcSignalTest, TerminationSignalRestoresThenEndsTheProgram) {
     expectSameSettings(session.current(), session.original());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
-// Fatal signals: the handler puts the terminal back, then the signal ends the
-// program as it would have. (SIGSEGV and the like are left out: the
-// sanitizers of the test build take those over.)
-class TerminalPcCrashTest : public testing::TestWithParam<int> {};
-
-TEST_P(TerminalPcCrashTest, CrashSignalRestoresTheTerminal) {
-    Session session;
-    const auto shown = session.waitFor(ready);
-    ASSERT_NE(shown, std::string::npos) << printable(session.output());
-    kill(session.program(), GetParam());
-    EXPECT_EQ(session.nextReport(), signaled(GetParam()));
-    session.drain();
-    EXPECT_NE(session.output().find(leaveAlternate, shown), std::string::npos)
-        << printable(session.output().substr(shown));
-    expectSameSettings(session.current(), session.original());
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcCrashTest, testing::Values(SIGABRT, SIGILL, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGILL, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {

@@ -1,4 +1,4 @@
-#include "TempDirForBench.h"
+#include "SampleDirectory.h"
 
 #include <unistd.h>
 
@@ -24,17 +24,21 @@ SampleDirectory::~SampleDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-pc::TextVideo browseScreenVideo() {
-    SampleDirectory dir;
+void runEditorIn(const SampleDirectory& dir, pc::ScriptedPc& pc) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    pc::ScriptedPc pc;
     app::HallOfFameEditor editor(pc);
     try {
         editor.run();
     } catch (const pc::ScriptExhausted&) {
     }
     std::filesystem::current_path(previous);
+}
+
+pc::TextVideo browseScreenVideo() {
+    SampleDirectory dir;
+    pc::ScriptedPc pc;
+    runEditorIn(dir, pc);
     return pc.video();
 }
 

@@ -2,6 +2,7 @@
 // Helpers shared by the benchmarks: a scratch directory with the sample file.
 #include <string>
 
+#include "pc/ScriptedPc.h"
 #include "pc/TextVideo.h"
 
 namespace bench {
@@ -18,6 +19,9 @@ class SampleDirectory {
   private:
     std::string path_;
 };
+
+// Runs the editor in dir on pc until the key script is used up.
+void runEditorIn(const SampleDirectory& dir, pc::ScriptedPc& pc);
 
 // Video memory showing the browse screen of the sample's first pilot.
 pc::TextVideo browseScreenVideo();

@@ -1,0 +1,16 @@
+#pragma once
+#include "dos/FatalError.h"
+
+namespace testing_support {
+
+// The message number a call ends the program with, 0 when it returns.
+int fatalMessageOf(auto&& call) {
+    try {
+        call();
+    } catch (const dos::FatalError& error) {
+        return error.messageNumber();
+    }
+    return 0;
+}
+
+}  // namespace testing_support
