@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "EndToEnd.h"
+#include "RecordBytes.h"
 
 namespace {
 
@@ -162,6 +163,29 @@ TEST_F(EndToEndTest, TerminationFromOutsideRestoresTheTerminal) {
     EXPECT_NE(session->screenText().find("MARK-BEFORE-EDITOR"), std::string::npos);
     session->command("echo typed-after");
     EXPECT_TRUE(session->waitFor("typed-after\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EndToEndTest, ControlBytesInANameShowAsGlyphsAndMoveNothing) {
+    // A name that would clear the screen, ring and move the cursor if sent raw.
+    const std::string hostile =
+        "\x1B[2J\x07\x0D\x0A\x08"
+        "Evil\x9B"
+        "1m";
+    testing_support::writeBytes(
+        dir.file("HALLFAME"),
+        testing_support::hallOfFame({testing_support::recordBytes(hostile, 1, 2, 3, 0, 0, 0)}));
+    startEditor();
+    ASSERT_TRUE(session->waitFor(title)) << session->screenText();
+    EXPECT_EQ(row(5).substr(0, 24), "    Pilot's Name....... ");
+    EXPECT_EQ(row(5).substr(24, 33), "←[2J•♪◙◘Evil¢1m       ");  // 15 characters, 7 blanks
+    EXPECT_EQ(row(6).substr(0, 25), "    Rank............... 3");
+    EXPECT_EQ(row(1).substr(0, 58), std::string(15, ' ') + title);
+    session->keys({"Escape"});
+    EXPECT_TRUE(waitForExit(0));
 }
 
 }  // namespace
