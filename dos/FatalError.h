@@ -52,12 +52,10 @@ namespace where {
 inline constexpr ErrorLocation openFile{0x1A2F, 0x0043};
 inline constexpr ErrorLocation readRecord{0x1A2F, 0x00B8};
 inline constexpr ErrorLocation writeRecord{0x1A2F, 0x0127};
-inline constexpr ErrorLocation closeFile{0x1A2F, 0x0190};
 inline constexpr ErrorLocation numberToByte{0x1B04, 0x0016};
 inline constexpr ErrorLocation bitsToByte{0x1B04, 0x0072};
 inline constexpr ErrorLocation roundToInteger{0x1B04, 0x00C5};
 inline constexpr ErrorLocation console{0x1C11, 0x0031};
-inline constexpr ErrorLocation backup{0x1D30, 0x0012};
 }  // namespace where
 
 }  // namespace dos
