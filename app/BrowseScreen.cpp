@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ByteConversions.h"
+#include "app/RepeatedText.h"
 #include "pc/Cp437.h"
 
 namespace app {
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::array<int, PilotForm::fieldCount> rows{5,  6,  9,  10, 13, 14, 15,
                                                       16, 17, 19, 20, 21, 22};
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
 
 // Decimal with "-" when negative, padded with spaces or cut to width.
 std::string fixedWidth(long long value, std::size_t width) {
@@ -117,7 +112,7 @@ void BrowseScreen::printAt(int row, int column, std::string_view utf8Text, bool 
 }
 
 void BrowseScreen::drawStaticScreen() {
-    const std::string ruler = repeat("═", 80);
+    const std::string ruler = repeated("═", 80);
     console_.setColor(14, 1);
     printAt(3, 1, ruler);
     for (const auto& placed : yellowTexts) printAt(placed.row, placed.column, placed.text);

@@ -1,6 +1,7 @@
 #include "app/HallOfFameEditor.h"
 
 #include "app/EditForm.h"
+#include "app/RepeatedText.h"
 #include "dos/CopyFile.h"
 #include "dos/FatalErrorReport.h"
 #include "pc/Cp437.h"
@@ -10,12 +11,6 @@ namespace app {
 namespace {
 
 constexpr const char* browseFooter = " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ";
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
 
 std::string boxRow(std::string_view inside) {
     return "╠╣" + std::string(inside) + "╠╣";
@@ -69,8 +64,8 @@ bool HallOfFameEditor::hallOfFamePresent() {
 void HallOfFameEditor::showMissingFileBox() {
     const std::string blank(48, ' ');
     const std::string lines[] = {
-        "╔" + repeat("╦", 50) + "╗",
-        "╠╬" + repeat("╩", 48) + "╬╣",
+        "╔" + repeated("╦", 50) + "╗",
+        "╠╬" + repeated("╩", 48) + "╬╣",
         boxRow(blank),
         boxRow("  Skyreachvanguard Hall of Fame Editor - ERROR  "),
         boxRow(blank),
@@ -78,8 +73,8 @@ void HallOfFameEditor::showMissingFileBox() {
         boxRow(blank),
         boxRow("  Program Aborted" + std::string(31, ' ')),
         boxRow(blank),
-        "╠╬" + repeat("╦", 16) + repeat("═", 15) + repeat("╦", 17) + "╬╣",
-        "╚" + repeat("╩", 16) + "╝ Press any Key ╚" + repeat("╩", 17) + "╝",
+        "╠╬" + repeated("╦", 16) + repeated("═", 15) + repeated("╦", 17) + "╬╣",
+        "╚" + repeated("╩", 16) + "╝ Press any Key ╚" + repeated("╩", 17) + "╝",
     };
     console_.setCursor(8, 1);
     for (const auto& line : lines)

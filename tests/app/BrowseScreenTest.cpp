@@ -9,12 +9,15 @@
 #include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
+#include "app/RepeatedText.h"
 #include "pc/Cp437.h"
 #include "pc/ScriptedPc.h"
 
 using testing_support::TempDir;
 
 namespace {
+
+using app::repeated;
 
 constexpr uint8_t grey = 0x17, yellow = 0x1E, white = 0x1F;
 
@@ -45,16 +48,10 @@ struct Screen {
     }
 };
 
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
 Screen staticScreen() {
     Screen screen;
     screen.put(1, 16, "SKYREACHVANGUARD  Hall of Fame Editor V 1.0", grey);
-    screen.put(3, 1, repeat("═", 80), yellow);
+    screen.put(3, 1, repeated("═", 80), yellow);
     screen.put(4, 5, "Pilot Number.......", grey);
     screen.put(4, 27, "of 8", grey);
     screen.put(4, 51, "        RANK         ", yellow);
@@ -96,7 +93,7 @@ Screen staticScreen() {
         screen.put(15 + i, 45, difficulties[i], grey);
         screen.put(15 + i, 61, theaters[i], grey);
     }
-    screen.put(24, 1, repeat("═", 80), yellow);
+    screen.put(24, 1, repeated("═", 80), yellow);
     screen.put(25, 12, " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ", white);
     return screen;
 }

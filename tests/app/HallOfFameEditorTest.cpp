@@ -11,6 +11,7 @@
 
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
+#include "app/RepeatedText.h"
 #include "pc/Cp437.h"
 #include "pc/ScriptedPc.h"
 
@@ -21,16 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using app::repeated;
+
 std::vector<uint8_t> sampleFile(std::size_t size = 258) {
     std::vector<uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
     return bytes;
-}
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
 }
 
 class HallOfFameEditorTest : public ::testing::Test {
@@ -68,8 +65,8 @@ TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
     const auto& shown = pc.frames[0];
     const std::string blank = "╠╣" + std::string(48, ' ') + "╠╣";
     const std::string box[] = {
-        "╔" + repeat("╦", 50) + "╗",
-        "╠╬" + repeat("╩", 48) + "╬╣",
+        "╔" + repeated("╦", 50) + "╗",
+        "╠╬" + repeated("╩", 48) + "╬╣",
         blank,
         "╠╣  Skyreachvanguard Hall of Fame Editor - ERROR  ╠╣",
         blank,
@@ -77,8 +74,8 @@ TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
         blank,
         "╠╣  Program Aborted                               ╠╣",
         blank,
-        "╠╬" + repeat("╦", 16) + repeat("═", 15) + repeat("╦", 17) + "╬╣",
-        "╚" + repeat("╩", 16) + "╝ Press any Key ╚" + repeat("╩", 17) + "╝",
+        "╠╬" + repeated("╦", 16) + repeated("═", 15) + repeated("╦", 17) + "╬╣",
+        "╚" + repeated("╩", 16) + "╝ Press any Key ╚" + repeated("╩", 17) + "╝",
     };
     for (int row = 1; row <= 25; ++row) {
         const std::string expected =
