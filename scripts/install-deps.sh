@@ -31,8 +31,11 @@ fi
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # One install at a time: builds running side by side share the package database.
+    exec 9>/var/lock/hofedit-install-deps.lock
+    flock 9
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 else
     echo "hofedit needs these to build and test; please install them: ${missing[*]}" >&2
     echo "(on Debian or Ubuntu: sudo apt-get install ${missing[*]})" >&2
