@@ -25,7 +25,7 @@ void EditForm::run() {
     console_.printText(editFooter, false);
 
     int16_t foreground = 1, background = 7, fieldAttribute = 0;
-    fieldedit::FieldEditor fieldEditor(console_.pc(), video_);
+    fieldedit::FieldEditor fieldEditor(pc_, video_);
     FieldValidator validator(state_.form, console_);
     int16_t currentField = 1;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
+#include "pc/Pc.h"
 #include "screen/DirectVideo.h"
 #include "screen/TextConsole.h"
 
@@ -10,13 +11,14 @@ namespace app {
 // place; F1 saves the pilot, Esc drops every change.
 class EditForm {
   public:
-    EditForm(EditorState& state, screen::TextConsole& console, screen::DirectVideo& video,
-             BrowseScreen& browseScreen)
-        : state_(state), console_(console), video_(video), browseScreen_(browseScreen) {}
+    EditForm(pc::Pc& pc, EditorState& state, screen::TextConsole& console,
+             screen::DirectVideo& video, BrowseScreen& browseScreen)
+        : pc_(pc), state_(state), console_(console), video_(video), browseScreen_(browseScreen) {}
 
     void run();
 
   private:
+    pc::Pc& pc_;
     EditorState& state_;
     screen::TextConsole& console_;
     screen::DirectVideo& video_;

@@ -24,7 +24,7 @@ HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls)
 int HallOfFameEditor::run() {
     try {
         startUp();
-    } catch (const dos::FatalError& error) {
+    } catch (const failure::FatalError& error) {
         reportLine_ = dos::FatalErrorReport(pc_, error, [this] { state_.file.close(); });
     }
     return 0;
@@ -110,7 +110,7 @@ void HallOfFameEditor::browse() {
             console_.printText(browseFooter, false);
             const std::string key = waitForKey();
             if (key.size() == 1 && (key[0] == 'E' || key[0] == 'e')) {
-                EditForm(state_, console_, video_, browseScreen_).run();
+                EditForm(pc_, state_, console_, video_, browseScreen_).run();
                 continue;
             }
             if (key == "\x1B") {

@@ -5,14 +5,18 @@
 
 #include <cerrno>
 
-#include "dos/FatalError.h"
+#include "dos/ErrnoMessages.h"
+#include "failure/FatalError.h"
 
 namespace app {
 
 namespace {
-[[noreturn]] void fail(int message, dos::ErrorLocation where) {
-    throw dos::FatalError(message, where);
-}
+using failure::fail;
+namespace message = failure::message;
+
+constexpr failure::ErrorLocation openFileAt{0x1A2F, 0x0043};
+constexpr failure::ErrorLocation readRecordAt{0x1A2F, 0x00B8};
+constexpr failure::ErrorLocation writeRecordAt{0x1A2F, 0x0127};
 
 bool accessRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -35,11 +39,11 @@ void HallOfFameFile::open(const std::string& path) {
         error = errno;
         if (!accessRefused(error) && error != EISDIR) break;
     }
-    if (fd < 0) fail(dos::messageForOpenError(error), dos::where::openFile);
+    if (fd < 0) fail(dos::messageForOpenError(error), openFileAt);
     struct stat status {};
     if (calls_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         calls_.close(fd);
-        fail(dos::message::pathFileAccessError, dos::where::openFile);
+        fail(message::pathFileAccessError, openFileAt);
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -54,7 +58,7 @@ PilotRecord HallOfFameFile::readRecord(int32_t position) {
                                          position - 1 + static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            fail(dos::messageForTransferError(errno), dos::where::readRecord);
+            fail(dos::messageForTransferError(errno), readRecordAt);
         }
         if (got == 0) break;  // end of file: the rest stays 0
         done += static_cast<std::size_t>(got);
@@ -70,14 +74,14 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
                                           position - 1 + static_cast<off_t>(done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            fail(dos::messageForTransferError(errno), dos::where::writeRecord);
+            fail(dos::messageForTransferError(errno), writeRecordAt);
         }
-        if (put == 0) fail(dos::message::diskFull, dos::where::writeRecord);
+        if (put == 0) fail(message::diskFull, writeRecordAt);
         done += static_cast<std::size_t>(put);
     }
     // A save is only a save once it survives a crash or power loss.
     if (calls_.fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
-        fail(dos::messageForTransferError(errno), dos::where::writeRecord);
+        fail(dos::messageForTransferError(errno), writeRecordAt);
     }
 }
 

@@ -9,7 +9,7 @@ namespace app {
 
 // The game's hall-of-fame file: one handle, open for the whole run, with
 // records read and written at 1-based byte positions. Every refusal ends the
-// program (dos::FatalError).
+// program (failure::FatalError).
 class HallOfFameFile {
   public:
     explicit HallOfFameFile(dos::FileCalls& calls = dos::FileCalls::system()) : calls_(calls) {}

@@ -5,7 +5,7 @@ namespace app {
 
 // Turns the thirteen form texts back into the current record and writes it
 // at the current pilot's position. A text that does not convert ends the
-// program (dos::FatalError) before anything is written.
+// program (failure::FatalError) before anything is written.
 void SavePilot(EditorState& state);
 
 }  // namespace app

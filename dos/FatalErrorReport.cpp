@@ -10,15 +10,15 @@ constexpr const char* moduleName = "ZOLVANE ";  // 8 characters
 constexpr double pauseMilliseconds = 200;
 }  // namespace
 
-std::string reportLine(const FatalError& error) {
+std::string reportLine(const failure::FatalError& error) {
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", error.location().segment,
                   error.location().offset);
-    return messageText(error.messageNumber()) + " in module " + moduleName + " at address " +
-           address;
+    return failure::messageText(error.messageNumber()) + " in module " + moduleName +
+           " at address " + address;
 }
 
-std::string FatalErrorReport(pc::Pc& pc, const FatalError& error,
+std::string FatalErrorReport(pc::Pc& pc, const failure::FatalError& error,
                              const std::function<void()>& closeFile) {
     const std::string line = reportLine(error);
     pc.writeStandardOutput("\r\n" + line + "\r\n");

@@ -19,8 +19,4 @@ class FileCalls {
     static FileCalls& system();
 };
 
-// How refusals of the system become report messages.
-int messageForOpenError(int error);
-int messageForTransferError(int error);
-
 }  // namespace dos

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "dos/ErrnoMessages.h"
+
 namespace dos {
 
 namespace {
@@ -15,8 +17,6 @@ namespace {
 constexpr int fileNotFound = 2;
 constexpr int pathNotFound = 3;
 constexpr int noMoreFiles = 18;
-constexpr int generalFailure = 12;
-constexpr int driveNotReady = 2;
 
 constexpr uint8_t readOnly = 0x01, hidden = 0x02, systemFile = 0x04, directoryEntry = 0x10,
                   archive = 0x20;
@@ -75,12 +75,6 @@ uint8_t attributeOf(const struct stat& status, const std::string& name) {
     return attribute;
 }
 
-int criticalCodeFor(int error) {
-    if (error == EIO) return generalFailure;
-    if (error == ENXIO || error == ENODEV || error == ENOMEDIUM) return driveNotReady;
-    return 0;
-}
-
 }  // namespace
 
 void FileFinder::FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode,
@@ -122,13 +116,13 @@ int FileFinder::startSearch(const std::string& spec) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(searchBlock_.directory.c_str()),
                                                   closedir);
     if (!dir) {
-        criticalCode_ = static_cast<int16_t>(criticalCodeFor(errno));
+        criticalCode_ = static_cast<int16_t>(criticalCodeForSearchError(errno));
         return 256 + pathNotFound;
     }
     errno = 0;
     while (const dirent* entry = readdir(dir.get()))
         searchBlock_.entries.emplace_back(entry->d_name);
-    if (errno != 0) criticalCode_ = static_cast<int16_t>(criticalCodeFor(errno));
+    if (errno != 0) criticalCode_ = static_cast<int16_t>(criticalCodeForSearchError(errno));
     // A fixed order, so that of two names differing only in case the same one wins every time.
     std::sort(searchBlock_.entries.begin(), searchBlock_.entries.end());
     const int result = continueSearch();

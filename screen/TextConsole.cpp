@@ -1,6 +1,6 @@
 #include "screen/TextConsole.h"
 
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
 namespace screen {
 
@@ -9,8 +9,10 @@ constexpr int scrollRows = 24;
 constexpr int columns = pc::TextVideo::columns;
 constexpr double ticksPerSecond = 1193182.0 / 65536.0;
 
+constexpr failure::ErrorLocation consoleAt{0x1C11, 0x0031};
+
 [[noreturn]] void illegalFunctionCall() {
-    throw dos::FatalError(dos::message::illegalFunctionCall, dos::where::console);
+    failure::fail(failure::message::illegalFunctionCall, consoleAt);
 }
 }  // namespace
 

@@ -28,7 +28,6 @@ class TextConsole {
     int row() const { return row_; }
     int column() const { return column_; }
     uint8_t attribute() const { return attribute_; }
-    pc::Pc& pc() { return pc_; }
 
   private:
     void lineEnd();

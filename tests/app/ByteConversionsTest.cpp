@@ -5,7 +5,7 @@
 
 #include "FatalMessage.h"
 #include "app/ByteConversions.h"
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(ByteConversionsTest, BitsToByte) {
 
 TEST(ByteConversionsTest, BitsAddingUpBeyondAByteAreAnIllegalFunctionCall) {
     for (const char* bits : {"20000000", "11111112", "99999999"}) {
-        EXPECT_EQ(fatalMessageOf([&] { app::BitsToByte(bits); }), dos::message::illegalFunctionCall)
+        EXPECT_EQ(fatalMessageOf([&] { app::BitsToByte(bits); }),
+                  failure::message::illegalFunctionCall)
             << bits;
     }
 }
@@ -56,15 +57,15 @@ TEST(ByteConversionsTest, NumberToByteFailures) {
         float number;
         int message;
     } cases[] = {
-        {255.5f, dos::message::illegalFunctionCall},
-        {256, dos::message::illegalFunctionCall},
-        {300, dos::message::illegalFunctionCall},
-        {32767.4f, dos::message::illegalFunctionCall},
-        {32767.5f, dos::message::overflow},
-        {40000, dos::message::overflow},
-        {6e9f, dos::message::overflow},
-        {INFINITY, dos::message::overflow},
-        {NAN, dos::message::overflow},
+        {255.5f, failure::message::illegalFunctionCall},
+        {256, failure::message::illegalFunctionCall},
+        {300, failure::message::illegalFunctionCall},
+        {32767.4f, failure::message::illegalFunctionCall},
+        {32767.5f, failure::message::overflow},
+        {40000, failure::message::overflow},
+        {6e9f, failure::message::overflow},
+        {INFINITY, failure::message::overflow},
+        {NAN, failure::message::overflow},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fatalMessageOf([&] { app::NumberToByte(c.number); }), c.message) << c.number;
@@ -80,11 +81,11 @@ TEST(ByteConversionsTest, RoundToTheRecordIntegers) {
     EXPECT_EQ(app::RoundToInteger(-32768.5), -32768);
     EXPECT_EQ(app::RoundToInteger(0.5), 0);
     for (double number : {2147483647.5, 6e9, -2147483649.0, double(INFINITY), double(NAN)}) {
-        EXPECT_EQ(fatalMessageOf([&] { app::RoundToLong(number); }), dos::message::overflow)
+        EXPECT_EQ(fatalMessageOf([&] { app::RoundToLong(number); }), failure::message::overflow)
             << number;
     }
     for (double number : {32767.5, 40000.0, -32769.0, double(NAN)}) {
-        EXPECT_EQ(fatalMessageOf([&] { app::RoundToInteger(number); }), dos::message::overflow)
+        EXPECT_EQ(fatalMessageOf([&] { app::RoundToInteger(number); }), failure::message::overflow)
             << number;
     }
 }

@@ -8,7 +8,7 @@
 #include "FatalMessage.h"
 #include "TempDir.h"
 #include "app/HallOfFameFile.h"
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
 using testing_support::readBytes;
 using testing_support::TempDir;
@@ -94,12 +94,12 @@ TEST(HallOfFameFileTest, DirectoriesAndFifosAreRefusedWithoutHanging) {
     for (const char* name : {"HALLFAME", "PIPE"}) {
         app::HallOfFameFile file;
         EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file(name)); }),
-                  dos::message::pathFileAccessError)
+                  failure::message::pathFileAccessError)
             << name;
     }
     app::HallOfFameFile file;
     EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file("missing/HALLFAME")); }),
-              dos::message::pathNotFound);
+              failure::message::pathNotFound);
 }
 
 // A disk that fails the way the test asks.
@@ -156,19 +156,20 @@ TEST(HallOfFameFileTest, AccessModesAreTriedInTurn) {
     file.open(dir.file("HALLFAME"));
     EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(258)[2]);  // browsing works
     EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(1)); }),
-              dos::message::pathFileAccessError);
+              failure::message::pathFileAccessError);
 
     FailingCalls writeOnly;
     writeOnly.refusedAccess = {O_RDWR};
     app::HallOfFameFile writable(writeOnly);
     writable.open(dir.file("HALLFAME"));
-    EXPECT_EQ(fatalMessageOf([&] { writable.readRecord(3); }), dos::message::pathFileAccessError);
+    EXPECT_EQ(fatalMessageOf([&] { writable.readRecord(3); }),
+              failure::message::pathFileAccessError);
 
     FailingCalls none;
     none.refusedAccess = {O_RDWR, O_WRONLY, O_RDONLY};
     app::HallOfFameFile refused(none);
     EXPECT_EQ(fatalMessageOf([&] { refused.open(dir.file("HALLFAME")); }),
-              dos::message::pathFileAccessError);
+              failure::message::pathFileAccessError);
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(258));
 }
 
@@ -178,17 +179,21 @@ TEST(HallOfFameFileTest, DiskFailuresBecomeTheirMessages) {
         void (*arrange)(FailingCalls&);
         int message;
     } cases[] = {
-        {"disk full", [](FailingCalls& c) { c.writeError = ENOSPC; }, dos::message::diskFull},
+        {"disk full", [](FailingCalls& c) { c.writeError = ENOSPC; }, failure::message::diskFull},
         {"short write, then full",
          [](FailingCalls& c) { c.shortWrite = true, c.writeError = ENOSPC; },
-         dos::message::diskFull},
-        {"quota", [](FailingCalls& c) { c.writeError = EDQUOT; }, dos::message::diskFull},
+         failure::message::diskFull},
+        {"quota", [](FailingCalls& c) { c.writeError = EDQUOT; }, failure::message::diskFull},
         {"write I/O error", [](FailingCalls& c) { c.writeError = EIO; },
-         dos::message::deviceIoError},
-        {"sync I/O error", [](FailingCalls& c) { c.syncError = EIO; }, dos::message::deviceIoError},
-        {"sync disk full", [](FailingCalls& c) { c.syncError = ENOSPC; }, dos::message::diskFull},
-        {"read I/O error", [](FailingCalls& c) { c.readError = EIO; }, dos::message::deviceIoError},
-        {"locked", [](FailingCalls& c) { c.writeError = EAGAIN; }, dos::message::permissionDenied},
+         failure::message::deviceIoError},
+        {"sync I/O error", [](FailingCalls& c) { c.syncError = EIO; },
+         failure::message::deviceIoError},
+        {"sync disk full", [](FailingCalls& c) { c.syncError = ENOSPC; },
+         failure::message::diskFull},
+        {"read I/O error", [](FailingCalls& c) { c.readError = EIO; },
+         failure::message::deviceIoError},
+        {"locked", [](FailingCalls& c) { c.writeError = EAGAIN; },
+         failure::message::permissionDenied},
     };
     for (const auto& c : cases) {
         TempDir dir;

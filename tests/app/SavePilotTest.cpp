@@ -7,7 +7,7 @@
 #include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/SavePilot.h"
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
 namespace {
 
@@ -148,14 +148,14 @@ TEST_F(Save, AFailingConversionWritesNothing) {
         std::string value;
         int message;
     } cases[] = {
-        {&app::PilotForm::rankText, "300", dos::message::illegalFunctionCall},
-        {&app::PilotForm::rankText, "256", dos::message::illegalFunctionCall},
-        {&app::PilotForm::rankText, "6E9", dos::message::overflow},
-        {&app::PilotForm::difficultyText, "999", dos::message::illegalFunctionCall},
-        {&app::PilotForm::theaterText, "9E9", dos::message::overflow},
+        {&app::PilotForm::rankText, "300", failure::message::illegalFunctionCall},
+        {&app::PilotForm::rankText, "256", failure::message::illegalFunctionCall},
+        {&app::PilotForm::rankText, "6E9", failure::message::overflow},
+        {&app::PilotForm::difficultyText, "999", failure::message::illegalFunctionCall},
+        {&app::PilotForm::theaterText, "9E9", failure::message::overflow},
         // Unreachable past the validator, but no conversion may come after the write.
-        {&app::PilotForm::totalScoreText, "9999999999", dos::message::overflow},
-        {&app::PilotForm::bestMissionText, "99999", dos::message::overflow},
+        {&app::PilotForm::totalScoreText, "9999999999", failure::message::overflow},
+        {&app::PilotForm::bestMissionText, "99999", failure::message::overflow},
     };
     for (const auto& c : cases) {
         state.form = formOf(janeDoe);

@@ -5,12 +5,13 @@
 
 namespace {
 
-const dos::FatalError diskFull(dos::message::diskFull, {0x1A2F, 0x0127});
+const failure::FatalError diskFull(failure::message::diskFull, {0x1A2F, 0x0127});
 
 TEST(FatalErrorReportTest, LineNamesTheMessageModuleAndAddress) {
     EXPECT_EQ(dos::reportLine(diskFull), "Disk full in module ZOLVANE  at address 1A2F:0127");
-    EXPECT_EQ(dos::reportLine(dos::FatalError(dos::message::illegalFunctionCall, {0xAB, 0xC})),
-              "Illegal function call in module ZOLVANE  at address 00AB:000C");
+    EXPECT_EQ(
+        dos::reportLine(failure::FatalError(failure::message::illegalFunctionCall, {0xAB, 0xC})),
+        "Illegal function call in module ZOLVANE  at address 00AB:000C");
 }
 
 TEST(FatalErrorReportTest, OnTheConsoleItPromptsAndWaitsForANewKey) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FatalMessage.h"
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 #include "pc/ScriptedPc.h"
 #include "screen/TextConsole.h"
 
@@ -30,7 +30,7 @@ TEST_F(TextConsoleTest, ColoursMakeTheCellAttribute) {
 
 TEST_F(TextConsoleTest, OutOfRangeValuesAreAnIllegalFunctionCall) {
     const auto illegal = [](auto&& call) {
-        return testing_support::fatalMessageOf(call) == dos::message::illegalFunctionCall;
+        return testing_support::fatalMessageOf(call) == failure::message::illegalFunctionCall;
     };
     EXPECT_TRUE(illegal([&] { console.setColor(32, 1); }));
     EXPECT_TRUE(illegal([&] { console.setColor(7, 16); }));

@@ -1,5 +1,5 @@
 #pragma once
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
 namespace testing_support {
 
@@ -7,7 +7,7 @@ namespace testing_support {
 int fatalMessageOf(auto&& call) {
     try {
         call();
-    } catch (const dos::FatalError& error) {
+    } catch (const failure::FatalError& error) {
         return error.messageNumber();
     }
     return 0;

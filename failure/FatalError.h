@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dos {
+namespace failure {
 
 // Numbers of the messages a failing operation can end the program with.
 namespace message {
@@ -24,7 +24,8 @@ inline constexpr int pathNotFound = 76;
 // The text of a message number ("Illegal function call" for 5).
 std::string messageText(int number);
 
-// Where a failing operation lies, printed as "SSSS:OOOO".
+// Where a failing operation lies, printed as "SSSS:OOOO". Each site that can
+// fail keeps its own fixed location beside the code that raises it.
 struct ErrorLocation {
     uint16_t segment;
     uint16_t offset;
@@ -47,15 +48,7 @@ class FatalError : public std::runtime_error {
     ErrorLocation location_;
 };
 
-// Fixed locations of the operations that can fail, one per call site kind.
-namespace where {
-inline constexpr ErrorLocation openFile{0x1A2F, 0x0043};
-inline constexpr ErrorLocation readRecord{0x1A2F, 0x00B8};
-inline constexpr ErrorLocation writeRecord{0x1A2F, 0x0127};
-inline constexpr ErrorLocation numberToByte{0x1B04, 0x0016};
-inline constexpr ErrorLocation bitsToByte{0x1B04, 0x0072};
-inline constexpr ErrorLocation roundToInteger{0x1B04, 0x00C5};
-inline constexpr ErrorLocation console{0x1C11, 0x0031};
-}  // namespace where
+// Ends the operation under way with the message.
+[[noreturn]] void fail(int messageNumber, ErrorLocation where);
 
-}  // namespace dos
+}  // namespace failure

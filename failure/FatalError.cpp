@@ -1,6 +1,6 @@
-#include "dos/FatalError.h"
+#include "failure/FatalError.h"
 
-namespace dos {
+namespace failure {
 
 std::string messageText(int number) {
     switch (number) {
@@ -33,4 +33,8 @@ std::string messageText(int number) {
     }
 }
 
-}  // namespace dos
+void fail(int messageNumber, ErrorLocation where) {
+    throw FatalError(messageNumber, where);
+}
+
+}  // namespace failure
