@@ -33,6 +33,7 @@ int HallOfFameEditor::run() {
 void HallOfFameEditor::startUp() {
     console_.clearScreen();
     if (!hallOfFamePresent()) {
+        hallOfFameMissing_ = true;
         showMissingFileBox();
         waitForKey();
         exitSequence();

@@ -21,6 +21,8 @@ class HallOfFameEditor {
     int run();
     // The report line when the run ended through the fatal error report.
     const std::string& reportLine() const { return reportLine_; }
+    // Whether the run ended at the box that says HALLFAME is not there.
+    bool hallOfFameMissing() const { return hallOfFameMissing_; }
 
   private:
     void startUp();
@@ -39,6 +41,7 @@ class HallOfFameEditor {
     dos::FileFinder finder_;
     std::string hallOfFamePath_;
     std::string reportLine_;
+    bool hallOfFameMissing_ = false;
 };
 
 }  // namespace app

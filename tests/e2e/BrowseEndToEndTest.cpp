@@ -102,38 +102,6 @@ TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
               "Path/File access error in module ZOLVANE  at address ");
 }
 
-// The command line, without a terminal in between.
-int runBinary(const std::string& arguments, std::string& out, std::string& err) {
-    testing_support::TempDir scratch;
-    const std::string line = "cd " + testing_support::shellQuote(scratch.path()) +
-                             " && setsid -w " + testing_support::shellQuote(e2e::binary) + " " +
-                             arguments + " >out.txt 2>err.txt </dev/null";
-    const int status = std::system(line.c_str());
-    out = e2e::readText(scratch.file("out.txt"));
-    err = e2e::readText(scratch.file("err.txt"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(CommandLineTest, HelpVersionAndBadArguments) {
-    std::string out, err;
-    EXPECT_EQ(runBinary("--help", out, err), 0);
-    EXPECT_NE(out.find("usage: hofedit"), std::string::npos);
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(runBinary("--version", out, err), 0);
-    EXPECT_EQ(out.substr(0, 8), "hofedit ");
-    EXPECT_EQ(runBinary("--frobnicate", out, err), 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err.substr(0, 40), "hofedit: unknown option '--frobnicate'\nu");
-    EXPECT_EQ(runBinary("HALLFAME", out, err), 2);
-}
-
-TEST(CommandLineTest, WithoutATerminalItSaysSo) {
-    std::string out, err;
-    EXPECT_EQ(runBinary("", out, err), 1);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err.substr(0, 33), "hofedit needs a terminal to run i");
-}
-
 }  // namespace
 
 namespace {

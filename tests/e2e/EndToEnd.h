@@ -3,7 +3,9 @@
 // of the test's own, in a directory of the test's own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -27,6 +29,22 @@ inline std::string readText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Runs the binary in workDir with no terminal at all (a new session, standard
+// input from /dev/null); returns its exit status. arguments are shell words.
+inline int runBinary(const std::string& workDir, const std::string& arguments, std::string& out,
+                     std::string& err, const std::string& prefix = "") {
+    testing_support::TempDir scratch;
+    chmod(scratch.path().c_str(), 0777);  // the outputs land here, whoever runs the binary
+    const std::string line = "cd " + testing_support::shellQuote(workDir) + " && setsid -w " +
+                             prefix + testing_support::shellQuote(binary) + " " + arguments + " >" +
+                             testing_support::shellQuote(scratch.file("out.txt")) + " 2>" +
+                             testing_support::shellQuote(scratch.file("err.txt")) + " </dev/null";
+    const int status = std::system(line.c_str());
+    out = readText(scratch.file("out.txt"));
+    err = readText(scratch.file("err.txt"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -38,10 +56,11 @@ class EndToEndTest : public ::testing::Test {
 
     // Starts a shell, marks its screen, then runs the editor from it; the
     // shell reports the exit status after it. prefix wraps the command (setpriv ...).
-    void startEditor(const std::string& prefix = "") {
+    // arguments go to the editor as they are (quote them for the shell).
+    void startEditor(const std::string& prefix = "", const std::string& arguments = "") {
         session = std::make_unique<testing_support::TmuxSession>(dir.path());
         session->command("echo MARK-BEFORE-EDITOR; " + prefix +
-                         testing_support::shellQuote(binary) +
+                         testing_support::shellQuote(binary) + " " + arguments +
                          " 2>err.txt; echo \"exit-status=$?\"");
     }
 

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace cli {
+
+// Makes directory the current one, so that everything after works as if the
+// program had been started there. Throws Failure, naming the directory and
+// the reason, when it is missing, not a directory or cannot be listed.
+void enterDirectory(const std::string& directory);
+
+// The current directory as an absolute path, for messages.
+std::string currentDirectory();
+
+}  // namespace cli

@@ -1,0 +1,123 @@
+#include "cli/Options.h"
+
+#include <getopt.h>
+
+#include <array>
+
+namespace cli {
+
+namespace {
+
+// Values of the long options that have no short form.
+enum : int { listOption = 256, jsonOption, importOption };
+
+constexpr std::array<option, 6> longOptions{{
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"list", no_argument, nullptr, listOption},
+    {"json", no_argument, nullptr, jsonOption},
+    {"import", required_argument, nullptr, importOption},
+    {nullptr, 0, nullptr, 0},
+}};
+// ":" first: a missing value is told from an unknown option.
+constexpr const char* shortOptions = ":hV";
+
+void setMode(Options& options, Mode mode, const char* name) {
+    if (options.mode != Mode::edit && options.mode != mode)
+        throw UsageError(std::string("option '") + name + "' cannot be combined with another mode");
+    options.mode = mode;
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char* argv[]) {
+    Options options;
+    bool help = false, version = false;
+    opterr = 0;  // the messages are ours, and go out once
+    optind = 0;  // starts afresh: GNU getopt reinitialises at 0
+    for (;;) {
+        int index = -1;
+        const int option = getopt_long(argc, argv, shortOptions, longOptions.data(), &index);
+        if (option == -1) break;
+        const std::string spelled = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        switch (option) {
+            case 'h':
+                help = true;
+                break;
+            case 'V':
+                version = true;
+                break;
+            case listOption:
+                setMode(options, Mode::list, "--list");
+                break;
+            case jsonOption:
+                options.json = true;
+                break;
+            case importOption:
+                setMode(options, Mode::import, "--import");
+                options.importFile = optarg;
+                break;
+            case ':':
+                throw UsageError("option '" + spelled + "' needs a value");
+            default:
+                if (spelled.starts_with("--")) {
+                    // getopt names the option in optopt when it refused a value for it.
+                    const auto equals = spelled.find('=');
+                    if (optopt != 0 && equals != std::string::npos)
+                        throw UsageError("option '" + spelled.substr(0, equals) +
+                                         "' takes no value");
+                    throw UsageError("unknown option '" + spelled + "'");
+                }
+                throw UsageError(std::string("unknown option '-") + static_cast<char>(optopt) +
+                                 "'");
+        }
+    }
+    // Help and version win over everything else, as people expect.
+    if (help) {
+        options.mode = Mode::help;
+        return options;
+    }
+    if (version) {
+        options.mode = Mode::version;
+        return options;
+    }
+    if (optind < argc) {
+        options.directory = argv[optind++];
+        if (options.directory.empty()) throw UsageError("the DIRECTORY is empty");
+    }
+    if (optind < argc)
+        throw UsageError(std::string("unexpected argument '") + argv[optind] +
+                         "' (only one DIRECTORY is taken)");
+    if (options.json && options.mode != Mode::list)
+        throw UsageError("option '--json' goes with '--list'");
+    return options;
+}
+
+const char* helpText() {
+    return "Usage: hofedit [OPTION]... [DIRECTORY]\n"
+           "Edits HALLFAME, the hall-of-fame file of Skyreachvanguard, in DIRECTORY (the\n"
+           "current directory by default). At start the file is copied to HALLFAME.BAK;\n"
+           "F1 in the edit form writes the pilot on screen back into its record.\n"
+           "\n"
+           "Scripting:\n"
+           "      --list            print the eight pilots as a table and exit\n"
+           "      --list --json     print them as JSON, one object per pilot\n"
+           "      --import=FILE     write the pilots of a JSON file of that shape back\n"
+           "                        (backup first; only changed pilots are written)\n"
+           "\n"
+           "Information:\n"
+           "  -h, --help            show this help and exit\n"
+           "  -V, --version         show the version and exit\n"
+           "\n"
+           "Keys:\n"
+           "  Browse:  Space next pilot   E edit   Esc leave\n"
+           "  Edit:    F1 save   Esc drop changes   Up/Down previous/next field\n"
+           "  Field:   Ins insert/overwrite   Del Backspace   Home End   Left Right\n"
+           "           Ctrl-Left/Ctrl-Right word   Ctrl-End clear to end of field\n"
+           "\n"
+           "The editor needs a terminal of at least 80 x 25 with a UTF-8 locale.\n"
+           "Exit status: 0 done, 1 a file or directory could not be used, 2 a bad\n"
+           "command line. See hofedit(1).\n";
+}
+
+}  // namespace cli

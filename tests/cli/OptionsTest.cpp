@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+
+namespace {
+
+struct Accepted {
+    std::vector<std::string> arguments;
+    cli::Mode mode;
+    bool json;
+    std::string importFile;
+    std::string directory;
+};
+
+void PrintTo(const Accepted& c, std::ostream* out) {
+    for (const auto& argument : c.arguments) *out << '\'' << argument << "' ";
+}
+
+cli::Options parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "hofedit");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return cli::parseOptions(static_cast<int>(arguments.size()), argv.data());
+}
+
+class AcceptedCommandLine : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedCommandLine, ReadsAs) {
+    const Accepted& c = GetParam();
+    const cli::Options options = parse(c.arguments);
+    EXPECT_EQ(options.mode, c.mode);
+    EXPECT_EQ(options.json, c.json);
+    EXPECT_EQ(options.importFile, c.importFile);
+    EXPECT_EQ(options.directory, c.directory);
+}
+
+using cli::Mode;
+INSTANTIATE_TEST_SUITE_P(
+    Options, AcceptedCommandLine,
+    ::testing::Values(Accepted{{}, Mode::edit, false, "", ""},
+                      Accepted{{"games/svg"}, Mode::edit, false, "", "games/svg"},
+                      Accepted{{"-h"}, Mode::help, false, "", ""},
+                      Accepted{{"--help"}, Mode::help, false, "", ""},
+                      Accepted{{"--he"}, Mode::help, false, "", ""},  // abbreviated
+                      Accepted{{"-V"}, Mode::version, false, "", ""},
+                      Accepted{{"--version"}, Mode::version, false, "", ""},
+                      Accepted{{"-Vh"}, Mode::help, false, "", ""},  // grouped; help wins
+                      Accepted{{"--list", "--help"}, Mode::help, false, "", ""},
+                      Accepted{{"--list"}, Mode::list, false, "", ""},
+                      Accepted{{"--list", "--json", "dir"}, Mode::list, true, "", "dir"},
+                      Accepted{{"dir", "--json", "--list"}, Mode::list, true, "", "dir"},
+                      Accepted{{"--import", "p.json"}, Mode::import, false, "p.json", ""},
+                      Accepted{{"--import=p.json", "dir"}, Mode::import, false, "p.json", "dir"},
+                      Accepted{{"--imp", "p.json"}, Mode::import, false, "p.json", ""},
+                      Accepted{{"--", "-dir"}, Mode::edit, false, "", "-dir"},
+                      Accepted{{"--list", "--", "--json"}, Mode::list, false, "", "--json"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct Refused {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+    for (const auto& argument : c.arguments) *out << '\'' << argument << "' ";
+}
+
+class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedCommandLine, SaysWhy) {
+    const Refused& c = GetParam();
+    try {
+        parse(c.arguments);
+        ADD_FAILURE() << "accepted";
+    } catch (const cli::UsageError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedCommandLine,
+    ::testing::Values(Refused{{"--frobnicate"}, "unknown option '--frobnicate'"},
+                      Refused{{"-x"}, "unknown option '-x'"},
+                      Refused{{"-hx"}, "unknown option '-x'"},
+                      Refused{{"--help=yes"}, "option '--help' takes no value"},
+                      Refused{{"--lis=x"}, "option '--lis' takes no value"},
+                      Refused{{"--import"}, "option '--import' needs a value"},
+                      Refused{{"a", "b"}, "unexpected argument 'b' (only one DIRECTORY is taken)"},
+                      Refused{{""}, "the DIRECTORY is empty"},
+                      Refused{{"--json"}, "option '--json' goes with '--list'"},
+                      Refused{{"--list", "--import", "p.json"},
+                              "option '--import' cannot be combined with another mode"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "EndToEnd.h"
+#include "TempDir.h"
+#include "TmuxSession.h"
+
+namespace {
+
+using e2e::EndToEndTest;
+using e2e::runBinary;
+using testing_support::shellQuote;
+
+constexpr const char* title = "SKYREACHVANGUARD  Hall of Fame Editor V 1.0";
+constexpr const char* nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+TEST(CommandLineTest, HelpVersionAndBadArguments) {
+    testing_support::TempDir scratch;
+    std::string out, err;
+    EXPECT_EQ(runBinary(scratch.path(), "--help", out, err), 0);
+    EXPECT_EQ(out.substr(0, 38), "Usage: hofedit [OPTION]... [DIRECTORY]");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(runBinary(scratch.path(), "-V", out, err), 0);
+    EXPECT_EQ(out.substr(0, 8), "hofedit ");
+    EXPECT_EQ(runBinary(scratch.path(), "--frobnicate", out, err), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "hofedit: unknown option '--frobnicate'\n"
+              "Try 'hofedit --help' for more information.\n");
+    EXPECT_EQ(runBinary(scratch.path(), "one two", out, err), 2);
+    EXPECT_EQ(err.substr(0, 34), "hofedit: unexpected argument 'two'");
+}
+
+TEST(CommandLineTest, WithoutATerminalItSaysSo) {
+    testing_support::TempDir scratch;
+    std::string out, err;
+    EXPECT_EQ(runBinary(scratch.path(), "", out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.substr(0, 33), "hofedit needs a terminal to run i");
+}
+
+// Refused before the terminal is looked for: there is none here, and the
+// message is still about the directory.
+TEST(CommandLineTest, ADirectoryThatCannotBeUsedIsOneLineAndStatusOne) {
+    testing_support::TempDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    testing_support::writeBytes(scratch.file("plain"), {1, 2, 3});
+    ASSERT_EQ(mkdir(scratch.file("locked").c_str(), 0311), 0);  // enterable, not listable
+    const struct {
+        std::string directory;
+        std::string prefix;
+        std::string reason;
+    } cases[] = {
+        {"missing", "", "No such file or directory"},
+        {"plain", "", "Not a directory"},
+        {"locked", nobody, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(runBinary(scratch.path(), c.directory, out, err, c.prefix), 1) << c.directory;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "hofedit: cannot use directory '" + c.directory + "': " + c.reason + "\n");
+    }
+}
+
+TEST_F(EndToEndTest, DirectoryArgumentWorksAsIfStartedThere) {
+    const std::string game = dir.file("game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    testing_support::writeBytes(game + "/HallFame", e2e::sampleBytes());
+    startEditor("", "game");
+    ASSERT_TRUE(session->waitFor(title)) << session->screenText();
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_EQ(testing_support::readBytes(game + "/HALLFAME.BAK"), e2e::sampleBytes());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("HALLFAME.BAK")));
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")), "");
+}
+
+TEST_F(EndToEndTest, AfterTheMissingFileBoxStandardErrorNamesTheDirectory) {
+    const std::string empty = dir.file("empty dir");
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    startEditor("", shellQuote(empty));
+    ASSERT_TRUE(session->waitFor("Hall of Fame File (HALLFAME) Not Found !!"))
+        << session->screenText();
+    session->keys({"x"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    const std::string real = std::filesystem::canonical(empty).string();
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")), "hofedit: no HALLFAME in " + real + "\n");
+}
+
+}  // namespace
