@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ByteConversions.h"
+#include "app/ColorPairs.h"
 #include "app/RepeatedText.h"
 #include "pc/Cp437.h"
 
@@ -11,8 +12,8 @@ namespace app {
 
 namespace {
 
-constexpr std::array<int, PilotForm::fieldCount> rows{5,  6,  9,  10, 13, 14, 15,
-                                                      16, 17, 19, 20, 21, 22};
+constexpr std::array<int, PilotForm::fieldCount> fieldRows{5,  6,  9,  10, 13, 14, 15,
+                                                           16, 17, 19, 20, 21, 22};
 
 // Decimal with "-" when negative, padded with spaces or cut to width.
 std::string fixedWidth(long long value, std::size_t width) {
@@ -80,7 +81,7 @@ constexpr const char* theaterLegend[] = {
 }  // namespace
 
 int BrowseScreen::fieldRow(int field) {
-    return rows.at(static_cast<std::size_t>(field - 1));
+    return fieldRows.at(static_cast<std::size_t>(field - 1));
 }
 
 PilotForm formFromRecord(const PilotRecord& record) {
@@ -113,13 +114,13 @@ void BrowseScreen::printAt(int row, int column, std::string_view utf8Text, bool 
 
 void BrowseScreen::drawStaticScreen() {
     const std::string ruler = repeated("═", 80);
-    console_.setColor(14, 1);
+    setColors(console_, headingColors);
     printAt(3, 1, ruler);
     for (const auto& placed : yellowTexts) printAt(placed.row, placed.column, placed.text);
     // The lower ruler ends in column 80 of row 24: a line end there would scroll.
     printAt(24, 1, ruler, false);
 
-    console_.setColor(7, 1);
+    setColors(console_, labelColors);
     for (const auto& placed : greyTexts) printAt(placed.row, placed.column, placed.text);
     for (int i = 0; i < 7; ++i) printAt(5 + i, 51, rankLegend[i]);
     for (int i = 0; i < 5; ++i) printAt(15 + i, 45, difficultyLegend[i]);
@@ -129,7 +130,7 @@ void BrowseScreen::drawStaticScreen() {
 void BrowseScreen::showPilot() {
     state_.record = state_.file.readRecord(state_.recordPosition);
     state_.form = formFromRecord(state_.record);
-    console_.setColor(15, 1);
+    setColors(console_, valueColors);
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);
     for (int field = 1; field <= PilotForm::fieldCount; ++field) {

@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "app/ColorPairs.h"
 #include "app/CorrectionChirp.h"
 #include "app/FieldValidator.h"
 #include "app/SavePilot.h"
 #include "fieldedit/FieldEditor.h"
+#include "pc/ScanCodes.h"
 
 namespace app {
 
 namespace {
-
-constexpr int16_t escScan = 1, f1Scan = 59, upScan = 72, downScan = 80;
 
 // Codes 24 and 25 are the PC's up and down arrows.
 const std::string editFooter =
@@ -20,11 +20,12 @@ const std::string editFooter =
 }  // namespace
 
 void EditForm::run() {
-    console_.setColor(1, 7);
+    setColors(console_, editColors);
     console_.setCursor(25, 12);
     console_.printText(editFooter, false);
 
-    int16_t foreground = 1, background = 7, fieldAttribute = 0;
+    int16_t foreground = editColors.foreground, background = editColors.background;
+    int16_t fieldAttribute = 0;
     fieldedit::FieldEditor fieldEditor(pc_, video_);
     FieldValidator validator(state_.form, console_);
     int16_t currentField = 1;
@@ -48,12 +49,12 @@ void EditForm::run() {
                     acceptControlChars, exitShiftCode, exitScanCode, exitCharCode, resultText,
                     cursorStatus);
 
-        console_.setColor(15, 1);
+        setColors(console_, valueColors);
         state_.form.text(currentField) = resultText;
         console_.setCursor(row, BrowseScreen::valueColumn);
         console_.printText(resultText, true);
 
-        if (exitScanCode == escScan) {
+        if (exitScanCode == pc::scan::esc) {
             browseScreen_.showPilot();  // every change since the form opened is dropped
             return;
         }
@@ -67,14 +68,14 @@ void EditForm::run() {
             }
         }
         switch (exitScanCode) {
-            case f1Scan:
+            case pc::scan::f1:
                 SavePilot(state_);
                 return;
-            case upScan:
+            case pc::scan::up:
                 currentField = currentField == 1 ? PilotForm::fieldCount
                                                  : static_cast<int16_t>(currentField - 1);
                 break;
-            case downScan:
+            case pc::scan::down:
                 currentField = currentField == PilotForm::fieldCount
                                    ? 1
                                    : static_cast<int16_t>(currentField + 1);

@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/BrowseScreen.h"
 #include "app/TextValue.h"
 
 namespace app {
-
-namespace {
-constexpr int valueColumn = 25;
-constexpr int totalScoreRow = 21;
-constexpr int bestMissionRow = 22;
-}  // namespace
 
 void FieldValidator::operator()() {
     checkFirstCharacter(form_.airmansMedalText, '1', "1");
@@ -24,8 +19,8 @@ void FieldValidator::operator()() {
     checkFirstCharacter(form_.rankText, '6', "6");
     checkFirstCharacter(form_.difficultyText, '4', "0");
     checkFirstCharacter(form_.theaterText, '4', "0");
-    checkWholeNumber(form_.totalScoreText, 10, 2147483647.0, "2147483647", totalScoreRow);
-    checkWholeNumber(form_.bestMissionText, 5, 32767.0, "32767", bestMissionRow);
+    checkWholeNumber(&PilotForm::totalScoreText, 10, 2147483647.0, "2147483647");
+    checkWholeNumber(&PilotForm::bestMissionText, 5, 32767.0, "32767");
 }
 
 void FieldValidator::checkFirstCharacter(std::string& text, char last,
@@ -36,8 +31,9 @@ void FieldValidator::checkFirstCharacter(std::string& text, char last,
     if (first < '0' || first > last) replace(text, replacement);
 }
 
-void FieldValidator::checkWholeNumber(std::string& text, std::size_t width, double maximum,
-                                      std::string_view replacement, int row) {
+void FieldValidator::checkWholeNumber(FormText member, std::size_t width, double maximum,
+                                      std::string_view replacement) {
+    std::string& text = form_.*member;
     const std::string_view field = std::string_view(text).substr(0, width);
     bool scanPassed = true;
     for (const char ch : field) {
@@ -54,7 +50,7 @@ void FieldValidator::checkWholeNumber(std::string& text, std::size_t width, doub
         std::string rebuilt = std::to_string(static_cast<int64_t>(textValue(field)));
         if (rebuilt.size() < width) rebuilt.resize(width, ' ');
         text = rebuilt;
-        console_.setCursor(row, valueColumn);
+        console_.setCursor(BrowseScreen::fieldRow(fieldNumber(member)), BrowseScreen::valueColumn);
         console_.printText(text, true);
     }
     const double value = textValue(text);

@@ -24,8 +24,8 @@ class FieldValidator {
 
   private:
     void checkFirstCharacter(std::string& text, char last, std::string_view replacement);
-    void checkWholeNumber(std::string& text, std::size_t width, double maximum,
-                          std::string_view replacement, int row);
+    void checkWholeNumber(FormText member, std::size_t width, double maximum,
+                          std::string_view replacement);
     void replace(std::string& text, std::string_view replacement);
 
     PilotForm& form_;

@@ -1,5 +1,6 @@
 #include "app/HallOfFameEditor.h"
 
+#include "app/ColorPairs.h"
 #include "app/EditForm.h"
 #include "app/RepeatedText.h"
 #include "dos/CopyFile.h"
@@ -40,7 +41,7 @@ void HallOfFameEditor::startUp() {
         return;
     }
     makeBackup();
-    console_.setColor(7, 1);
+    setColors(console_, labelColors);
     console_.clearScreen();
     state_.file.open(hallOfFamePath_);
     state_.recordPosition = 3;

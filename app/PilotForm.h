@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 namespace app {
@@ -26,5 +27,24 @@ struct PilotForm {
     std::string& text(int field);
     const std::string& text(int field) const;
 };
+
+using FormText = std::string PilotForm::*;
+
+// The texts in field order: field n is formFields[n - 1].
+inline constexpr std::array<FormText, PilotForm::fieldCount> formFields{
+    &PilotForm::nameText,        &PilotForm::rankText,          &PilotForm::retiredText,
+    &PilotForm::deadText,        &PilotForm::airmansMedalText,  &PilotForm::flyingCrossText,
+    &PilotForm::silverStarText,  &PilotForm::airForceCrossText, &PilotForm::medalOfHonorText,
+    &PilotForm::difficultyText,  &PilotForm::theaterText,       &PilotForm::totalScoreText,
+    &PilotForm::bestMissionText,
+};
+
+// The field number (1-13) of a text.
+constexpr int fieldNumber(FormText text) {
+    for (std::size_t i = 0; i < formFields.size(); ++i) {
+        if (formFields[i] == text) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "fieldedit/KeyCodes.h"
 #include "fieldedit/SpeakerBeep.h"
+#include "pc/ScanCodes.h"
 
 namespace fieldedit {
 
@@ -18,19 +19,7 @@ constexpr int screenColumns = 80;
 constexpr uint8_t space = ' ';
 constexpr uint8_t nul = 0;
 
-namespace scan {
-constexpr uint8_t ctrlBreak = 0;
-constexpr uint8_t cKey = 46;
-constexpr uint8_t home = 71;
-constexpr uint8_t left = 75;
-constexpr uint8_t right = 77;
-constexpr uint8_t end = 79;
-constexpr uint8_t ins = 82;
-constexpr uint8_t del = 83;
-constexpr uint8_t ctrlLeft = 115;
-constexpr uint8_t ctrlRight = 116;
-constexpr uint8_t ctrlEnd = 117;
-}  // namespace scan
+namespace scan = pc::scan;
 
 namespace character {
 constexpr uint8_t backspace = 8;
@@ -127,7 +116,7 @@ class Session {
                             ((state & pc::shift::ctrl) ? 4 : 0);
         if (state & pc::shift::ctrl) {
             if (settings_.ctrlKeysExit) return Stroke{{shiftCode, codes}, true};
-            if (codes.scan == scan::cKey || codes.scan == scan::ctrlBreak) {
+            if (codes.scan == scan::c || codes.scan == scan::ctrlBreak) {
                 SpeakerBeep(pc_);
                 return std::nullopt;
             }

@@ -2,28 +2,25 @@
 
 #include <string_view>
 
+#include "pc/ScanCodes.h"
+
 namespace fieldedit {
 
 namespace {
-constexpr uint8_t firstKeypadScan = 71;
-constexpr uint8_t lastKeypadScan = 83;
-// The keypad's character for each scan code from 71 to 83.
-constexpr std::string_view keypadCharacters = "789-456+1230.";
-static_assert(keypadCharacters.size() == lastKeypadScan - firstKeypadScan + 1);
+namespace scan = pc::scan;
 
-constexpr uint8_t ctrlLeftScan = 115;
-constexpr uint8_t ctrlRightScan = 116;
-constexpr uint8_t ctrlEndScan = 117;
-constexpr uint8_t greyKeyMarker = 0xE0;
+// The keypad's character for each scan code from 7 Home to . Del.
+constexpr std::string_view keypadCharacters = "789-456+1230.";
+static_assert(keypadCharacters.size() == scan::lastKeypad - scan::firstKeypad + 1);
 }  // namespace
 
 KeyCodes normaliseKeyCodes(KeyCodes key) {
-    if (key.scan >= firstKeypadScan && key.scan <= lastKeypadScan) {
-        const auto keypad = static_cast<uint8_t>(keypadCharacters[key.scan - firstKeypadScan]);
+    if (key.scan >= scan::firstKeypad && key.scan <= scan::lastKeypad) {
+        const auto keypad = static_cast<uint8_t>(keypadCharacters[key.scan - scan::firstKeypad]);
         if (key.character != keypad) key.character = 0;
-    } else if (key.scan == ctrlLeftScan || key.scan == ctrlRightScan) {
+    } else if (key.scan == scan::ctrlLeft || key.scan == scan::ctrlRight) {
         key.character = 0;
-    } else if (key.scan == ctrlEndScan && key.character == greyKeyMarker) {
+    } else if (key.scan == scan::ctrlEnd && key.character == pc::greyKeyMarker) {
         key.character = 0;
     }
     return key;

@@ -1,20 +1,22 @@
 #include "pc/BiosKey.h"
 
+#include "pc/ScanCodes.h"
+
 namespace pc {
 
 std::optional<BiosKey> toStandardService(BiosKey key) {
-    if (key.scan == 0xE0) {
+    if (key.scan == scan::greyKeypad) {
         // Keypad Enter and keypad slash report as their main-block twins.
-        if (key.character == 0x0D) return BiosKey{0x1C, 0x0D, key.held};
-        if (key.character == 0x0A) return BiosKey{0x1C, 0x0A, key.held};
-        if (key.character == 0x2F) return BiosKey{0x35, 0x2F, key.held};
+        if (key.character == 0x0D) return BiosKey{scan::enter, 0x0D, key.held};
+        if (key.character == 0x0A) return BiosKey{scan::enter, 0x0A, key.held};
+        if (key.character == 0x2F) return BiosKey{scan::slash, 0x2F, key.held};
         return std::nullopt;
     }
-    if (key.character == 0xE0 && key.scan != 0) {
+    if (key.character == greyKeyMarker && key.scan != 0) {
         key.character = 0;
     }
     if (key.character == 0) {
-        if (key.scan > 0x84) return std::nullopt;
+        if (key.scan > scan::lastStandard) return std::nullopt;
         switch (key.word()) {
             // Alt with Esc, Backspace and punctuation, and keypad 5 without
             // NumLock, exist only for the enhanced service.

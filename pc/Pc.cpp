@@ -1,10 +1,12 @@
 #include "pc/Pc.h"
 
+#include "pc/ScanCodes.h"
+
 namespace pc {
 
 namespace {
 bool isInsertKey(BiosKey key) {
-    return key.scan == 0x52 && (key.character == 0 || key.character == 0xE0);
+    return key.scan == scan::ins && (key.character == 0 || key.character == greyKeyMarker);
 }
 }  // namespace
 

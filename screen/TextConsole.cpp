@@ -1,6 +1,7 @@
 #include "screen/TextConsole.h"
 
 #include "failure/FatalError.h"
+#include "pc/ScanCodes.h"
 
 namespace screen {
 
@@ -68,7 +69,8 @@ std::string TextConsole::readKey() {
     // cursor key reads like its keypad twin.
     if (!pc_.checkKey(true)) return {};
     const pc::BiosKey key = pc_.readKey(true);
-    const bool greyKey = key.character == 0xE0 && key.scan != 0 && key.scan != 0xE0;
+    const bool greyKey =
+        key.character == pc::greyKeyMarker && key.scan != 0 && key.scan != pc::scan::greyKeypad;
     if (key.character != 0 && !greyKey) return std::string(1, static_cast<char>(key.character));
     return std::string{'\0', static_cast<char>(key.scan)};
 }

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "fieldedit/FieldEditor.h"
+#include "pc/ScanCodes.h"
 #include "pc/ScriptedPc.h"
 #include "screen/DirectVideo.h"
 
 using namespace std::string_literals;
 
 namespace {
+
+namespace scan = pc::scan;
 
 constexpr uint8_t ctrl = pc::shift::ctrl;
 constexpr uint8_t alt = pc::shift::alt;
@@ -24,19 +27,19 @@ constexpr pc::BiosKey key(uint16_t word, uint8_t held = 0) {
 }
 
 namespace k {
-constexpr auto ins = key(0x5200);
-constexpr auto del = key(0x5300);
-constexpr auto home = key(0x4700);
-constexpr auto left = key(0x4B00);
-constexpr auto right = key(0x4D00);
-constexpr auto end = key(0x4F00);
-constexpr auto ctrlLeft = key(0x7300, ctrl);
-constexpr auto ctrlRight = key(0x7400, ctrl);
-constexpr auto ctrlEnd = key(0x7500, ctrl);
-constexpr auto backspace = key(0x0E08);
-constexpr auto tab = key(0x0F09);
-constexpr auto enter = key(0x1C0D);
-constexpr auto esc = key(0x011B);
+constexpr pc::BiosKey ins{scan::ins, 0};
+constexpr pc::BiosKey del{scan::del, 0};
+constexpr pc::BiosKey home{scan::home, 0};
+constexpr pc::BiosKey left{scan::left, 0};
+constexpr pc::BiosKey right{scan::right, 0};
+constexpr pc::BiosKey end{scan::end, 0};
+constexpr pc::BiosKey ctrlLeft{scan::ctrlLeft, 0, ctrl};
+constexpr pc::BiosKey ctrlRight{scan::ctrlRight, 0, ctrl};
+constexpr pc::BiosKey ctrlEnd{scan::ctrlEnd, 0, ctrl};
+constexpr pc::BiosKey backspace{scan::backspace, '\b'};
+constexpr pc::BiosKey tab{scan::tab, '\t'};
+constexpr pc::BiosKey enter{scan::enter, '\r'};
+constexpr pc::BiosKey esc{scan::esc, 0x1B};
 }  // namespace k
 
 // One entry of a key script: a BIOS key, or printable text typed on the US layout.
@@ -265,7 +268,7 @@ TEST(FieldEditorTest, KeyActions) {
         EXPECT_EQ(f.status, c.status);
         EXPECT_EQ(bench.pc.speakerRuns(), c.beeps);
         EXPECT_EQ(bench.cells(f, c.length), c.screen);
-        EXPECT_EQ(f.exitScan, 1) << "ended by Esc";
+        EXPECT_EQ(f.exitScan, scan::esc) << "ended by Esc";
     }
 }
 
@@ -370,27 +373,43 @@ TEST(FieldEditorTest, ExitCodes) {
         int16_t ctrlKeysExit = 0;
     };
     const Case cases[] = {
-        {"Enter", {k::enter}, 0, 28, 13},
-        {"keypad Enter (enhanced)", {key(0xE00D)}, 0, 224, 13},
-        {"Esc", {k::esc}, 0, 1, 27},
-        {"F1", {key(0x3B00)}, 0, 59, 0},
-        {"grey Up (character 224)", {key(0x48E0)}, 0, 72, 0},
-        {"keypad Down", {key(0x5000)}, 0, 80, 0},
-        {"grey PgDn", {key(0x51E0)}, 0, 81, 0},
+        {"Enter", {k::enter}, 0, scan::enter, 13},
+        {"keypad Enter (enhanced)", {key(0xE00D)}, 0, scan::greyKeypad, 13},
+        {"Esc", {k::esc}, 0, scan::esc, 27},
+        {"F1", {key(0x3B00)}, 0, scan::f1, 0},
+        {"grey Up (character 224)", {key(0x48E0)}, 0, scan::up, 0},
+        {"keypad Down", {key(0x5000)}, 0, scan::down, 0},
+        {"grey PgDn", {key(0x51E0)}, 0, scan::pageDown, 0},
         {"Shift-F1 with the left Shift", {key(0x5400, leftShift)}, 1, 84, 0},
         {"Shift-F1 with the right Shift", {key(0x5400, rightShift)}, 1, 84, 0},
         {"F1 with both Shifts and Alt", {key(0x6800, leftShift | rightShift | alt)}, 10, 104, 0},
-        {"Esc with Ctrl and Alt", {key(0x0100, ctrl | alt)}, 12, 1, 0},
-        {"Tab is ignored, Shift-Tab ends", {k::tab, key(0x0F00, leftShift)}, 1, 15, 0},
+        {"Esc with Ctrl and Alt", {key(0x0100, ctrl | alt)}, 12, scan::esc, 0},
+        {"Tab is ignored, Shift-Tab ends", {k::tab, key(0x0F00, leftShift)}, 1, scan::tab, 0},
         {"Ctrl-M acts as Enter", {key(0x320D, ctrl)}, 4, 50, 13},
         {"Ctrl-[ acts as Esc", {key(0x1A1B, ctrl)}, 4, 26, 27},
         {"Alt-X", {key(0x2D00, alt)}, 8, 45, 0},
-        {"Ctrl-Home", {key(0x7700, ctrl)}, 4, 119, 0},
-        {"cursor keys exit: Ins, Del edit; Home ends", {k::ins, k::del, key(0x47E0)}, 0, 71, 0, 1},
-        {"cursor keys exit: grey Ctrl-Right ends, normalised", {key(0x74E0, ctrl)}, 4, 116, 0, 1},
-        {"Ctrl keys exit: Ctrl-C ends", {key(0x2E03, ctrl)}, 4, 46, 3, 0, 1},
-        {"Ctrl keys exit: no Alt part in the shift code", {key(0x0100, ctrl | alt)}, 4, 1, 0, 0, 1},
-        {"Ctrl keys exit: codes are normalised", {key(0x73E0, ctrl)}, 4, 115, 0, 0, 1},
+        {"Ctrl-Home", {key(0x7700, ctrl)}, 4, scan::ctrlHome, 0},
+        {"cursor keys exit: Ins, Del edit; Home ends",
+         {k::ins, k::del, key(0x47E0)},
+         0,
+         scan::home,
+         0,
+         1},
+        {"cursor keys exit: grey Ctrl-Right ends, normalised",
+         {key(0x74E0, ctrl)},
+         4,
+         scan::ctrlRight,
+         0,
+         1},
+        {"Ctrl keys exit: Ctrl-C ends", {key(0x2E03, ctrl)}, 4, scan::c, 3, 0, 1},
+        {"Ctrl keys exit: no Alt part in the shift code",
+         {key(0x0100, ctrl | alt)},
+         4,
+         scan::esc,
+         0,
+         0,
+         1},
+        {"Ctrl keys exit: codes are normalised", {key(0x73E0, ctrl)}, 4, scan::ctrlLeft, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
