@@ -36,7 +36,7 @@ bench:
 	build-bench/hofedit_bench
 
 format:
-	find app cli dos failure fieldedit pc screen terminal tests bench main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app cli dos failure fieldedit pc posix screen terminal tests bench main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) scratch

@@ -5,41 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
+
+#include "posix/FileDescriptor.h"
+#include "posix/WriteFully.h"
 
 namespace dos {
 
 namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool copyContents(int from, int to) {
     std::vector<char> buffer(64 * 1024);
@@ -48,7 +22,7 @@ bool copyContents(int from, int to) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
-        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+        if (!posix::writeFully(to, {buffer.data(), static_cast<std::size_t>(got)})) return false;
     }
 }
 
@@ -60,12 +34,13 @@ std::string directoryOf(const std::string& path) {
 }  // namespace
 
 bool copyFileReplacing(const std::string& source, const std::string& target) {
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const posix::FileDescriptor in(
+        ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (in.get() < 0 || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 
     std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
-    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    posix::FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) return false;
     const bool copied = copyContents(in.get(), out.get()) &&
                         ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;

@@ -23,13 +23,10 @@ struct TextVideo {
     std::array<uint8_t, pageBytes * pages> memory{};
     std::array<Cursor, pages> cursor{};
     uint16_t cursorShape = 0x0607;  // start scan line << 8 | end scan line
-    uint8_t activePage = 0;
 
-    // BIOS facts that adapter detection reads: 80 x 25 colour start-up mode,
-    // CRT controller at 3D4h, an EGA-class video BIOS.
+    // The BIOS equipment word that adapter detection reads: 80 x 25 colour
+    // start-up mode.
     uint16_t equipmentWord = 0x0020;
-    uint16_t crtcPort = 0x3D4;
-    bool egaBios = true;
 
     static constexpr int offsetOf(int page, int row, int column) {
         return page * pageBytes + row * columns * 2 + column * 2;

@@ -20,15 +20,7 @@ void MakeAttribute(int16_t& attribute, int16_t& foreground, int16_t& background)
 
 uint16_t DirectVideo::DetectVideoAdapter() {
     if (videoSegment_ != 0xFF) return videoSegment_;
-    if ((video_.equipmentWord & 0x30) == 0x30) {
-        videoSegment_ = monochromeSegment;
-        waitForRetrace_ = false;
-    } else {
-        videoSegment_ = colourSegment;
-        // Without an EGA-class BIOS it is a CGA, whose memory snows unless
-        // written during retrace.
-        waitForRetrace_ = !video_.egaBios;
-    }
+    videoSegment_ = (video_.equipmentWord & 0x30) == 0x30 ? monochromeSegment : colourSegment;
     return videoSegment_;
 }
 
@@ -55,7 +47,7 @@ void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, ui
     }
 }
 
-// Both segments are the one screen here; the retrace wait has nothing to wait for.
+// Both segments are the one screen here, and no adapter snows: nothing waits for retrace.
 void DirectVideo::store(uint16_t offset, uint8_t character, uint8_t attribute) {
     if (offset + 1u >= video_.memory.size()) return;  // past the adapter's memory: clipped
     video_.memory[offset] = character;

@@ -30,14 +30,12 @@ class DirectVideo {
                           std::span<const uint8_t> cells);
     // The text memory segment, found on first use and kept for the run.
     uint16_t DetectVideoAdapter();
-    bool waitForRetrace() const { return waitForRetrace_; }
 
   private:
     void store(uint16_t offset, uint8_t character, uint8_t attribute);
 
     pc::TextVideo& video_;
     uint16_t videoSegment_ = 0xFF;
-    bool waitForRetrace_ = false;
 };
 
 }  // namespace screen

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "posix/WriteFully.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -106,24 +107,6 @@ void sleepInPoll(pollfd* fds, nfds_t count, std::optional<Clock::duration> timeo
     ppoll(fds, count, timeout ? &limit : nullptr, nullptr);
 }
 
-// Writes all of bytes, waiting while the descriptor is full; false when it refuses them.
-bool writeFully(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd request{fd, POLLOUT, 0};
-            poll(&request, 1, -1);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool readable(int fd) {
     pollfd request{fd, POLLIN, 0};
     return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
@@ -132,7 +115,7 @@ bool readable(int fd) {
 }  // namespace
 
 std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal() {
-    FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    posix::FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         throw NoTerminal(std::string("hofedit needs a terminal to run in: cannot open /dev/tty: ") +
                          std::strerror(errno));
@@ -313,7 +296,7 @@ bool TerminalPc::standardOutputIsConsole() const {
 
 void TerminalPc::writeRedirectedOutput(std::string_view text) {
     // A closed pipe or a full disk loses the output; the program goes on.
-    writeFully(STDOUT_FILENO, text);
+    posix::writeFully(STDOUT_FILENO, text);
 }
 
 void TerminalPc::flushFrame() {
@@ -335,11 +318,11 @@ void TerminalPc::ringBell() {
 }
 
 void TerminalPc::writeTerminal(std::string_view bytes) {
-    if (!writeFully(fd_, bytes)) hangUp();
+    if (!posix::writeFully(fd_, bytes)) hangUp();
 }
 
 void TerminalPc::writeQuietly(std::string_view bytes) noexcept {
-    writeFully(fd_, bytes);
+    posix::writeFully(fd_, bytes);
 }
 
 void TerminalPc::hangUp() {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "pc/Pc.h"
+#include "posix/FileDescriptor.h"
 #include "terminal/BellSink.h"
-#include "terminal/FileDescriptor.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/RawMode.h"
 #include "terminal/ScreenRenderer.h"
@@ -87,7 +87,7 @@ class TerminalPc final : public pc::Pc {
     [[noreturn]] void hangUp();
 
     int fd_;
-    FileDescriptor owned_;
+    posix::FileDescriptor owned_;
     RawMode raw_;
     SignalHandlers signals_;
     TerminalModes modes_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FatalMessage.h"
+#include "app/BrowseScreen.h"
 #include "app/ByteConversions.h"
 #include "failure/FatalError.h"
 
@@ -14,11 +15,14 @@ using testing_support::fatalMessageOf;
 TEST(ByteConversionsTest, ByteToNumberAndBits) {
     const struct {
         uint8_t byte;
+        const char* decimal;
         const char* bits;
-    } cases[] = {{0, "00000000"},   {5, "00000101"},   {64, "01000000"},
-                 {128, "10000000"}, {200, "11001000"}, {255, "11111111"}};
+    } cases[] = {{0, "0", "00000000"},     {5, "5", "00000101"},     {64, "64", "01000000"},
+                 {128, "128", "10000000"}, {200, "200", "11001000"}, {255, "255", "11111111"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(app::ByteToNumber(c.byte), c.byte);
+        app::PilotRecord record;
+        record.rank = c.byte;
+        EXPECT_EQ(app::formFromRecord(record).rankText, c.decimal) << "a byte reads unsigned";
         EXPECT_EQ(app::ByteToBits(c.byte), c.bits) << int(c.byte);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Escaped.h"
 #include "app/CorrectionChirp.h"
 #include "app/FieldValidator.h"
 #include "pc/ScriptedPc.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace std::string_literals;
+using testing_support::shown;
 
 constexpr int scoreRow = 21, missionRow = 22, valueColumn = 25;
 constexpr uint8_t whiteOnBlue = 0x1F;
@@ -33,13 +35,6 @@ app::PilotForm validForm() {
     form.totalScoreText = "123456    ";
     form.bestMissionText = "789  ";
     return form;
-}
-
-std::string shown(const std::string& text) {
-    std::string out;
-    for (unsigned char ch : text)
-        out += ch < 32 ? "\\" + std::to_string(ch) : std::string(1, static_cast<char>(ch));
-    return "\"" + out + "\"";
 }
 
 struct Validation : ::testing::Test {
@@ -197,8 +192,7 @@ TEST(CorrectionChirpTest, ElevenRisingTonesOfAboutFifteenMilliseconds) {
                                              1600, 1700, 1800, 1900, 2000};
     EXPECT_EQ(pc.queuedFrequencies(), frequencies);
     ASSERT_EQ(pc.sounds.size(), frequencies.size()) << "nothing but queued tones";
-    const double milliseconds = 0.27 * 1000.0 / (1193182.0 / 65536.0);  // 14.83
-    for (const auto& tone : pc.sounds) EXPECT_NEAR(tone.milliseconds, milliseconds, 0.005);
+    for (const auto& tone : pc.sounds) EXPECT_NEAR(tone.milliseconds, 14.83, 0.005);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Escaped.h"
 #include "app/TextValue.h"
 
 namespace {
@@ -12,13 +13,7 @@ struct Case {
     double value;
 };
 
-// Printable form of a text with its control codes, for failure messages.
-std::string shown(const std::string& text) {
-    std::string out;
-    for (unsigned char ch : text)
-        out += ch < 32 ? "\\" + std::to_string(ch) : std::string(1, static_cast<char>(ch));
-    return "\"" + out + "\"";
-}
+using testing_support::shown;
 
 TEST(TextValueTest, ReadsTheDocumentedForms) {
     using namespace std::string_literals;

@@ -86,20 +86,17 @@ TEST_F(DirectVideoTest, NeitherCursorMoves) {
     EXPECT_EQ(pc.characterAt(10, 5), 'q');
 }
 
-TEST(DetectVideoAdapterTest, MonochromeAndCgaClassAdapters) {
+TEST(DetectVideoAdapterTest, MonochromeAndColourAdapters) {
     pc::TextVideo mono;
     mono.equipmentWord = 0x0030;
     screen::DirectVideo monoVideo(mono);
     EXPECT_EQ(monoVideo.DetectVideoAdapter(), screen::DirectVideo::monochromeSegment);
-    EXPECT_FALSE(monoVideo.waitForRetrace());
 
-    pc::TextVideo cga;
-    cga.egaBios = false;
-    screen::DirectVideo cgaVideo(cga);
-    EXPECT_EQ(cgaVideo.DetectVideoAdapter(), screen::DirectVideo::colourSegment);
-    EXPECT_TRUE(cgaVideo.waitForRetrace());
-    cga.egaBios = true;  // detected once, kept for the run
-    EXPECT_TRUE(cgaVideo.waitForRetrace());
+    pc::TextVideo colour;
+    screen::DirectVideo colourVideo(colour);
+    EXPECT_EQ(colourVideo.DetectVideoAdapter(), screen::DirectVideo::colourSegment);
+    colour.equipmentWord = 0x0030;  // detected once, kept for the run
+    EXPECT_EQ(colourVideo.DetectVideoAdapter(), screen::DirectVideo::colourSegment);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Escaped.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace testing_support {
@@ -16,6 +17,18 @@ std::string escaped(std::string_view bytes, bool escapeHighBytes) {
         } else {
             out += static_cast<char>(c);
         }
+    }
+    return out;
+}
+
+std::string shown(std::string_view text) {
+    return "\"" + escaped(text, false) + "\"";
+}
+
+std::string parameterName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     return out;
 }

@@ -3,7 +3,6 @@
 // through the curses library, not from the decoder's own tables.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -256,13 +255,7 @@ TEST_P(KeyDecoderTerminfo, EntryKeyStringsDecodeToTheirKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTerminfo, testing::ValuesIn(terminals),
-                         [](const testing::TestParamInfo<Terminal>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         testing_support::nameOfCase);
 
 TEST(KeyDecoderTerminfo, OptionsFollowTheEntry) {
     EXPECT_TRUE(KeyDecoder::optionsForTerminal("vt220").backspaceIsCtrlH);

@@ -357,13 +357,7 @@ TEST_P(ScreenRendererDiffTest, SendsOnlyWhatChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererDiffTest, testing::ValuesIn(diffCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         testing_support::nameOfCase);
 
 TEST(ScreenRendererTest, RandomChangesKeepTheTerminalInStep) {
     std::mt19937 random(12345);

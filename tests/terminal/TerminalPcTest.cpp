@@ -21,7 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using terminal::FileDescriptor;
+using posix::FileDescriptor;
 using terminal::TerminalPc;
 
 // Generous: the children run under the sanitizers, maybe on a loaded machine.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Escaped.h"
 #include "terminal/BellSink.h"
 #include "terminal/ToneQueue.h"
 
@@ -146,12 +147,7 @@ TEST_P(BellSinkTest, RingsOncePerBeep) {
     EXPECT_EQ(bells, GetParam().bells) << GetParam().steps;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BellSinkTest, testing::ValuesIn(bellCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (auto& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, BellSinkTest, testing::ValuesIn(bellCases),
+                         testing_support::nameOfCase);
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace terminal {
+namespace posix {
 
 // Owns a file descriptor and closes it.
 class FileDescriptor {
@@ -26,9 +26,11 @@ class FileDescriptor {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Closes now, for a caller that must know whether the last writes stuck.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
   private:
     int fd_ = -1;
 };
 
-}  // namespace terminal
+}  // namespace posix
