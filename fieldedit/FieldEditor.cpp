@@ -15,7 +15,7 @@ namespace fieldedit {
 namespace {
 
 constexpr int maxFieldLength = 255;
-constexpr int screenColumns = 80;
+constexpr int screenColumns = pc::TextVideo::columns;
 constexpr uint8_t space = ' ';
 constexpr uint8_t nul = 0;
 
