@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace pc {
@@ -84,26 +85,49 @@ std::string cp437ToUtf8(std::string_view text) {
     return out;
 }
 
+Utf8Character decodeUtf8(std::string_view bytes) {
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    if (lead < 0x80) return {lead, 1};
+    // Continuation bytes after the lead, its payload, and the bounds of the
+    // first continuation byte, which rule out overlong forms, surrogates and
+    // code points past 10FFFF.
+    struct Lead {
+        uint8_t first, last;
+        std::size_t continuations;
+        uint8_t payloadMask, low, high;
+    };
+    static constexpr Lead leads[] = {
+        {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF},
+        {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 2, 0x0F, 0x80, 0x9F},
+        {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
+        {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
+    };
+    const auto form = std::find_if(std::begin(leads), std::end(leads), [lead](const Lead& l) {
+        return lead >= l.first && lead <= l.last;
+    });
+    if (form == std::end(leads)) return {std::nullopt, 1};
+    char32_t codePoint = lead & form->payloadMask;
+    for (std::size_t k = 1; k <= form->continuations; ++k) {
+        if (k == bytes.size()) return {std::nullopt, k, false};
+        const auto byte = static_cast<uint8_t>(bytes[k]);
+        const uint8_t low = k == 1 ? form->low : 0x80;
+        const uint8_t high = k == 1 ? form->high : 0xBF;
+        if (byte < low || byte > high) return {std::nullopt, k};  // it may begin something valid
+        codePoint = codePoint << 6 | (byte & 0x3F);
+    }
+    return {codePoint, form->continuations + 1};
+}
+
 std::string utf8ToCp437(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        if (length == 0 || i + length > text.size()) {
+    while (!text.empty()) {
+        const Utf8Character character = decodeUtf8(text);
+        text.remove_prefix(character.length);
+        if (!character.codePoint) {
             out += '?';
-            ++i;
-            continue;
-        }
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) cp = cp << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-        i += length;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (auto code = unicodeToCp437(cp)) {
+        } else if (*character.codePoint < 0x80) {
+            out += static_cast<char>(*character.codePoint);
+        } else if (auto code = unicodeToCp437(*character.codePoint)) {
             out += static_cast<char>(*code);
         } else {
             out += '?';

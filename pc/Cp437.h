@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,5 +18,17 @@ std::string cp437ToUtf8(std::string_view text);
 std::string utf8ToCp437(std::string_view text);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// The UTF-8 character at the start of bytes (not empty): its code point and
+// length. Malformed bytes (overlong forms, surrogates, code points past
+// 10FFFF, stray continuation bytes) give no code point and the length of the
+// malformed part, which stands for one replacement; complete is false when
+// the bytes end inside a character that more bytes could finish.
+struct Utf8Character {
+    std::optional<char32_t> codePoint;
+    std::size_t length = 1;
+    bool complete = true;
+};
+Utf8Character decodeUtf8(std::string_view bytes);
 
 }  // namespace pc

@@ -85,6 +85,33 @@ TEST(Cp437Test, EveryCodeHasItsOwnGlyphAndRoundTrips) {
     EXPECT_EQ(pc::utf8ToCp437("\xFF\xC3"), "??");  // malformed bytes
 }
 
+// Each malformed part becomes one '?' and the byte that broke it is read
+// again; no malformed form may come out as the character it imitates.
+TEST(Cp437Test, MalformedUtf8BecomesOneQuestionMarkPerPart) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string cp437;
+    };
+    const Case cases[] = {
+        {"overlong NUL", "\xC0\x80", "??"},
+        {"overlong CR", "\xC0\x8D", "??"},
+        {"overlong ESC in three bytes", "\xE0\x80\x9B", "???"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"past 10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"lead before ASCII",
+         "\xC3"
+         "A",
+         "?A"},
+        {"cut off at the end", "x\xE2\x82", "x?"},
+        {"cut off before a new lead", "\xE2\x82\xC3\xA9", "?\x82"},
+        {"stray continuation", "\x80\xBF", "??"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::utf8ToCp437(c.utf8), c.cp437) << c.name;
+    }
+}
+
 TEST(TeletypeTest, ConsoleOutputKeepsCellColoursAndScrollsTheWholeScreen) {
     pc::ScriptedPc pc;
     pc.video().setCell(0, 24, 0, 'z', 0x4E);
