@@ -3,8 +3,10 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   ?= scratch/demo
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all build demo test deps build-deps bench format clean
+.PHONY: all build demo test deps build-deps bench format clean fuzz fuzz-build fuzz-long
 
 all: build
 
@@ -24,10 +26,27 @@ deps:
 build-deps:
 	scripts/install-deps.sh build
 
-test: deps build
+test: deps build fuzz
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (clang, in a build folder of their own), each run for
+# a short fixed number of inputs.
+fuzz: deps fuzz-build
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHOFEDIT_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Each target in turn for FUZZ_SECONDS, its corpus kept between runs.
+fuzz-long: deps fuzz-build
+	for target in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+	    name=$$(basename $$target); mkdir -p $(FUZZ_BUILD)/long/$$name; \
+	    $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/long/$$name- \
+	        $(FUZZ_BUILD)/long/$$name fuzz/corpus/$$name || exit 1; \
+	done
 
 # Frame sizes, work per key and start-up time (Release build).
 bench:
@@ -36,7 +55,7 @@ bench:
 	build-bench/hofedit_bench
 
 format:
-	find app cli dos failure fieldedit pc posix screen terminal tests bench main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app cli dos failure fieldedit pc posix screen terminal tests bench fuzz main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) scratch
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) scratch

@@ -19,9 +19,7 @@ char flagOf(const std::string& text) {
 }
 }  // namespace
 
-void SavePilot(EditorState& state) {
-    const PilotForm& form = state.form;
-    // Built aside, so that a failing conversion leaves the record as it was.
+PilotRecord recordFromForm(const PilotForm& form) {
     PilotRecord record;
 
     // Stored as it stands, the code 0 that ends the name included.
@@ -44,7 +42,12 @@ void SavePilot(EditorState& state) {
     record.theater = byteOf(form.theaterText);
     record.totalScore = RoundToLong(textValue(form.totalScoreText));
     record.bestMission = RoundToInteger(textValue(form.bestMissionText));
+    return record;
+}
 
+void SavePilot(EditorState& state) {
+    // Built aside, so that a failing conversion leaves the record as it was.
+    const PilotRecord record = recordFromForm(state.form);
     state.record = record;
     state.file.writeRecord(state.recordPosition, state.record);
 }

@@ -15,6 +15,12 @@ need cmake command -v cmake
 need g++ command -v g++
 need make command -v make
 need libncurses-dev test -f /usr/include/curses.h
+# clang can build a libFuzzer target with the sanitizers (make fuzz).
+links_fuzzer() {
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+        clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null
+}
+
 if [ "${1:-test}" = test ]; then
 need libgtest-dev test -f /usr/include/gtest/gtest.h
 need ncurses-term test -e /usr/share/terminfo/p/putty
@@ -22,6 +28,8 @@ need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
 need procps command -v pkill
 need tmux command -v tmux
+need clang command -v clang++
+need libclang-rt-dev links_fuzzer
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then
