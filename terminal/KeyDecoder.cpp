@@ -1,13 +1,16 @@
 #include "terminal/KeyDecoder.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "pc/Cp437.h"
-#include "terminal/Terminfo.h"
 
 namespace terminal {
 
@@ -21,18 +24,23 @@ struct KeyDecoder::Step {
         character,   // a CP437 character typed without a key of its own
         drop,        // bytes that make no key
         overlong,    // a sequence past the length limit: drop it to its end
+        answer,      // the terminal's answer to a query: no key either
     };
+    // What the terminal answered.
+    enum class Answer { keyboardFlags, deviceAttributes };
     Kind kind = Kind::drop;
     std::size_t length = 0;  // bytes taken, counted from where the step began
     Key key = Key::Esc;
     Modifiers modifiers{};
     uint8_t character = 0;
+    Answer answer = Answer::deviceAttributes;
 };
 
 namespace {
 
 using Step = KeyDecoder::Step;
 using Kind = Step::Kind;
+using Answer = Step::Answer;
 
 constexpr char esc = '\x1B';
 constexpr Modifiers noModifiers{};
@@ -55,8 +63,11 @@ Step pressed(std::size_t length, Key key, Modifiers modifiers = {}) {
 Step typed(std::size_t length, uint8_t character) {
     return Step{.kind = Kind::character, .length = length, .character = character};
 }
+Step answered(std::size_t length, Answer answer) {
+    return Step{.kind = Kind::answer, .length = length, .answer = answer};
+}
 
-Modifiers operator|(Modifiers a, Modifiers b) {
+constexpr Modifiers operator|(Modifiers a, Modifiers b) {
     return Modifiers{a.shift || b.shift, a.ctrl || b.ctrl, a.alt || b.alt};
 }
 
@@ -82,44 +93,108 @@ bool isIntermediateByte(uint8_t b) {
 bool isFinalByte(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
+bool isPrivateMarker(uint8_t b) {
+    return b >= 0x3C && b <= 0x3F;
+}
 
-// Numeric parameters of a sequence; -1 where one was left out.
-struct Parameters {
-    static constexpr int absent = -1;
-    static constexpr int largest = 10000;  // larger values saturate: no key has them
-    std::size_t count = 0;
-    std::array<int, 2> values{absent, absent};
-
-    int operator[](std::size_t i) const { return i < count ? values[i] : absent; }
+// One whole sequence after its introducer (CSI or SS3), without intermediates.
+struct Sequence {
+    char marker = 0;              // a private marker ('<' '=' '>' '?') before the parameters
+    std::string_view parameters;  // the parameter bytes after the marker
+    char final = 0;
+    std::size_t length = 0;  // counted from the ESC
 };
 
-// Digits separated by ';'. None for sub-parameters (':'), markers or more
-// than two parameters: no legacy key form has them.
+// Pre: an introducer has just been read; the sequence began at `start`, and
+// `at` is the next byte, a parameter, intermediate or final byte. Gives the
+// whole sequence, or the step that ends it (incomplete, cut off, over-long,
+// or no key at all). rxvt ends its Shift keys with '$', an intermediate byte
+// elsewhere: where `dollarEnds`, a '$' ends an unmarked sequence.
+std::variant<Sequence, Step> scanSequence(std::string_view in, std::size_t start, std::size_t at,
+                                          bool forced, bool dollarEnds) {
+    Sequence sequence;
+    if (isPrivateMarker(static_cast<uint8_t>(in[at]))) sequence.marker = in[at];
+    const std::size_t parameters = sequence.marker != 0 ? at + 1 : at;
+    bool intermediates = false;
+    std::size_t i = at;
+    for (; i < in.size(); ++i) {
+        if (i - start >= KeyDecoder::maxSequence) return overlong(i - start);
+        const auto byte = static_cast<uint8_t>(in[i]);
+        if (isParameterByte(byte)) continue;
+        if (byte == '$' && dollarEnds && sequence.marker == 0 && !intermediates) break;
+        if (isIntermediateByte(byte)) {
+            intermediates = true;
+            continue;
+        }
+        if (isFinalByte(byte)) break;
+        // A control or non-ASCII byte cuts the sequence off: drop what came before it.
+        return dropped(i - start);
+    }
+    if (i == in.size()) return forced ? dropped(i - start) : incomplete();
+    sequence.length = i + 1 - start;
+    // No key and no answer we ask for has intermediates.
+    if (intermediates) return dropped(sequence.length);
+    sequence.parameters = in.substr(parameters, i - parameters);
+    sequence.final = in[i];
+    return sequence;
+}
+
+// Numeric parameters of a sequence, each with its sub-parameters (after
+// ':'); -1 where one was left out.
+struct Parameters {
+    static constexpr int absent = -1;
+    // Past every code point; larger values saturate: no key has them.
+    static constexpr int largest = 0x110000;
+    static constexpr std::size_t maxFields = 3;
+    static constexpr std::size_t maxSubFields = 3;
+    std::size_t count = 0;
+    bool subParameters = false;
+    std::array<std::array<int, maxSubFields>, maxFields> values{};
+
+    Parameters() {
+        for (auto& field : values) field.fill(absent);
+    }
+    int operator[](std::size_t i) const { return i < count ? values[i][0] : absent; }
+    int sub(std::size_t i, std::size_t j) const { return i < count ? values[i][j] : absent; }
+    // The legacy key forms have at most two parameters and no sub-parameters.
+    bool legacy() const { return count <= 2 && !subParameters; }
+};
+
+// Digits separated by ';' and ':'. None for other bytes or more fields than
+// any key form has.
 std::optional<Parameters> parseParameters(std::string_view text) {
     Parameters parameters;
     if (text.empty()) return parameters;
-    int value = Parameters::absent;
-    for (std::size_t i = 0;; ++i) {
-        if (i == text.size() || text[i] == ';') {
-            if (parameters.count == parameters.values.size()) return std::nullopt;
-            parameters.values[parameters.count++] = value;
-            if (i == text.size()) return parameters;
-            value = Parameters::absent;
-        } else if (text[i] >= '0' && text[i] <= '9') {
+    std::size_t field = 0;
+    std::size_t subField = 0;
+    parameters.count = 1;
+    for (char c : text) {
+        if (c == ';') {
+            if (++field == Parameters::maxFields) return std::nullopt;
+            subField = 0;
+            parameters.count = field + 1;
+        } else if (c == ':') {
+            if (++subField == Parameters::maxSubFields) return std::nullopt;
+            parameters.subParameters = true;
+        } else if (c >= '0' && c <= '9') {
+            int& value = parameters.values[field][subField];
             value = value == Parameters::absent ? 0 : value;
-            value = std::min(value * 10 + (text[i] - '0'), Parameters::largest);
+            value = std::min(value * 10 + (c - '0'), Parameters::largest);
         } else {
             return std::nullopt;
         }
     }
+    return parameters;
 }
 
-// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4, and Meta 8 taken as Alt.
+// The modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4, and 8 (xterm's Meta,
+// the keyboard protocol's Super) and the protocol's Meta 32 taken as Alt.
+// Caps Lock 64 and Num Lock 128 leave the key as it is; Hyper 16 the PC lacks.
 std::optional<Modifiers> modifiersFromParameter(int parameter) {
     if (parameter <= 1) return noModifiers;
-    const int bits = parameter - 1;
-    if (bits > 15) return std::nullopt;
-    return Modifiers{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 10) != 0};
+    const int bits = (parameter - 1) & ~(64 | 128);
+    if (bits > 63 || (bits & 16) != 0) return std::nullopt;
+    return Modifiers{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 42) != 0};
 }
 
 struct Press {
@@ -178,14 +253,23 @@ constexpr FinalKey keypadFinals[] = {
     {'X', Key::Equals},
 };
 
-// The keys of `CSI n ~` (and rxvt's `$ ^ @` forms). Every other number,
-// bracketed paste's 200 and 201 included, is no key.
+// A number and the key it stands for, with modifiers the number implies.
 struct NumberedKey {
     int number;
     Key key;
     Modifiers modifiers;
 };
-constexpr NumberedKey numberedKeys[] = {
+
+std::optional<Press> numberedKey(std::span<const NumberedKey> table, int number) {
+    for (const NumberedKey& row : table) {
+        if (row.number == number) return Press{row.key, row.modifiers};
+    }
+    return std::nullopt;
+}
+
+// The keys of `CSI n ~` (and rxvt's `$ ^ @` forms). Every other number,
+// bracketed paste's 200 and 201 included, is no key.
+constexpr NumberedKey tildeKeys[] = {
     {1, Key::Home, noModifiers},
     {2, Key::Insert, noModifiers},
     {3, Key::Delete, noModifiers},
@@ -218,62 +302,156 @@ constexpr NumberedKey numberedKeys[] = {
     {34, Key::F10, shiftHeld},
 };
 
-std::optional<Press> numberedKey(int number) {
-    for (const NumberedKey& row : numberedKeys) {
-        if (row.number == number) return Press{row.key, row.modifiers};
-    }
-    return std::nullopt;
+// The keyboard protocol's `CSI code u` codes that are no character: the
+// keys that have a control code of their own, and the keypad's keys, which
+// it numbers apart (the cursor ones as what they do with NumLock off).
+constexpr NumberedKey protocolKeys[] = {
+    {9, Key::Tab, noModifiers},
+    {13, Key::Enter, noModifiers},
+    {27, Key::Esc, noModifiers},
+    {127, Key::Backspace, noModifiers},
+    {57399, Key::Keypad0, noModifiers},
+    {57400, Key::Keypad1, noModifiers},
+    {57401, Key::Keypad2, noModifiers},
+    {57402, Key::Keypad3, noModifiers},
+    {57403, Key::Keypad4, noModifiers},
+    {57404, Key::Keypad5, noModifiers},
+    {57405, Key::Keypad6, noModifiers},
+    {57406, Key::Keypad7, noModifiers},
+    {57407, Key::Keypad8, noModifiers},
+    {57408, Key::Keypad9, noModifiers},
+    {57409, Key::KeypadPeriod, noModifiers},
+    {57410, Key::KeypadSlash, noModifiers},
+    {57411, Key::KeypadStar, noModifiers},
+    {57412, Key::KeypadMinus, noModifiers},
+    {57413, Key::KeypadPlus, noModifiers},
+    {57414, Key::KeypadEnter, noModifiers},
+    {57415, Key::Equals, noModifiers},      // keypad =, as SS3 X
+    {57416, Key::KeypadPlus, noModifiers},  // keypad separator, as SS3 l
+    {57417, Key::Left, noModifiers},
+    {57418, Key::Right, noModifiers},
+    {57419, Key::Up, noModifiers},
+    {57420, Key::Down, noModifiers},
+    {57421, Key::PageUp, noModifiers},
+    {57422, Key::PageDown, noModifiers},
+    {57423, Key::Home, noModifiers},
+    {57424, Key::End, noModifiers},
+    {57425, Key::Insert, noModifiers},
+    {57426, Key::Delete, noModifiers},
+};
+
+// The keyboard protocol's event type (a sub-parameter of the modifiers):
+// only presses and repeats are keys.
+constexpr int releaseEvent = 3;
+
+Step pressOrDrop(const Sequence& sequence, std::optional<Press> press) {
+    if (!press) return dropped(sequence.length);
+    return pressed(sequence.length, press->key, press->modifiers);
 }
 
 // `CSI 1;m X` style: the first parameter, if any, is 1 and the second the modifier.
 std::optional<Modifiers> modifiersAfterOne(const Parameters& parameters) {
-    if (parameters.count > 2 || parameters[0] > 1) return std::nullopt;
+    if (!parameters.legacy() || parameters[0] > 1) return std::nullopt;
     return modifiersFromParameter(parameters[1]);
 }
 
-// Pre: a whole CSI sequence without private marker or intermediates.
-std::optional<Press> csiKey(const Parameters& parameters, char final) {
-    if (auto key = keyForFinal(xtermFinals, final)) {
-        if (auto modifiers = modifiersAfterOne(parameters)) return Press{*key, *modifiers};
-        return std::nullopt;
-    }
-    if (final == 'Z') {
-        if (auto modifiers = modifiersAfterOne(parameters))
-            return Press{Key::Tab, *modifiers | shiftHeld};
-        return std::nullopt;
-    }
-    if (auto key = keyForFinal(rxvtArrowFinals, final)) {
-        if (parameters.count == 0) return Press{*key, shiftHeld};
-        return std::nullopt;
-    }
-    if (parameters[0] == Parameters::absent) return std::nullopt;
-    auto press = numberedKey(parameters[0]);
-    if (!press) return std::nullopt;
-    if (final == '~') {
-        const auto modifiers = modifiersFromParameter(parameters[1]);
-        if (!modifiers) return std::nullopt;
-        press->modifiers = press->modifiers | *modifiers;
-        return press;
-    }
-    if (parameters.count != 1) return std::nullopt;
-    // rxvt puts its modifiers in the final byte.
-    switch (final) {
-        case '$':
-            press->modifiers = press->modifiers | shiftHeld;
-            return press;
-        case '^':
-            press->modifiers = press->modifiers | ctrlHeld;
-            return press;
-        case '@':
-            press->modifiers = press->modifiers | ctrlHeld | shiftHeld;
-            return press;
-        default:
-            return std::nullopt;
-    }
+// The handlers of unmarked CSI sequences, one per final byte.
+
+Step csiCursorKey(const Sequence& sequence, const Parameters& parameters) {
+    const auto key = keyForFinal(xtermFinals, sequence.final);
+    const auto modifiers = modifiersAfterOne(parameters);
+    if (!key || !modifiers) return dropped(sequence.length);
+    return pressed(sequence.length, *key, *modifiers);
 }
 
-// Pre: a whole SS3 sequence without intermediates.
+Step csiBackTab(const Sequence& sequence, const Parameters& parameters) {
+    const auto modifiers = modifiersAfterOne(parameters);
+    if (!modifiers) return dropped(sequence.length);
+    return pressed(sequence.length, Key::Tab, *modifiers | shiftHeld);
+}
+
+Step csiRxvtShiftArrow(const Sequence& sequence, const Parameters& parameters) {
+    const auto key = keyForFinal(rxvtArrowFinals, sequence.final);
+    if (!key || parameters.count != 0) return dropped(sequence.length);
+    return pressed(sequence.length, *key, shiftHeld);
+}
+
+// `CSI n ~` and `CSI n;m ~`; rxvt puts its modifiers in the final byte instead.
+Step csiNumberedKey(const Sequence& sequence, const Parameters& parameters) {
+    if (!parameters.legacy() || parameters[0] == Parameters::absent) {
+        return dropped(sequence.length);
+    }
+    auto press = numberedKey(tildeKeys, parameters[0]);
+    if (!press) return dropped(sequence.length);
+    if (sequence.final == '~') {
+        const auto modifiers = modifiersFromParameter(parameters[1]);
+        if (!modifiers) return dropped(sequence.length);
+        press->modifiers = press->modifiers | *modifiers;
+        return pressOrDrop(sequence, press);
+    }
+    if (parameters.count != 1) return dropped(sequence.length);
+    constexpr std::pair<char, Modifiers> rxvtFinals[] = {
+        {'$', shiftHeld}, {'^', ctrlHeld}, {'@', ctrlHeld | shiftHeld}};
+    for (const auto& [final, modifiers] : rxvtFinals) {
+        if (sequence.final == final) press->modifiers = press->modifiers | modifiers;
+    }
+    return pressOrDrop(sequence, press);
+}
+
+// The keyboard protocol's `CSI code;modifiers u`, the code that of the key
+// unshifted. A character beyond ASCII types as itself where CP437 has it.
+Step csiProtocolKey(const Sequence& sequence, const Parameters& parameters) {
+    const int code = parameters[0];
+    if (code == Parameters::absent || parameters.sub(1, 1) == releaseEvent) {
+        return dropped(sequence.length);  // `CSI u` restores the cursor: no key
+    }
+    const auto modifiers = modifiersFromParameter(parameters[1]);
+    if (!modifiers) return dropped(sequence.length);
+    if (auto press = numberedKey(protocolKeys, code)) {
+        return pressed(sequence.length, press->key, *modifiers);
+    }
+    if (code >= 0x20 && code < 0x7F) {
+        const auto typedKey = pc::keyForAscii(static_cast<char>(code));
+        if (!typedKey) return dropped(sequence.length);
+        return pressed(sequence.length, typedKey->key,
+                       *modifiers | Modifiers{.shift = typedKey->shift});
+    }
+    const auto character =
+        code >= 0x80 ? pc::unicodeToCp437(static_cast<char32_t>(code)) : std::nullopt;
+    if (!character || *character < 0x80 || modifiers->ctrl || modifiers->alt) {
+        return dropped(sequence.length);
+    }
+    return typed(sequence.length, *character);
+}
+
+using CsiHandler = Step (*)(const Sequence&, const Parameters&);
+
+constexpr auto csiHandlers = [] {
+    std::array<CsiHandler, 0x80> table{};
+    for (const FinalKey& row : xtermFinals) table[static_cast<uint8_t>(row.final)] = csiCursorKey;
+    for (const FinalKey& row : rxvtArrowFinals)
+        table[static_cast<uint8_t>(row.final)] = csiRxvtShiftArrow;
+    table['Z'] = csiBackTab;
+    for (char final : {'~', '$', '^', '@'}) table[static_cast<uint8_t>(final)] = csiNumberedKey;
+    table['u'] = csiProtocolKey;
+    return table;
+}();
+
+// The answers to keyboardProtocolQuery: `CSI ? flags u`, then the device
+// attributes `CSI ? ... c`.
+Step csiAnswer(const Sequence& sequence) {
+    if (sequence.marker == '?' && sequence.final == 'u') {
+        return answered(sequence.length, Answer::keyboardFlags);
+    }
+    if (sequence.marker == '?' && sequence.final == 'c') {
+        return answered(sequence.length, Answer::deviceAttributes);
+    }
+    return dropped(sequence.length);
+}
+
+// Pre: a whole SS3 sequence.
 std::optional<Press> ss3Key(const Parameters& parameters, char final) {
+    if (!parameters.legacy()) return std::nullopt;
     if (auto key = keyForFinal(rxvtArrowFinals, final)) {
         if (parameters.count == 0) return Press{*key, ctrlHeld};
         return std::nullopt;
@@ -361,20 +539,68 @@ const std::vector<CapabilityKey>& keyCapabilities() {
     return capabilities;
 }
 
+// Normalised for comparison: "UTF-8", "utf8" and "UTF_8" are one set.
+std::string codesetKey(std::string_view codeset) {
+    std::string key;
+    for (char c : codeset) {
+        if (c != '-' && c != '_')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+// An iconv conversion, closed when it goes.
+class Conversion {
+  public:
+    Conversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Conversion() {
+        if (valid()) iconv_close(handle_);
+    }
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    // The bytes of one code point, or none where the set lacks it.
+    std::optional<std::string> convert(char32_t codePoint) {
+        std::array<char, 4> in{static_cast<char>(codePoint & 0xFF),
+                               static_cast<char>(codePoint >> 8 & 0xFF),
+                               static_cast<char>(codePoint >> 16 & 0xFF), 0};
+        std::array<char, 16> out{};
+        char* inAt = in.data();
+        std::size_t inLeft = in.size();
+        char* outAt = out.data();
+        std::size_t outLeft = out.size();
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+        if (iconv(handle_, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        // Back to the initial shift state, for the sets that have one.
+        if (iconv(handle_, nullptr, nullptr, &outAt, &outLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        return std::string(out.data(), static_cast<std::size_t>(outAt - out.data()));
+    }
+
+  private:
+    iconv_t handle_;
+};
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
 
-KeyDecoder::Options KeyDecoder::optionsForTerminal(const char* terminalName) {
-    const auto& capabilities = keyCapabilities();
-    std::vector<std::string_view> names{"kbs"};
-    for (const CapabilityKey& capability : capabilities) names.push_back(capability.name);
+std::span<const std::string_view> KeyDecoder::terminfoCapabilities() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list{"kbs"};
+        for (const CapabilityKey& capability : keyCapabilities()) list.push_back(capability.name);
+        return list;
+    }();
+    return names;
+}
 
+KeyDecoder::Options KeyDecoder::optionsFor(const std::optional<Terminfo>& entry) {
     Options options;
-    const auto entry = Terminfo::load(terminalName, names);
     if (!entry) return options;
     options.backspaceIsCtrlH = entry->string("kbs") == "\b";
-    for (const CapabilityKey& capability : capabilities) {
+    for (const CapabilityKey& capability : keyCapabilities()) {
         const std::string_view bytes = entry->string(capability.name);
         // Only escape sequences: a single byte keeps its usual meaning (^H for
         // Left on an old terminal would take Backspace away).
@@ -382,6 +608,21 @@ KeyDecoder::Options KeyDecoder::optionsForTerminal(const char* terminalName) {
         options.keyStrings.push_back({std::string(bytes), capability.key, capability.modifiers});
     }
     return options;
+}
+
+std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
+    std::string_view codeset) {
+    if (codesetKey(codeset) == "utf8") return std::nullopt;
+    std::vector<CharacterBytes> characters;
+    Conversion conversion(std::string(codeset).c_str(), "UTF-32LE");
+    if (!conversion.valid()) return characters;  // a set nobody knows: ASCII is safe
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        const auto bytes = conversion.convert(pc::cp437ToUnicode(static_cast<uint8_t>(code)));
+        // A form that starts in ASCII would take the place of a key.
+        if (!bytes || bytes->empty() || static_cast<uint8_t>(bytes->front()) < 0x80) continue;
+        characters.push_back({*bytes, static_cast<uint8_t>(code)});
+    }
+    return characters;
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -434,6 +675,14 @@ void KeyDecoder::decode(bool forced) {
             break;
         }
         if (step.kind == Kind::overlong) skipping_ = true;
+        if (step.kind == Kind::answer) {
+            // The device attributes come last: without the flags before them, no protocol.
+            if (step.answer == Answer::keyboardFlags) {
+                protocol_ = KeyboardProtocol::supported;
+            } else if (protocol_ == KeyboardProtocol::unknown) {
+                protocol_ = KeyboardProtocol::unsupported;
+            }
+        }
         if (auto key = biosKeyOf(step)) ready_.push_back(*key);
         at += step.length;
     }
@@ -466,10 +715,18 @@ std::optional<Step> KeyDecoder::matchKeyString(std::string_view in, std::size_t 
     return pressed(best->bytes.size(), best->key, best->modifiers);
 }
 
+// With the keyboard protocol on, the terminal sends Esc and every Alt key as
+// whole sequences, so an ESC prefix left alone is part of a sequence that
+// was cut off (over a slow link, say): dropped, never taken for Esc.
+Step KeyDecoder::unfinishedPrefix(Step legacyMeaning) const {
+    if (protocol_ == KeyboardProtocol::supported) return dropped(legacyMeaning.length);
+    return legacyMeaning;
+}
+
 // Pre: "\x1B" is at `start`.
 Step KeyDecoder::decodeEscape(std::string_view in, std::size_t start, bool forced) const {
     const std::size_t at = start + 1;
-    if (at == in.size()) return forced ? pressed(1, Key::Esc) : incomplete();
+    if (at == in.size()) return forced ? unfinishedPrefix(pressed(1, Key::Esc)) : incomplete();
     switch (in[at]) {
         case '[':
             return decodeCsi(in, start, at + 1, forced);
@@ -478,7 +735,9 @@ Step KeyDecoder::decodeEscape(std::string_view in, std::size_t start, bool force
         case '\t':
             return pressed(2, Key::Tab, shiftHeld);  // the Linux console's back-tab
         case esc:
-            if (at + 1 == in.size()) return forced ? pressed(2, Key::Esc, altHeld) : incomplete();
+            if (at + 1 == in.size()) {
+                return forced ? unfinishedPrefix(pressed(2, Key::Esc, altHeld)) : incomplete();
+            }
             // Alt sent as an ESC prefix to a sequence (iTerm2: "\E\E[D" is Alt-Left).
             if (in[at + 1] == '[' || in[at + 1] == 'O') return withAlt(decodeAt(in, at, forced), 1);
             return pressed(2, Key::Esc, altHeld);
@@ -496,41 +755,20 @@ Step KeyDecoder::decodeCsi(std::string_view in, std::size_t start, std::size_t a
                            bool forced) const {
     // Typed Alt-[ looks like the start of a CSI until more comes.
     const Step altBracket = pressed(at - start, Key::LeftBracket, altHeld);
-    if (at == in.size()) return forced ? altBracket : incomplete();
+    if (at == in.size()) return forced ? unfinishedPrefix(altBracket) : incomplete();
     if (in[at] == '[') return decodeLinuxFunctionKey(in, start, forced);
     const auto first = static_cast<uint8_t>(in[at]);
     if (!isParameterByte(first) && !isIntermediateByte(first) && !isFinalByte(first))
         return altBracket;
 
-    const bool privateMarker = first >= 0x3C && first <= 0x3F;
-    bool intermediates = false;
-    bool malformed = false;
-    std::size_t i = at;
-    for (; i < in.size(); ++i) {
-        if (i - start >= maxSequence) return overlong(i - start);
-        const auto byte = static_cast<uint8_t>(in[i]);
-        if (isParameterByte(byte)) {
-            malformed = malformed || intermediates;
-            continue;
-        }
-        // rxvt ends Shift keys with '$', which is an intermediate byte elsewhere.
-        if (byte == '$' && !privateMarker && !intermediates) break;
-        if (isIntermediateByte(byte)) {
-            intermediates = true;
-            continue;
-        }
-        if (isFinalByte(byte)) break;
-        // A control or non-ASCII byte cuts the sequence off: drop what came before it.
-        return dropped(i - start);
-    }
-    if (i == in.size()) return forced ? dropped(i - start) : incomplete();
-    const std::size_t length = i + 1 - start;
-    if (privateMarker || intermediates || malformed) return dropped(length);
-    const auto parameters = parseParameters(in.substr(at, i - at));
-    if (!parameters) return dropped(length);
-    if (auto press = csiKey(*parameters, in[i]))
-        return pressed(length, press->key, press->modifiers);
-    return dropped(length);
+    const auto scanned = scanSequence(in, start, at, forced, true);
+    if (const Step* ended = std::get_if<Step>(&scanned)) return *ended;
+    const Sequence& sequence = std::get<Sequence>(scanned);
+    if (sequence.marker != 0) return csiAnswer(sequence);
+    const auto parameters = parseParameters(sequence.parameters);
+    const CsiHandler handler = csiHandlers[static_cast<uint8_t>(sequence.final)];
+    if (!parameters || handler == nullptr) return dropped(sequence.length);
+    return handler(sequence, *parameters);
 }
 
 // Pre: "\x1B[[" began at `start`.
@@ -549,41 +787,48 @@ Step KeyDecoder::decodeSs3(std::string_view in, std::size_t start, std::size_t a
                            bool forced) const {
     // Typed Alt-O (Alt with Shift-o) looks like the start of an SS3 until more comes.
     const Step altO = pressed(at - start, Key::O, shiftHeld | altHeld);
-    if (at == in.size()) return forced ? altO : incomplete();
+    if (at == in.size()) return forced ? unfinishedPrefix(altO) : incomplete();
     const auto first = static_cast<uint8_t>(in[at]);
     if (!isParameterByte(first) && !isIntermediateByte(first) && !isFinalByte(first)) return altO;
 
-    bool malformed = false;
-    std::size_t i = at;
-    for (; i < in.size(); ++i) {
-        if (i - start >= maxSequence) return overlong(i - start);
-        const auto byte = static_cast<uint8_t>(in[i]);
-        if (isFinalByte(byte)) break;
-        if (isParameterByte(byte) || isIntermediateByte(byte)) {
-            malformed = malformed || isIntermediateByte(byte);
-            continue;
-        }
-        return dropped(i - start);
-    }
-    if (i == in.size()) return forced ? dropped(i - start) : incomplete();
-    const std::size_t length = i + 1 - start;
-    const auto parameters = parseParameters(in.substr(at, i - at));
-    if (malformed || !parameters) return dropped(length);
-    if (auto press = ss3Key(*parameters, in[i]))
-        return pressed(length, press->key, press->modifiers);
-    return dropped(length);
+    const auto scanned = scanSequence(in, start, at, forced, false);
+    if (const Step* ended = std::get_if<Step>(&scanned)) return *ended;
+    const Sequence& sequence = std::get<Sequence>(scanned);
+    const auto parameters = parseParameters(sequence.parameters);
+    if (sequence.marker != 0 || !parameters) return dropped(sequence.length);
+    return pressOrDrop(sequence, ss3Key(*parameters, sequence.final));
 }
 
 // Pre: `at` is a byte other than ESC.
 Step KeyDecoder::decodeByte(std::string_view in, std::size_t at, bool forced) const {
     const auto byte = static_cast<uint8_t>(in[at]);
-    if (byte >= 0x80) return decodeUtf8(in, at, forced);
+    if (byte >= 0x80) {
+        return options_.localCharacters ? decodeLocalCharacter(in, at, forced)
+                                        : decodeUtf8(in, at, forced);
+    }
     if (byte == 0x7F) return pressed(1, Key::Backspace);
     if (byte == 0x08 && options_.backspaceIsCtrlH) return pressed(1, Key::Backspace);
     if (byte < 0x20) return pressed(1, controlBytes[byte].key, controlBytes[byte].modifiers);
     const auto typedKey = pc::keyForAscii(static_cast<char>(byte));
     if (!typedKey) return dropped(1);
     return pressed(1, typedKey->key, Modifiers{.shift = typedKey->shift});
+}
+
+// Pre: `at` is a byte of 80h or above, and the input is in a set other than UTF-8.
+Step KeyDecoder::decodeLocalCharacter(std::string_view in, std::size_t at, bool forced) const {
+    const std::string_view rest = in.substr(at);
+    const CharacterBytes* best = nullptr;
+    bool couldGrow = false;
+    for (const CharacterBytes& character : *options_.localCharacters) {
+        if (rest.starts_with(character.bytes)) {
+            if (best == nullptr || character.bytes.size() > best->bytes.size()) best = &character;
+        } else if (std::string_view(character.bytes).starts_with(rest)) {
+            couldGrow = true;
+        }
+    }
+    if (couldGrow && !forced) return incomplete();
+    if (best == nullptr) return dropped(1);
+    return typed(best->bytes.size(), best->code);
 }
 
 // Pre: `at` is a byte of 80h or above.

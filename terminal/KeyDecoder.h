@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
+#include "terminal/Terminfo.h"
 
 namespace terminal {
 
@@ -25,22 +27,53 @@ class KeyDecoder {
         pc::Modifiers modifiers;
     };
 
+    // A CP437 character (80h-FFh) and the bytes that type it in the input's set.
+    struct CharacterBytes {
+        std::string bytes;
+        uint8_t code;
+    };
+
     struct Options {
         // The terminal's Backspace sends ^H (vt100, vt220) rather than ^?.
         bool backspaceIsCtrlH = false;
         // Strings from the terminal's terminfo entry, tried before the forms
         // every terminal shares, so that where an entry differs it wins.
         std::vector<KeyString> keyStrings;
+        // Characters past ASCII arrive as UTF-8, or where this is set in
+        // another character set, of which these are the ones CP437 has
+        // (none: ASCII only).
+        std::optional<std::vector<CharacterBytes>> localCharacters;
     };
+
+    // What the terminal said to keyboardProtocolQuery.
+    enum class KeyboardProtocol { unknown, supported, unsupported };
+
+    // Asks for the terminal's keyboard protocol flags, then for its device
+    // attributes: every terminal answers the second, so one that ignores the
+    // first is known by its answering only the second.
+    static constexpr std::string_view keyboardProtocolQuery = "\x1B[?u\x1B[c";
+    // Push and pop "disambiguate escape codes": Esc, and keys with Ctrl or
+    // Alt, then come as `CSI code;modifiers u`.
+    static constexpr std::string_view keyboardProtocolOn = "\x1B[>1u";
+    static constexpr std::string_view keyboardProtocolOff = "\x1B[<u";
 
     // Longest escape sequence kept; a longer one is dropped whole.
     static constexpr std::size_t maxSequence = 32;
 
     KeyDecoder() : KeyDecoder(Options{}) {}
     explicit KeyDecoder(Options options);
-    // Options from the terminfo entry of the named terminal (kbs, key strings).
-    // Defaults for a null or unknown name.
-    static Options optionsForTerminal(const char* terminalName);
+
+    // The terminfo capabilities optionsFor reads.
+    static std::span<const std::string_view> terminfoCapabilities();
+    // Options from a terminfo entry (kbs, key strings); defaults without one.
+    static Options optionsFor(const std::optional<Terminfo>& entry);
+    static Options optionsForTerminal(const char* terminalName) {
+        return optionsFor(Terminfo::load(terminalName, terminfoCapabilities()));
+    }
+    // The characters typed in the named character set (as nl_langinfo(CODESET)
+    // names it), for Options::localCharacters; none for UTF-8, which the
+    // decoder reads itself.
+    static std::optional<std::vector<CharacterBytes>> charactersIn(std::string_view codeset);
 
     void feed(std::string_view bytes);
     // The next complete key, if there is one. Bytes that form no key are dropped.
@@ -50,10 +83,14 @@ class KeyDecoder {
     // Decides on an unfinished sequence after the timeout: a lone ESC is the
     // Esc key, ESC with a character is Alt with that key, a cut-off sequence
     // is dropped. Returns the next key, as next() would; afterwards waiting()
-    // is false.
+    // is false. Once the terminal has the keyboard protocol, its Esc key
+    // comes whole, and a lone ESC is only a cut-off sequence.
     std::optional<pc::BiosKey> force();
-    // Drops everything buffered.
+    // Drops everything buffered (what the terminal has answered stays known).
     void clear();
+
+    // Taken from the terminal's answers, which never come out as keys.
+    KeyboardProtocol keyboardProtocol() const { return protocol_; }
 
     // What decoding at one place in the input gives (internal to the parser).
     struct Step;
@@ -67,13 +104,17 @@ class KeyDecoder {
     Step decodeSs3(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
     Step decodeByte(std::string_view in, std::size_t at, bool forced) const;
     Step decodeUtf8(std::string_view in, std::size_t at, bool forced) const;
+    Step decodeLocalCharacter(std::string_view in, std::size_t at, bool forced) const;
     std::optional<Step> matchKeyString(std::string_view in, std::size_t at, bool forced) const;
+    // What an escape prefix that nothing completed stands for after the timeout.
+    Step unfinishedPrefix(Step legacyMeaning) const;
 
     Options options_;
     std::string buffer_;
     std::deque<pc::BiosKey> ready_;
     // Inside an over-long sequence: its remaining bytes are dropped up to its final byte.
     bool skipping_ = false;
+    KeyboardProtocol protocol_ = KeyboardProtocol::unknown;
 };
 
 }  // namespace terminal

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "posix/WriteFully.h"
 #include "terminal/Terminfo.h"
@@ -47,8 +48,8 @@ struct KeypadTransmit {
 // Keypad transmit mode (smkx / rmkx), so keypad and cursor keys send their
 // application forms: the terminal's own strings, or where its entry is
 // unknown the ones most terminals use.
-KeypadTransmit keypadTransmitFor(const char* terminalName) {
-    if (const auto entry = Terminfo::load(terminalName, {"smkx", "rmkx"})) {
+KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
+    if (entry) {
         return {withoutPadding(entry->keypadTransmitOn()),
                 withoutPadding(entry->keypadTransmitOff())};
     }
@@ -56,8 +57,8 @@ KeypadTransmit keypadTransmitFor(const char* terminalName) {
 }
 
 // Every mode the program changes, with its undo; teardown runs the undos in reverse.
-TerminalModes programModes(const char* terminalName) {
-    const KeypadTransmit keypad = keypadTransmitFor(terminalName);
+TerminalModes programModes(const std::optional<Terminfo>& entry) {
+    const KeypadTransmit keypad = keypadTransmitFor(entry);
     TerminalModes modes;
     modes.push("\x1B[?1049h", "\x1B[?1049l");  // alternate screen
     modes.push("\x1B[?7l", "\x1B[?7h");        // no autowrap: the last column is safe to write
@@ -66,6 +67,14 @@ TerminalModes programModes(const char* terminalName) {
     modes.push("\x1B[?25l", "\x1B[?25h");  // the renderer shows the cursor when it is visible
     modes.push("\x1B[0m\x1B[H\x1B[2J", "\x1B[0m");  // the renderer sets colours
     return modes;
+}
+
+// The terminal's entry, read once for everything taken from it.
+std::optional<Terminfo> entryFor(const char* terminalName) {
+    const auto keys = KeyDecoder::terminfoCapabilities();
+    std::vector<std::string_view> names(keys.begin(), keys.end());
+    names.insert(names.end(), {"smkx", "rmkx"});
+    return Terminfo::load(terminalName, names);
 }
 
 termios settingsOf(int fd) {
@@ -128,12 +137,16 @@ std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal() {
 TerminalPc::TerminalPc(int terminalFd) : TerminalPc(terminalFd, terminalNameFromEnvironment()) {}
 
 TerminalPc::TerminalPc(int terminalFd, const char* terminalName)
+    : TerminalPc(terminalFd, entryFor(terminalName)) {}
+
+TerminalPc::TerminalPc(int terminalFd, const std::optional<Terminfo>& entry)
     : fd_(terminalFd),
       raw_(terminalFd, settingsOf(terminalFd)),
-      modes_(programModes(terminalName)),
-      decoder_(KeyDecoder::optionsForTerminal(terminalName)),
+      modes_(programModes(entry)),
+      decoder_(KeyDecoder::optionsFor(entry)),
       bell_([this] { ringBell(); }),
-      tones_(bell_) {
+      tones_(bell_),
+      escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))) {
     try {
         enterTerminal();
     } catch (const TerminationRequested&) {
@@ -159,6 +172,10 @@ void TerminalPc::enterTerminal() {
     signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
     if (!raw_.enter()) hangUp();
     writeTerminal(modes_.setSequence());
+    // Asked once; the answers come with the keys, and the decoder takes them
+    // out. Nothing waits for them: without an answer the Esc timeout stays.
+    if (!protocolAsked_) writeTerminal(KeyDecoder::keyboardProtocolQuery);
+    protocolAsked_ = true;
     renderer_.resize(sizeOf(fd_));
 }
 
@@ -218,9 +235,42 @@ void TerminalPc::readAvailableInput() {
     }
 }
 
+std::chrono::milliseconds TerminalPc::escTimeoutFrom(const char* escDelay) {
+    constexpr long longest = 60'000;
+    if (escDelay == nullptr || *escDelay == '\0') return escTimeout;
+    long milliseconds = 0;
+    for (const char* digit = escDelay; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') return escTimeout;
+        milliseconds = std::min(milliseconds * 10 + (*digit - '0'), longest + 1);
+    }
+    if (milliseconds > longest) return escTimeout;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+// The terminal answered the query: from now on (and again after a stop) it
+// sends Esc and modified keys whole. Pushed last, so popped first: before
+// the alternate screen is left, as the protocol keeps a stack per screen.
+void TerminalPc::useKeyboardProtocol() {
+    protocolOn_ = true;
+    modes_.push(KeyDecoder::keyboardProtocolOn, KeyDecoder::keyboardProtocolOff);
+    if (!active_) return;
+    signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
+    writeTerminal(KeyDecoder::keyboardProtocolOn);
+}
+
+Clock::duration TerminalPc::sequenceTimeout() const {
+    return protocolOn_ ? std::max<Clock::duration>(escTimeout_, protocolTimeout) : escTimeout_;
+}
+
+void TerminalPc::noticeAnswers() {
+    if (!protocolOn_ && decoder_.keyboardProtocol() == KeyDecoder::KeyboardProtocol::supported)
+        useKeyboardProtocol();
+}
+
 void TerminalPc::decodeInput() {
+    noticeAnswers();
     while (auto key = decoder_.next()) bufferKey(*key);
-    if (decoder_.waiting() && Clock::now() - lastInput_ >= escTimeout) {
+    if (decoder_.waiting() && Clock::now() - lastInput_ >= sequenceTimeout()) {
         if (auto key = decoder_.force()) bufferKey(*key);
         while (auto key = decoder_.next()) bufferKey(*key);
         lastInput_ = Clock::now();
@@ -235,17 +285,23 @@ void TerminalPc::collectKeys(bool wait) {
         if (keyBuffered() || !wait) return;
         flushFrame();
         std::optional<Clock::duration> timeout;
-        if (decoder_.waiting()) timeout = lastInput_ + escTimeout - Clock::now();
+        if (decoder_.waiting()) timeout = lastInput_ + sequenceTimeout() - Clock::now();
         std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
         sleepInPoll(fds.data(), fds.size(), timeout);
     }
 }
 
 void TerminalPc::discardPendingInput() {
-    tcflush(fd_, TCIFLUSH);
+    // Through the decoder, so that an answer to the keyboard query among the
+    // keys is not lost with them.
     std::array<char, 4096> bytes;
-    while (readable(fd_) && ::read(fd_, bytes.data(), bytes.size()) > 0) {
+    while (readable(fd_)) {
+        const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
+        if (count <= 0) break;
+        decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
     }
+    noticeAnswers();
+    tcflush(fd_, TCIFLUSH);
     decoder_.clear();
 }
 

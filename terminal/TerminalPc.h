@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "terminal/ScreenRenderer.h"
 #include "terminal/Signals.h"
 #include "terminal/TerminalModes.h"
+#include "terminal/Terminfo.h"
 #include "terminal/ToneQueue.h"
 
 namespace terminal {
@@ -34,8 +36,16 @@ struct TerminationRequested {
 // mode on the alternate screen; restore() or the destructor put it back.
 class TerminalPc final : public pc::Pc {
   public:
-    // How long a lone ESC waits for the rest of a sequence before it counts as Esc.
+    // How long a lone ESC waits for the rest of a sequence before it counts
+    // as Esc, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
     static constexpr std::chrono::milliseconds escTimeout{50};
+    // With the keyboard protocol no key waits on the timeout (Esc comes whole),
+    // so a sequence split by a slow link is given at least this long.
+    static constexpr std::chrono::milliseconds protocolTimeout{1000};
+
+    // The Esc timeout an ESCDELAY value asks for: a number of milliseconds
+    // (at most a minute); the default for none or anything else.
+    static std::chrono::milliseconds escTimeoutFrom(const char* escDelay);
 
     // The process's controlling terminal (/dev/tty), so that redirected
     // standard streams do not matter. Throws NoTerminal.
@@ -73,12 +83,16 @@ class TerminalPc final : public pc::Pc {
   private:
     using Clock = std::chrono::steady_clock;
 
+    TerminalPc(int terminalFd, const std::optional<Terminfo>& entry);
     void enterTerminal();
     void leaveTerminal() noexcept;
     void stopForJobControl();
     void serviceSignals();
     void readAvailableInput();
     void decodeInput();
+    void noticeAnswers();
+    void useKeyboardProtocol();
+    Clock::duration sequenceTimeout() const;
     void sleepUntil(Clock::time_point deadline);
     void flushFrame();
     void ringBell();
@@ -97,6 +111,9 @@ class TerminalPc final : public pc::Pc {
     ToneQueue tones_;
     bool active_ = false;
     bool bellPending_ = false;
+    bool protocolAsked_ = false;
+    bool protocolOn_ = false;
+    std::chrono::milliseconds escTimeout_;
     Clock::time_point lastInput_{};
 };
 

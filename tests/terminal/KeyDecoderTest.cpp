@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,12 +65,14 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << '"' << escaped(c.input) << '"';
 }
 
-class KeyDecoderForms : public testing::TestWithParam<Case> {};
-
-TEST_P(KeyDecoderForms, DecodesWholeAndByteByByte) {
-    const Case& c = GetParam();
+// Decodes the case's input whole and byte by byte, with a decoder made from
+// `options` that has first been fed `before` (answers that make no keys).
+void expectDecodes(const Case& c, const KeyDecoder::Options& options = {},
+                   std::string_view before = {}) {
     for (std::size_t chunk : {c.input.size(), std::size_t{1}}) {
-        KeyDecoder decoder;
+        KeyDecoder decoder(options);
+        decoder.feed(before);
+        EXPECT_FALSE(decoder.next().has_value()) << escaped(before);
         const auto keys = decodeInChunks(decoder, c.input, chunk == 0 ? 1 : chunk, false);
         std::vector<pc::BiosKey> all = keys;
         if (c.needsTimeout) {
@@ -81,6 +84,12 @@ TEST_P(KeyDecoderForms, DecodesWholeAndByteByByte) {
         EXPECT_EQ(words(all), words(c.expected))
             << "input " << escaped(c.input) << " fed " << chunk << " byte(s) at a time";
     }
+}
+
+class KeyDecoderForms : public testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderForms, DecodesWholeAndByteByByte) {
+    expectDecodes(GetParam());
 }
 
 // clang-format off
@@ -192,10 +201,10 @@ const Case dropped[] = {
     {"\x1B[<0;10;5Mq", {0x1071}},      // mouse report
     {"\x1B[12;40Rq", {0x1071}},        // cursor position report
     {"\x1B[200~hi\x1B[201~", {0x2368, 0x1769}},
-    {"\x1B[1;5:1Dq", {0x1071}}, {"\x1B[1;99Dq", {0x1071}}, {"\x1B[2Dq", {0x1071}},
+    {"\x1B[1;5:1Dq", {0x1071}}, {"\x1B[1;300Dq", {0x1071}}, {"\x1B[2Dq", {0x1071}},
     {"\x1B[Eq", {0x1071}}, {"\x1BOEq", {0x1071}}, {"\x1B[uq", {0x1071}},
     {"\x1B[27;5;9~q", {0x1071}}, {"\x1B[9999999999999~q", {0x1071}},
-    {"\x1B[[Zq", {0x1071}}, {"\x1BO99Pq", {0x1071}}, {"\x1B[1 Aq", {0x1071}},
+    {"\x1B[[Zq", {0x1071}}, {"\x1BO300Pq", {0x1071}}, {"\x1B[1 Aq", {0x1071}},
     {"\x1B[1\x1B[A", {0x48E0}},       // a sequence cut off by the next one
     {"\x1B[1\r", {0x1C0D}},
     {"\x1B[" + std::string(40, '1') + "~q", {0x1071}},
@@ -203,6 +212,60 @@ const Case dropped[] = {
     {"\x1BO" + std::string(40, '1') + "Pq", {0x1071}},
     {"\x1B[" + std::string(28, '1') + "~q", {0x1071}},  // long but within the limit
     {"\x1B[A\x1B[Bab", {0x48E0, 0x50E0, 0x1E61, 0x3062}},
+};
+
+// The keyboard protocol's forms: `CSI code;modifiers u` with the unshifted
+// code, modifiers 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Super 8, Caps Lock 64,
+// Num Lock 128), and the legacy forms, whose modifiers may now carry the locks.
+const Case protocolKeys[] = {
+    // Esc, Enter, Tab and Backspace: plain, Shift, Alt, Ctrl.
+    {"\x1B[27u", {0x011B}}, {"\x1B[27;2u", {0x011B}}, {"\x1B[27;3u", {0x0100}},
+    {"\x1B[27;5u", {0x011B}}, {"\x1B[27;7u", {0x0100}},
+    {"\x1B[13u", {0x1C0D}}, {"\x1B[13;2u", {0x1C0D}}, {"\x1B[13;3u", {}},
+    {"\x1B[13;5u", {0x1C0A}},
+    {"\x1B[9u", {0x0F09}}, {"\x1B[9;2u", {0x0F00}}, {"\x1B[9;3u", {}}, {"\x1B[9;5u", {0x9400}},
+    {"\x1B[9;6u", {0x9400}},
+    {"\x1B[127u", {0x0E08}}, {"\x1B[127;2u", {0x0E08}}, {"\x1B[127;3u", {0x0E00}},
+    {"\x1B[127;5u", {0x0E7F}},
+    // Letters, digits and punctuation with Ctrl, Alt and both, Shift added.
+    {"\x1B[97;5u", {0x1E01}}, {"\x1B[97;6u", {0x1E01}}, {"\x1B[97;3u", {0x1E00}},
+    {"\x1B[97;4u", {0x1E00}}, {"\x1B[97;7u", {0x1E00}}, {"\x1B[97;2u", {0x1E41}},
+    {"\x1B[99;5u", {0x2E03}}, {"\x1B[120;3u", {0x2D00}},
+    {"\x1B[105;5u", {0x1709}},   // Ctrl-I, not Tab
+    {"\x1B[109;5u", {0x320D}},   // Ctrl-M, not Enter
+    {"\x1B[91;5u", {0x1A1B}},    // Ctrl-[, not Esc
+    {"\x1B[91;3u", {0x1A00}}, {"\x1B[32;5u", {0x3920}}, {"\x1B[49;3u", {0x7800}},
+    {"\x1B[50;5u", {0x0300}}, {"\x1B[54;5u", {0x071E}}, {"\x1B[45;5u", {0x0C1F}},
+    {"\x1B[49;5u", {}},          // the PC has no Ctrl-1
+    {"\x1B[65;5u", {0x1E01}},    // an upper-case code counts as Shift
+    {"\x1B[97;9u", {0x1E00}},    // Super as Alt, as xterm's Meta
+    {"\x1B[97;69u", {0x1E01}}, {"\x1B[97;133u", {0x1E01}},  // Caps Lock, Num Lock
+    {"\x1B[97:65;6u", {0x1E01}}, // with the shifted key reported
+    {"\x1B[97;5:1u", {0x1E01}}, {"\x1B[97;5:2u", {0x1E01}},  // press, repeat
+    {"\x1B[97;5:3uq", {0x1071}},  // a release is no key
+    // Function and cursor keys, as the protocol sends them.
+    {"\x1B[P", {0x3B00}}, {"\x1B[1;2P", {0x5400}}, {"\x1B[1;5P", {0x5E00}},
+    {"\x1B[1;3P", {0x6800}}, {"\x1B[1;6Q", {0x5F00}},
+    {"\x1B[13~", {0x3D00}}, {"\x1B[13;2~", {0x5600}}, {"\x1B[13;5~", {0x6000}},
+    {"\x1B[13;3~", {0x6A00}}, {"\x1B[24;2~", {0x8800}}, {"\x1B[24;5~", {0x8A00}},
+    {"\x1B[A", {0x48E0}}, {"\x1B[1;2A", {0x48E0}}, {"\x1B[1;3A", {0x9800}},
+    {"\x1B[1;5A", {0x8DE0}}, {"\x1B[1;7A", {0x9800}}, {"\x1B[1;5D", {0x73E0}},
+    {"\x1B[1;5C", {0x74E0}}, {"\x1B[1;5H", {0x77E0}}, {"\x1B[1;5F", {0x75E0}},
+    {"\x1B[3;5~", {0x93E0}}, {"\x1B[2;3~", {0xA200}}, {"\x1B[5;5~", {0x84E0}},
+    {"\x1B[6;3~", {0xA100}},
+    {"\x1B[1;69A", {0x8DE0}}, {"\x1B[1;129B", {0x50E0}}, {"\x1B[3;197~", {0x93E0}},
+    {"\x1B[1;17Aq", {0x1071}},    // Hyper: no PC key
+    // The keypad's own codes; its cursor keys as what they do with NumLock off.
+    {"\x1B[57399u", {0x5230}}, {"\x1B[57408u", {0x4939}}, {"\x1B[57409u", {0x532E}},
+    {"\x1B[57410u", {0xE02F}}, {"\x1B[57411u", {0x372A}}, {"\x1B[57412u", {0x4A2D}},
+    {"\x1B[57413u", {0x4E2B}}, {"\x1B[57414u", {0xE00D}}, {"\x1B[57414;5u", {0xE00A}},
+    {"\x1B[57415u", {0x0D3D}}, {"\x1B[57417u", {0x4BE0}}, {"\x1B[57419;5u", {0x8DE0}},
+    {"\x1B[57423u", {0x47E0}}, {"\x1B[57426u", {0x53E0}},
+    // Characters beyond ASCII type as themselves; with Ctrl or Alt they are no key.
+    {"\x1B[233u", {0x0082}}, {"\x1B[233;5uq", {0x1071}}, {"\x1B[9731uq", {0x1071}},
+    // Keys the PC lacks: F13, Caps Lock, a media key.
+    {"\x1B[57376uq", {0x1071}}, {"\x1B[57358uq", {0x1071}}, {"\x1B[57428uq", {0x1071}},
+    {"\x1B[1114112uq", {0x1071}}, {"\x1B[97;5;97;1uq", {0x1071}},
 };
 // clang-format on
 
@@ -214,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(FunctionKeys, KeyDecoderForms, testing::ValuesIn(functi
 INSTANTIATE_TEST_SUITE_P(Keypad, KeyDecoderForms, testing::ValuesIn(keypad));
 INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderForms, testing::ValuesIn(utf8));
 INSTANTIATE_TEST_SUITE_P(Dropped, KeyDecoderForms, testing::ValuesIn(dropped));
+INSTANTIATE_TEST_SUITE_P(ProtocolKeys, KeyDecoderForms, testing::ValuesIn(protocolKeys));
 
 TEST(KeyDecoder, ReportsHeldModifiers) {
     struct HeldCase {
@@ -240,94 +304,140 @@ TEST(KeyDecoder, ReportsHeldModifiers) {
     }
 }
 
-TEST(KeyDecoder, UnfinishedSequenceWaitsForTheRest) {
-    KeyDecoder decoder;
-    decoder.feed("\x1B[1;5");
-    EXPECT_FALSE(decoder.next().has_value());
-    EXPECT_TRUE(decoder.waiting());
-    decoder.feed("D");
-    const auto key = decoder.next();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x73E0);
-    EXPECT_FALSE(decoder.waiting());
+// What the decoder is told to do, and what it must show afterwards.
+struct Action {
+    enum class Do { feed, force, clear };
+    Do what;
+    std::string bytes;  // for feed
+    // The keys next() gives now; when none is set they are left unread.
+    std::optional<std::vector<uint16_t>> keys;
+    bool waiting;
+    std::optional<KeyDecoder::KeyboardProtocol> protocol = std::nullopt;
+};
+
+Action feed(std::string bytes, std::optional<std::vector<uint16_t>> keys, bool waiting,
+            std::optional<KeyDecoder::KeyboardProtocol> protocol = std::nullopt) {
+    return {Action::Do::feed, std::move(bytes), std::move(keys), waiting, protocol};
+}
+Action force(std::vector<uint16_t> keys) {
+    return {Action::Do::force, "", std::move(keys), false};
+}
+Action clear() {
+    return {Action::Do::clear, "", std::vector<uint16_t>{}, false};
 }
 
-TEST(KeyDecoder, LoneEscIsDecidedOnlyByTheTimeout) {
-    KeyDecoder decoder;
-    decoder.feed("\x1B");
-    EXPECT_FALSE(decoder.next().has_value());
-    EXPECT_TRUE(decoder.waiting());
-    const auto key = decoder.force();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x011B);
-    EXPECT_FALSE(decoder.waiting());
-    EXPECT_FALSE(decoder.next().has_value());
+struct Script {
+    const char* name;
+    std::vector<Action> actions;
+};
+
+void PrintTo(const Script& script, std::ostream* os) {
+    *os << script.name;
 }
 
-TEST(KeyDecoder, EscThenLetterIsAlt) {
-    KeyDecoder decoder;
-    decoder.feed("\x1B");
-    decoder.feed("x");
-    const auto key = decoder.next();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x2D00);
-    EXPECT_FALSE(decoder.waiting());
-}
+class KeyDecoderScripts : public testing::TestWithParam<Script> {};
 
-// After the timeout nothing is left pending, and nothing cut off turns into typing.
-TEST(KeyDecoder, TimeoutDropsWhatCannotBeAKey) {
-    for (const std::string input :
-         {"\x1B[1;5", "\x1B[[", "\x1BO1;", "\xC3", "\xF0\x9F\x98", "\x1B\x1B[1;"}) {
-        KeyDecoder decoder;
-        decoder.feed(input);
-        EXPECT_TRUE(decoder.waiting()) << escaped(input);
-        EXPECT_FALSE(decoder.force().has_value()) << escaped(input);
-        EXPECT_FALSE(decoder.waiting()) << escaped(input);
-        decoder.feed("a");
-        const auto key = decoder.next();
-        ASSERT_TRUE(key.has_value()) << escaped(input);
-        EXPECT_EQ(key->word(), 0x1E61) << escaped(input);
+TEST_P(KeyDecoderScripts, FollowsTheScript) {
+    KeyDecoder decoder;
+    int step = 0;
+    for (const Action& action : GetParam().actions) {
+        SCOPED_TRACE("action " + std::to_string(++step) + " " + escaped(action.bytes));
+        std::vector<pc::BiosKey> keys;
+        switch (action.what) {
+            case Action::Do::feed:
+                decoder.feed(action.bytes);
+                break;
+            case Action::Do::force:
+                if (auto key = decoder.force()) keys.push_back(*key);
+                break;
+            case Action::Do::clear:
+                decoder.clear();
+                break;
+        }
+        if (action.keys) {
+            drain(decoder, keys);
+            EXPECT_EQ(words(keys), words(*action.keys));
+        }
+        EXPECT_EQ(decoder.waiting(), action.waiting);
+        if (action.protocol) {
+            EXPECT_EQ(decoder.keyboardProtocol(), *action.protocol);
+        }
     }
 }
 
-TEST(KeyDecoder, OverlongSequenceIsSkippedToItsEndAcrossReads) {
-    KeyDecoder decoder;
-    decoder.feed("\x1B[");
-    for (int i = 0; i < 10; ++i) decoder.feed("1111");
-    EXPECT_FALSE(decoder.next().has_value());
-    EXPECT_TRUE(decoder.waiting());
-    decoder.feed("1;2~q");
-    const auto key = decoder.next();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x1071);
-    EXPECT_FALSE(decoder.next().has_value());
+using Protocol = KeyDecoder::KeyboardProtocol;
+
+// After the timeout nothing is left pending, and nothing cut off turns into typing.
+std::vector<Script> cutOffByTheTimeout() {
+    std::vector<Script> scripts;
+    for (const char* input :
+         {"\x1B[1;5", "\x1B[[", "\x1BO1;", "\xC3", "\xF0\x9F\x98", "\x1B\x1B[1;"}) {
+        scripts.push_back(
+            {input, {feed(input, {{}}, true), force({}), feed("a", {{0x1E61}}, false)}});
+    }
+    return scripts;
 }
 
-// An over-long sequence whose end never comes must not swallow the next key
-// typed after the timeout.
-TEST(KeyDecoder, TimeoutEndsAnOverlongSequence) {
-    KeyDecoder decoder;
-    decoder.feed("\x1B[" + std::string(40, '1'));
-    EXPECT_TRUE(decoder.waiting());
-    EXPECT_FALSE(decoder.force().has_value());
-    EXPECT_FALSE(decoder.waiting());
-    decoder.feed("q");
-    const auto key = decoder.next();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x1071);
-}
+const Script timing[] = {
+    {"unfinished sequence waits for the rest",
+     {feed("\x1B[1;5", {{}}, true), feed("D", {{0x73E0}}, false)}},
+    {"lone ESC is Esc only once the timeout passed",
+     {feed("\x1B", {{}}, true), force({0x011B}), force({})}},
+    {"ESC then a letter is Alt", {feed("\x1B", {{}}, true), feed("x", {{0x2D00}}, false)}},
+    {"over-long sequence skipped to its end across reads",
+     {feed("\x1B[", {{}}, true), feed(std::string(40, '1'), {{}}, true),
+      feed("1;2~q", {{0x1071}}, false)}},
+    // One whose end never comes must not swallow the key typed after the timeout.
+    {"timeout ends an over-long sequence",
+     {feed("\x1B[" + std::string(40, '1'), {{}}, true), force({}), feed("q", {{0x1071}}, false)}},
+    {"clear drops buffered input and keys",
+     {feed("ab\x1B[1", std::nullopt, true), clear(), feed("A", {{0x1E41}}, false)}},
+};
 
-TEST(KeyDecoder, ClearDropsBufferedInputAndKeys) {
-    KeyDecoder decoder;
-    decoder.feed("ab\x1B[1");
-    decoder.clear();
-    EXPECT_FALSE(decoder.waiting());
-    EXPECT_FALSE(decoder.next().has_value());
-    decoder.feed("A");
-    const auto key = decoder.next();
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->word(), 0x1E41);
-}
+// The answers to the keyboard protocol query are never keys; the flags say
+// the terminal has it, the device attributes alone that it has not.
+const Script answers[] = {
+    {"nothing answered yet", {feed("a", {{0x1E61}}, false, Protocol::unknown)}},
+    {"flags then attributes",
+     {feed("\x1B[?0u", {{}}, false, Protocol::supported),
+      feed("\x1B[?62;22c", {{}}, false, Protocol::supported)}},
+    {"attributes alone", {feed("\x1B[?62;22c", {{}}, false, Protocol::unsupported)}},
+    {"the Linux console's attributes", {feed("\x1B[?6c", {{}}, false, Protocol::unsupported)}},
+    {"answers among typed keys",
+     {feed("a\x1B[?1ub\x1B[?1;2cc", {{0x1E61, 0x3062, 0x2E63}}, false, Protocol::supported)}},
+    {"answers split across reads",
+     {feed("\x1B[?", {{}}, true, Protocol::unknown), feed("0", {{}}, true, Protocol::unknown),
+      feed("u\x1B[?6", {{}}, true, Protocol::supported),
+      feed("2c", {{}}, false, Protocol::supported)}},
+    {"clear forgets keys, not answers",
+     {feed("\x1B[?0u", {{}}, false, Protocol::supported), clear(),
+      feed("a", {{0x1E61}}, false, Protocol::supported)}},
+    {"other private answers are no keys either",
+     {feed("\x1B[>1;2cq\x1B[?u", {{0x1071}}, false, Protocol::supported)}},
+};
+
+// With the protocol, the terminal sends Esc and Alt keys whole: an ESC
+// prefix that the timeout cuts off is part of a sequence the link split,
+// and neither Esc (which would drop the form) nor Alt-[ or Alt-O.
+const Script withProtocol[] = {
+    {"lone ESC",
+     {feed("\x1B[?1u", {{}}, false), feed("\x1B", {{}}, true), force({}),
+      feed("\x1B[27u", {{0x011B}}, false)}},
+    {"ESC ESC", {feed("\x1B[?1u", {{}}, false), feed("\x1B\x1B", {{}}, true), force({})}},
+    {"ESC [", {feed("\x1B[?1u", {{}}, false), feed("\x1B[", {{}}, true), force({})}},
+    {"ESC O", {feed("\x1B[?1u", {{}}, false), feed("\x1BO", {{}}, true), force({})}},
+    {"split arrow, joined before the timeout",
+     {feed("\x1B[?1u", {{}}, false), feed("\x1B", {{}}, true), feed("[", {{}}, true),
+      feed("A", {{0x48E0}}, false)}},
+    {"ESC then a letter is still Alt",
+     {feed("\x1B[?1u", {{}}, false), feed("\x1Bx", {{0x2D00}}, false)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CutOffByTheTimeout, KeyDecoderScripts,
+                         testing::ValuesIn(cutOffByTheTimeout()));
+INSTANTIATE_TEST_SUITE_P(Timing, KeyDecoderScripts, testing::ValuesIn(timing));
+INSTANTIATE_TEST_SUITE_P(Answers, KeyDecoderScripts, testing::ValuesIn(answers));
+INSTANTIATE_TEST_SUITE_P(WithProtocol, KeyDecoderScripts, testing::ValuesIn(withProtocol));
 
 TEST(KeyDecoder, BackspaceSendingCtrlH) {
     KeyDecoder::Options options;

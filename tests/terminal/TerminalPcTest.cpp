@@ -14,6 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Escaped.h"
 #include "terminal/TerminalPc.h"
@@ -31,6 +34,12 @@ const std::string smiley = "\u263A";     // CP437 01h
 const std::string leftArrow = "\u2190";  // CP437 1Bh
 const std::string enterAlternate = "\x1B[?1049h";
 const std::string leaveAlternate = "\x1B[?1049l";
+const std::string protocolQuery = "\x1B[?u\x1B[c";
+const std::string protocolPush = "\x1B[>1u";
+const std::string protocolPop = "\x1B[<u";
+// What a terminal with the keyboard protocol answers to the query, and what one without does.
+const std::string flagsAnswer = "\x1B[?0u";
+const std::string attributesAnswer = "\x1B[?62;22c";
 
 std::string printable(std::string_view bytes) {
     return testing_support::escaped(bytes, false);
@@ -75,7 +84,9 @@ int runProgram(const std::function<void(TerminalPc&)>& then) {
 // The leader reports what becomes of the program through a pipe.
 class Session {
   public:
-    explicit Session(std::function<void(TerminalPc&)> then = {}) {
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {}) {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
@@ -94,7 +105,7 @@ class Session {
         if (leader_ == 0) {
             ::close(master);
             ::close(report[0]);
-            lead(slave, report[1], then);
+            lead(slave, report[1], then, environment);
         }
         ::close(report[1]);
         report_ = FileDescriptor(report[0]);
@@ -183,7 +194,8 @@ class Session {
     }
 
     [[noreturn]] static void lead(int slave, int report,
-                                  const std::function<void(TerminalPc&)>& then) {
+                                  const std::function<void(TerminalPc&)>& then,
+                                  const Environment& environment) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         // Outlive the hang-up so as to report how the program ended.
@@ -203,6 +215,8 @@ class Session {
             sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
             ::close(slave);
             setenv("TERM", "xterm", 1);  // known keypad strings whatever runs the tests
+            unsetenv("ESCDELAY");
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             _exit(runProgram(then));
         }
         setpgid(program, program);
@@ -305,9 +319,14 @@ TEST_P(TerminalPcSignalTest, SignalRestoresThenEndsTheProgram) {
     expectSameSettings(session.current(), session.original());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest,
-                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGILL, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGILL, SIGQUIT};
+
+std::string signalName(const testing::TestParamInfo<int>& info) {
+    return sigabbrev_np(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest, testing::ValuesIn(endingSignals),
+                         signalName);
 
 TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
     Session session;
@@ -419,6 +438,142 @@ TEST(TerminalPcTest, RefusesADescriptorThatIsNoTerminal) {
     FileDescriptor readEnd(fds[0]);
     FileDescriptor writeEnd(fds[1]);
     EXPECT_THROW(TerminalPc pc(fds[1]), terminal::NoTerminal);
+}
+
+// Plays a terminal answering the keyboard protocol query: with the protocol's
+// flags and then the device attributes, or, without it, the attributes only.
+// Returns where the answered session's output goes on from.
+std::size_t answerKeyboardQuery(Session& session, bool supported) {
+    const auto asked = session.waitFor(protocolQuery);
+    EXPECT_NE(asked, std::string::npos) << printable(session.output());
+    session.type(supported ? flagsAnswer + attributesAnswer : attributesAnswer);
+    return asked == std::string::npos ? 0 : asked + protocolQuery.size();
+}
+
+// The answers are taken out of the input, never seen as keys; the protocol is
+// pushed after entering the alternate screen and popped before leaving it.
+// Esc then needs no timeout at all: here the timeout is longer than the
+// test's patience, and Esc still arrives.
+TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
+    Session session({}, {{"ESCDELAY", "60000"}});
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    const auto asked = answerKeyboardQuery(session, true);
+    const auto pushed = session.waitFor(protocolPush, asked);
+    ASSERT_NE(pushed, std::string::npos) << printable(session.output());
+    EXPECT_LT(session.output().find(enterAlternate), pushed);
+    session.type("a");
+    EXPECT_NE(session.waitFor("KEY0=1E61", pushed), std::string::npos)
+        << printable(session.output().substr(pushed));
+    session.type("\x1B[27u");
+    EXPECT_NE(session.waitFor("KEY1=011B", pushed), std::string::npos)
+        << printable(session.output().substr(pushed));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.drain();
+    const auto popped = session.output().find(protocolPop, pushed);
+    ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
+    EXPECT_NE(session.output().find(leaveAlternate, popped), std::string::npos)
+        << printable(session.output().substr(pushed));
+}
+
+TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    const auto asked = answerKeyboardQuery(session, false);
+    session.type("a");
+    EXPECT_NE(session.waitFor("KEY0=1E61", asked), std::string::npos)
+        << printable(session.output().substr(asked));
+    // The lone Esc still waits for the timeout, and is the Esc key after it.
+    session.type("\x1B");
+    EXPECT_NE(session.waitFor("KEY1=011B", asked), std::string::npos)
+        << printable(session.output().substr(asked));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.drain();
+    EXPECT_EQ(session.output().find(protocolPush), std::string::npos);
+    EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
+}
+
+// Every signal that ends the program pops the protocol before the alternate
+// screen goes, the crash handler's prepared string included.
+class TerminalPcKeyboardProtocolSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalPcKeyboardProtocolSignal, SignalPopsTheProtocol) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
+    ASSERT_NE(pushed, std::string::npos) << printable(session.output());
+    kill(session.program(), GetParam());
+    EXPECT_EQ(session.nextReport(), signaled(GetParam()));
+    session.drain();
+    const std::string teardown = session.output().substr(pushed + protocolPush.size());
+    const auto popped = teardown.find(protocolPop);
+    ASSERT_NE(popped, std::string::npos) << printable(teardown);
+    EXPECT_NE(teardown.find(leaveAlternate, popped), std::string::npos) << printable(teardown);
+    expectSameSettings(session.current(), session.original());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcKeyboardProtocolSignal,
+                         testing::ValuesIn(endingSignals), signalName);
+
+TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
+    ASSERT_NE(pushed, std::string::npos) << printable(session.output());
+    kill(session.program(), SIGTSTP);
+    ASSERT_EQ(session.nextReport(), "stopped");
+    session.drain();
+    const auto popped = session.output().find(protocolPop, pushed);
+    ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
+    const auto left = session.output().find(leaveAlternate, popped);
+    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(pushed));
+
+    kill(session.program(), SIGCONT);
+    const auto back = session.waitFor(enterAlternate, popped);
+    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(popped));
+    EXPECT_NE(session.waitFor(protocolPush, back), std::string::npos)
+        << printable(session.output().substr(back));
+    // Asked only once: the answer is known.
+    EXPECT_EQ(session.output().find(protocolQuery, back), std::string::npos);
+    session.type("\x1B[27u");
+    EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
+        << printable(session.output().substr(back));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+// A long ESCDELAY keeps the ESC waiting, so a key typed a moment after it
+// is Alt with that key, not Esc and then the key.
+TEST(TerminalPcTest, EscDelayFromTheEnvironmentSetsTheTimeout) {
+    Session session({}, {{"ESCDELAY", "20000"}});
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    session.type("\x1B");
+    std::this_thread::sleep_for(300ms);  // six times the usual timeout
+    session.type("x");
+    EXPECT_NE(session.waitFor("KEY0=2D00"), std::string::npos) << printable(session.output());
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+TEST(TerminalPcTest, EscDelayValues) {
+    const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+        {nullptr, TerminalPc::escTimeout},
+        {"", TerminalPc::escTimeout},
+        {"0", 0ms},
+        {"25", 25ms},
+        {"1000", 1000ms},
+        {"60000", 60000ms},
+        {"60001", TerminalPc::escTimeout},
+        {"99999999999999999999", TerminalPc::escTimeout},
+        {"-5", TerminalPc::escTimeout},
+        {"10ms", TerminalPc::escTimeout},
+        {" 10", TerminalPc::escTimeout},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(TerminalPc::escTimeoutFrom(value).count(), expected.count())
+            << (value ? value : "(unset)");
+    }
 }
 
 }  // namespace
