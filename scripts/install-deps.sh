@@ -10,6 +10,9 @@ need() {  # need <package> <test command...>
     shift
     "$@" >/dev/null 2>&1 || missing+=("$package")
 }
+installed() {  # installed <package>: for packages that bring no command or file of a fixed path
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 
 need cmake command -v cmake
 need g++ command -v g++
@@ -30,6 +33,19 @@ need procps command -v pkill
 need tmux command -v tmux
 need clang command -v clang++
 need libclang-rt-dev links_fuzzer
+# Real terminal emulators on a virtual X server, real key events, screenshots.
+need xvfb command -v Xvfb
+need xdotool command -v xdotool
+need x11-apps command -v xwd
+need netpbm command -v pnmtopng
+need xterm command -v xterm
+need kitty command -v kitty
+need alacritty command -v alacritty
+need fonts-dejavu-core test -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# kitty and alacritty load OpenGL at run time; Mesa's llvmpipe draws without a GPU.
+for package in libgl1 libegl1 libglx-mesa0 libegl-mesa0 libgl1-mesa-dri; do
+    need "$package" installed "$package"
+done
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

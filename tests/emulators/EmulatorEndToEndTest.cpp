@@ -1,0 +1,112 @@
+// The built editor in xterm, kitty and alacritty on an X server of the
+// test's own, typed at with real key events. Screenshots are kept with the
+// test output; each test prints where.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "EmulatorSession.h"
+#include "RecordBytes.h"
+#include "TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using emulators::EmulatorSession;
+using emulators::pcScreenAfter;
+
+const std::vector<uint8_t> sample =
+    testing_support::readBytes(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME");
+
+std::string summary(const std::vector<std::string>& differences) {
+    std::string text = std::to_string(differences.size()) + " cells differ:";
+    for (std::size_t i = 0; i < std::min<std::size_t>(differences.size(), 12); ++i) {
+        text += "\n  " + differences[i];
+    }
+    return text;
+}
+
+class EmulatorTest : public ::testing::TestWithParam<const emulators::Emulator*> {};
+
+TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
+    EmulatorSession session(*GetParam(), sample);
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    const auto& x = session.display();
+
+    auto differences = session.waitForColours(pcScreenAfter(sample), 20s);
+    session.keepScreenshot("browse");
+    ASSERT_TRUE(differences.empty()) << "browse screen: " << summary(differences) << "\n"
+                                     << session.log();
+
+    x.keys({"e"});
+    const auto form = pcScreenAfter(sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::E); });
+    differences = session.waitForColours(form, 15s);
+    ASSERT_TRUE(differences.empty()) << "edit form: " << summary(differences);
+    x.keys({"ctrl+End"});
+    x.type("Zéd Kowa");  // é is in the PC character set
+    for (int i = 0; i < 11; ++i) x.keys({"Down"});
+    x.keys({"ctrl+End"});
+    x.type("4242");
+    session.keepScreenshot("edit");
+    x.keys({"F1"});
+    const auto saved = pcScreenAfter(sample, [](pc::ScriptedPc& pc) {
+        pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Z");
+        pc.type(pc::BiosKey{0, 0x82}).typeText("d Kowa");
+        for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
+        pc.type(pc::Key::End, {.ctrl = true}).typeText("4242").type(pc::Key::F1);
+    });
+    differences = session.waitForColours(saved, 15s);
+    ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
+    x.keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    EXPECT_EQ(session.errorOutput(), "");
+
+    auto expected = sample;
+    const std::string name(
+        "Z\x82"
+        "d Kowa\0             ",
+        22);
+    std::copy(name.begin(), name.end(), expected.begin() + 2);
+    const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
+    std::copy(std::begin(score), std::end(score), expected.begin() + 24);
+    EXPECT_EQ(session.file(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorTest,
+                         ::testing::Values(&emulators::xterm, &emulators::kitty,
+                                           &emulators::alacritty),
+                         [](const auto& info) { return info.param->name; });
+
+// A second pilot whose name holds control-code and accented glyphs, shown by
+// Space: the changed cells only, drawn over the first frame.
+std::vector<uint8_t> glyphFile() {
+    auto bytes = sample;
+    const std::string name(
+        "\x01\x02\x03\x0E\x10\x11\x18\x19\x1A\x1B\x7F"
+        "\x82\x9C\xE1\xB0\xB1\xDB\xFB "
+        "Ze\0",
+        22);
+    std::copy(name.begin(), name.end(), bytes.begin() + 2 + 32);
+    return bytes;
+}
+
+TEST(KittyTest, ReadsBackTheBrowseScreenCellForCellWithItsColours) {
+    const auto file = glyphFile();
+    EmulatorSession session(emulators::kitty, file);
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    auto differences = session.waitForCells(pcScreenAfter(file), 20s);
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+
+    session.display().keys({"space"});
+    const auto second = pcScreenAfter(file, [](pc::ScriptedPc& pc) { pc.type(pc::Key::Space); });
+    differences = session.waitForCells(second, 15s);
+    session.keepScreenshot("glyphs");
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+    session.display().keys({"Escape"});
+    EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "EmulatorSession.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
+#include "TmuxSession.h"
+
+namespace emulators {
+
+namespace {
+
+using testing_support::shellQuote;
+
+const std::string editor = HOFEDIT_BINARY;
+const std::string font = "DejaVu Sans Mono";
+constexpr int fontSize = 11;
+
+void writeText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// X resources, read through XENVIRONMENT (set in the session's environment).
+std::vector<std::string> xtermCommand(const std::string& home, const std::string& script) {
+    std::string resources = "XTerm*faceName: " + font +
+                            "\nXTerm*faceSize: " + std::to_string(fontSize) +
+                            "\nXTerm*internalBorder: 0\nXTerm*scrollBar: false\n"
+                            "XTerm*cursorBlink: false\nXTerm*background: #000000\n"
+                            "XTerm*foreground: #AAAAAA\n";
+    for (int n = 0; n < 16; ++n) {
+        resources += "XTerm*color" + std::to_string(n) + ": " + ansiColourText(n) + "\n";
+    }
+    writeText(home + "/Xresources", resources);
+    return {"xterm", "-geometry", "80x25+0+0", "-e", "/bin/sh", "-c", script};
+}
+
+std::vector<std::string> kittyCommand(const std::string& home, const std::string& script) {
+    std::string config = "font_family " + font + "\nfont_size " + std::to_string(fontSize) +
+                         "\nremember_window_size no\ninitial_window_width 80c\n"
+                         "initial_window_height 25c\nwindow_padding_width 0\n"
+                         "placement_strategy top-left\nallow_remote_control yes\n"
+                         "shell_integration disabled\nupdate_check_interval 0\n"
+                         "enable_audio_bell no\ncursor_blink_interval 0\n"
+                         "confirm_os_window_close 0\nlinux_display_server x11\n"
+                         "foreground #AAAAAA\nbackground #000000\n";
+    for (int n = 0; n < 16; ++n)
+        config += "color" + std::to_string(n) + " " + ansiColourText(n) + "\n";
+    writeText(home + "/.config/kitty/kitty.conf", config);
+    return {"kitty",
+            "--config",
+            home + "/.config/kitty/kitty.conf",
+            "--listen-on",
+            "unix:" + home + "/kitty.socket",
+            "/bin/sh",
+            "-c",
+            script};
+}
+
+std::vector<std::string> alacrittyCommand(const std::string& home, const std::string& script) {
+    const char* names[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
+    std::string config =
+        "window:\n  dimensions: {columns: 80, lines: 25}\n  padding: {x: 0, y: 0}\n"
+        "  position: {x: 0, y: 0}\nfont:\n  normal: {family: " +
+        font + "}\n  size: " + std::to_string(fontSize) +
+        "\ncursor:\n  blinking: Never\ndraw_bold_text_with_bright_colors: false\ncolors:\n"
+        "  primary: {background: '#000000', foreground: '#AAAAAA'}\n";
+    for (int bright = 0; bright < 2; ++bright) {
+        config += bright ? "  bright:\n" : "  normal:\n";
+        for (int n = 0; n < 8; ++n) {
+            config +=
+                std::string("    ") + names[n] + ": '" + ansiColourText(n + 8 * bright) + "'\n";
+        }
+    }
+    writeText(home + "/.config/alacritty/alacritty.yml", config);
+    return {"alacritty", "--config-file", home + "/.config/alacritty/alacritty.yml",
+            "-e",        "/bin/sh",       "-c",
+            script};
+}
+
+// Where a test keeps what a person may want to look at after the run.
+std::string outputPath(const std::string& what) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& ch : name) {
+        if (ch == '/') ch = '-';
+    }
+    const std::string folder = std::string(HOFEDIT_TEST_OUTPUT_DIR) + "/emulators";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + "-" + what + ".png";
+}
+
+}  // namespace
+
+const Emulator xterm{"xterm", "xterm", false, xtermCommand};
+const Emulator kitty{"kitty", "kitty", true, kittyCommand};
+const Emulator alacritty{"alacritty", "alacritty", false, alacrittyCommand};
+
+EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
+                                 const std::vector<std::string>& editorEnvironment)
+    : emulator_(emulator) {
+    const std::string home = dir_.file("home");
+    const std::string work = dir_.file("work");
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(home + "/runtime");
+    chmod((home + "/runtime").c_str(), 0700);
+    testing_support::writeBytes(work + "/HALLFAME", hallOfFame);
+
+    std::string prefix;
+    for (const auto& variable : editorEnvironment) prefix += shellQuote(variable) + " ";
+    // The status goes into place in one step, so a reader never sees half of it.
+    const std::string script = "cd " + shellQuote(work) + " && env " + prefix + shellQuote(editor) +
+                               " 2>err.txt; echo $? >status.part; mv status.part status";
+    testing_support::Launch launch;
+    launch.argv = emulator.commandLine(home, script);
+    launch.environment = display_.environment({
+        "HOME=" + home,
+        "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_CACHE_HOME=" + home + "/.cache",
+        "XDG_DATA_HOME=" + home + "/.local/share",
+        "XDG_RUNTIME_DIR=" + home + "/runtime",
+        "KITTY_CONFIG_DIRECTORY=" + home + "/.config/kitty",
+        "XENVIRONMENT=" + home + "/Xresources",
+        // No GPU here: Mesa's software renderer draws for the OpenGL terminals.
+        "LIBGL_ALWAYS_SOFTWARE=1",
+        "WINIT_UNIX_BACKEND=x11",
+    });
+    launch.directory = work;
+    launch.output = dir_.file("emulator.log");
+    terminal_ = std::make_unique<testing_support::ChildProcess>(launch);
+}
+
+EmulatorSession::~EmulatorSession() = default;
+
+std::optional<std::string> EmulatorSession::openWindow() {
+    constexpr auto timeout = std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<std::string> window;
+    while (!(window = display_.findWindow(emulator_.windowClass)) && terminal_->running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!window) {
+        const auto status = terminal_->status();
+        const std::string what =
+            status ? " ended with status " + std::to_string(*status) + " before it opened a window"
+                   : " opened no window within 30 s";
+        return emulator_.name + what + " on " + display_.name() +
+               ". kitty and alacritty need OpenGL 3.3, from Mesa's llvmpipe (libgl1-mesa-dri, "
+               "which scripts/install-deps.sh installs). Its output:\n" +
+               log();
+    }
+    window_ = *window;
+    display_.focus(window_);
+    return std::nullopt;
+}
+
+std::vector<std::string> EmulatorSession::waitForColours(const PcScreen& expected,
+                                                         std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto differences = colourDifferences(display_.screenshot(window_), expected);
+        if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
+                                                       std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto differences = cellDifferences(readScreen(), expected);
+        if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+TerminalScreen EmulatorSession::readScreen() const {
+    // kitty's remote control, over the socket this kitty listens on.
+    return parseAnsiScreen(display_.run(
+        {"kitty", "@", "--to", "unix:" + dir_.file("home/kitty.socket"), "get-text", "--ansi"}));
+}
+
+void EmulatorSession::keepScreenshot(const std::string& what) const {
+    const std::string path = outputPath(what);
+    display_.savePng(window_, path);
+    std::cout << "screenshot of " << emulator_.name << ": " << path << std::endl;
+}
+
+std::optional<int> EmulatorSession::waitForExit(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string path = dir_.file("work/status");
+    do {
+        if (std::filesystem::exists(path)) return std::stoi(readText(path));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+std::vector<uint8_t> EmulatorSession::file() const {
+    return testing_support::readBytes(dir_.file("work/HALLFAME"));
+}
+
+std::string EmulatorSession::errorOutput() const {
+    return readText(dir_.file("work/err.txt"));
+}
+
+std::string EmulatorSession::log() const {
+    return readText(dir_.file("emulator.log"));
+}
+
+}  // namespace emulators

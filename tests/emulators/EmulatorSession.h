@@ -1,0 +1,76 @@
+#pragma once
+// The built editor in a real terminal emulator on an X server of the test's
+// own, typed at through real key events.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PcScreen.h"
+#include "TempDir.h"
+#include "XvfbDisplay.h"
+
+namespace emulators {
+
+struct Emulator {
+    std::string name;
+    std::string windowClass;  // as xdotool searches for it
+    bool readsBack;           // its screen can be read back as text with colours
+    // Writes the emulator's configuration under home and gives the command
+    // line that runs the shell script in it, in an 80 x 25 window.
+    std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script);
+};
+
+// Test names and failure messages show the emulator by name.
+inline void PrintTo(const Emulator* emulator, std::ostream* out) {
+    *out << emulator->name;
+}
+
+extern const Emulator xterm;
+extern const Emulator kitty;
+extern const Emulator alacritty;
+
+class EmulatorSession {
+  public:
+    // Starts the emulator running the editor (with the environment entries
+    // given, "NAME=value") in a directory holding the file.
+    EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
+                    const std::vector<std::string>& editorEnvironment = {});
+    ~EmulatorSession();
+    EmulatorSession(const EmulatorSession&) = delete;
+    EmulatorSession& operator=(const EmulatorSession&) = delete;
+
+    // Waits for the window and gives it the focus; the reason when it does not come.
+    std::optional<std::string> openWindow();
+    // Polls the window until its colours are the screen's; the differences left on timeout.
+    std::vector<std::string> waitForColours(const PcScreen& expected,
+                                            std::chrono::milliseconds timeout);
+    // Polls the read-back text until it is the screen's; the differences left on timeout.
+    std::vector<std::string> waitForCells(const PcScreen& expected,
+                                          std::chrono::milliseconds timeout);
+    TerminalScreen readScreen() const;
+
+    // Keeps a screenshot with the test's output and says where.
+    void keepScreenshot(const std::string& what) const;
+
+    // The editor's exit status, once its shell has written it.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout) const;
+    std::vector<uint8_t> file() const;
+    std::string errorOutput() const;  // the editor's standard error
+    std::string log() const;          // the emulator's own output
+
+    const testing_support::XvfbDisplay& display() const { return display_; }
+
+  private:
+    const Emulator& emulator_;
+    // Torn down in reverse: the emulator, then its X server, then the files.
+    testing_support::TempDir dir_;
+    testing_support::XvfbDisplay display_;
+    std::unique_ptr<testing_support::ChildProcess> terminal_;
+    std::string window_;
+};
+
+}  // namespace emulators
