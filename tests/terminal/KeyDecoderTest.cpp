@@ -279,6 +279,51 @@ INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderForms, testing::ValuesIn(utf8));
 INSTANTIATE_TEST_SUITE_P(Dropped, KeyDecoderForms, testing::ValuesIn(dropped));
 INSTANTIATE_TEST_SUITE_P(ProtocolKeys, KeyDecoderForms, testing::ValuesIn(protocolKeys));
 
+// Typed characters in the locale's own set: the byte forms of that set, and
+// nothing past ASCII where the set is ASCII. The control and ASCII keys stay.
+struct LocaleCase {
+    const char* codeset;
+    Case c;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.codeset << " \"" << escaped(c.c.input) << '"';
+}
+
+class KeyDecoderLocale : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(KeyDecoderLocale, ReadsTheLocalesCharacterSet) {
+    KeyDecoder::Options options;
+    options.localCharacters = KeyDecoder::charactersIn(GetParam().codeset);
+    expectDecodes(GetParam().c, options);
+}
+
+// clang-format off
+const LocaleCase locales[] = {
+    {"ISO-8859-1", {"\xE9", {0x0082}}},           // é
+    {"ISO-8859-1", {"\xFC\xF1\xA3", {0x0081, 0x00A4, 0x009C}}},  // ü ñ £
+    {"ISO-8859-1", {"\xE9" "a\r\x1B[A", {0x0082, 0x1E61, 0x1C0D, 0x48E0}}},
+    {"ISO-8859-1", {"\xC3\xA9", {}}},             // UTF-8 é is two Latin-1 letters CP437 lacks
+    {"ISO-8859-1", {"\xA9" "a", {0x1E61}}},       // © is no CP437 character
+    {"ISO-8859-1", {"\x1B\xE9" "a", {0x1E61}}},   // no Alt form of a character
+    {"ISO-8859-15", {"\xA4" "a", {0x1E61}}},      // €
+    {"ISO-8859-15", {"\xE9", {0x0082}}},
+    {"CP1252", {"\x80\xE9", {0x0082}}},           // € then é
+    {"KOI8-R", {"\x80\x81", {0x00C4, 0x00B3}}},   // box drawing: ─ │
+    {"GB18030", {"\xA8\xA6", {0x0082}}},          // é in two bytes
+    {"GB18030", {"\xA8\r", {0x1C0D}}},            // cut off by Enter, which is kept
+    {"GB18030", {"\xA8" "a", {0x00BC}}},          // a second byte may be ASCII: ╝
+    {"GB18030", {"\xA8", {}, true}},              // the timeout ends a cut-off character
+    {"ANSI_X3.4-1968", {"\xE9" "a", {0x1E61}}},   // the C locale: ASCII only
+    {"ANSI_X3.4-1968", {"\xC3\xA9" "b", {0x3062}}},
+    {"NO-SUCH-SET", {"\xE9\xC3\xA9" "a", {0x1E61}}},  // unknown: ASCII is safe
+    {"UTF-8", {"\xC3\xA9\xE9" "a", {0x0082, 0x1E61}}},
+    {"utf8", {"\xE2\x94\x80", {0x00C4}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Locales, KeyDecoderLocale, testing::ValuesIn(locales));
+
 TEST(KeyDecoder, ReportsHeldModifiers) {
     struct HeldCase {
         std::string input;
