@@ -2,7 +2,7 @@
 
 namespace terminal {
 
-void BellSink::speakerOn(double) {
+void BellSink::speakerOn(double, Clock::time_point) {
     // A two-tone beep switches the frequency with the speaker on: still one bell.
     if (!speakerOn_) ring_();
     speakerOn_ = true;

@@ -11,11 +11,11 @@ class BellSink : public ToneSink {
   public:
     explicit BellSink(std::function<void()> ring) : ring_(std::move(ring)) {}
 
-    void speakerOn(double frequency) override;
-    void speakerOff() override { speakerOn_ = false; }
+    void speakerOn(double frequency, Clock::time_point at) override;
+    void speakerOff(Clock::time_point) override { speakerOn_ = false; }
     void tone(double frequency, Clock::duration length, Clock::time_point start,
               bool startsRun) override;
-    void silence() override { speakerOn_ = false; }
+    void silence(Clock::time_point) override { speakerOn_ = false; }
 
   private:
     std::function<void()> ring_;

@@ -186,12 +186,25 @@ int SignalHandlers::wakeFd() const {
     return installed_ ? wakeReadFd : -1;
 }
 
-SignalEvents SignalHandlers::take() {
-    if (installed_) {
-        std::array<char, 64> drain;
-        while (::read(wakeReadFd, drain.data(), drain.size()) > 0) {
-        }
+namespace {
+void drainWakePipe() {
+    std::array<char, 64> drain;
+    while (::read(wakeReadFd, drain.data(), drain.size()) > 0) {
     }
+}
+}  // namespace
+
+int SignalHandlers::pendingTermination() {
+    if (installed_) drainWakePipe();
+    return terminationSignal.load();
+}
+
+bool SignalHandlers::eventsNoted() const {
+    return terminationSignal != 0 || resizedFlag || stopFlag || continuedFlag;
+}
+
+SignalEvents SignalHandlers::take() {
+    if (installed_) drainWakePipe();
     SignalEvents events;
     events.termination = terminationSignal.load();
     events.resized = resizedFlag.exchange(false);

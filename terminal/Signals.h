@@ -30,6 +30,11 @@ class SignalHandlers {
     // The events so far. A termination request stays noted once it came.
     SignalEvents take();
     void forgetContinued();
+    // The termination signal noted so far, or 0; empties the wake pipe and
+    // leaves every other event for take().
+    int pendingTermination();
+    // Something is noted that take() has not handed out yet.
+    bool eventsNoted() const;
 
     // What the crash handler writes to the terminal and the settings it puts back.
     void armCrashRestore(int fd, std::string_view bytes, const termios& settings);

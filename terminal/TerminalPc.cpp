@@ -146,6 +146,7 @@ TerminalPc::TerminalPc(int terminalFd, const std::optional<Terminfo>& entry)
       decoder_(KeyDecoder::optionsFor(entry)),
       bell_([this] { ringBell(); }),
       tones_(bell_),
+      speaker_(bell_),
       escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))) {
     try {
         enterTerminal();
@@ -170,6 +171,9 @@ void TerminalPc::restore() noexcept {
 void TerminalPc::enterTerminal() {
     active_ = true;
     signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
+    // Writes never block, so that a signal is seen while the terminal is not read.
+    fileFlags_ = fcntl(fd_, F_GETFL);
+    if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
     if (!raw_.enter()) hangUp();
     writeTerminal(modes_.setSequence());
     // Asked once; the answers come with the keys, and the decoder takes them
@@ -185,6 +189,7 @@ void TerminalPc::leaveTerminal() noexcept {
     signals_.disarmCrashRestore();
     writeQuietly(modes_.undoSequence());
     raw_.leave();
+    if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_);
 }
 
 // SIGTSTP from outside (Ctrl-Z itself arrives as a key): give the terminal
@@ -199,7 +204,7 @@ void TerminalPc::stopForJobControl() {
 
 void TerminalPc::serviceSignals() {
     const SignalEvents events = signals_.take();
-    if (events.termination != 0) throw TerminationRequested{events.termination};
+    if (events.termination != 0) endBySignal(events.termination);
     if (events.stopRequested) {
         stopForJobControl();
     } else if (events.continued && active_) {
@@ -278,14 +283,32 @@ void TerminalPc::decodeInput() {
 }
 
 void TerminalPc::collectKeys(bool wait) {
+    if (wait) {
+        waitUntil(std::nullopt, true);
+        return;
+    }
+    serviceSignals();
+    readAvailableInput();
+    decodeInput();
+}
+
+void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
     for (;;) {
         serviceSignals();
         readAvailableInput();
         decodeInput();
-        if (keyBuffered() || !wait) return;
+        if (untilKey && keyBuffered()) return;
         flushFrame();
+        const auto now = Clock::now();
+        if (deadline && now >= *deadline) return;
         std::optional<Clock::duration> timeout;
-        if (decoder_.waiting()) timeout = lastInput_ + sequenceTimeout() - Clock::now();
+        if (deadline) timeout = *deadline - now;
+        if (decoder_.waiting()) {
+            const auto escLeft = lastInput_ + sequenceTimeout() - now;
+            timeout = timeout ? std::min(*timeout, escLeft) : escLeft;
+        }
+        // A write that waited may have taken the wake-up of a signal it left for us.
+        if (signals_.eventsNoted()) continue;
         std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
         sleepInPoll(fds.data(), fds.size(), timeout);
     }
@@ -305,41 +328,36 @@ void TerminalPc::discardPendingInput() {
     decoder_.clear();
 }
 
-void TerminalPc::sleepUntil(Clock::time_point deadline) {
-    for (;;) {
-        serviceSignals();
-        flushFrame();
-        const auto now = Clock::now();
-        if (now >= deadline) return;
-        pollfd wake{signals_.wakeFd(), POLLIN, 0};
-        sleepInPoll(&wake, 1, deadline - now);
-    }
-}
-
 void TerminalPc::pause(double milliseconds) {
-    sleepUntil(Clock::now() + ToneQueue::lengthOf(milliseconds));
+    waitUntil(Clock::now() + ToneQueue::lengthOf(milliseconds), false);
 }
 
 void TerminalPc::speakerOn(double frequency) {
-    bell_.speakerOn(frequency);
+    speaker_.on(frequency, Clock::now());
 }
 
 void TerminalPc::speakerOff() {
-    bell_.speakerOff();
+    speaker_.off(Clock::now());
 }
 
+// A refused key must not hold up the keys typed after it: while keys are
+// waiting the wait ends at once, and the speaker plays the beep out by itself.
 void TerminalPc::busyWait(double milliseconds) {
-    sleepUntil(Clock::now() + ToneQueue::lengthOf(milliseconds));
+    const auto end = speaker_.waitEnds(ToneQueue::lengthOf(milliseconds), Clock::now());
+    if (keyBuffered()) return;
+    waitUntil(end, true);
 }
 
 void TerminalPc::queueTone(double frequency, double milliseconds) {
     const auto room = tones_.roomAt(Clock::now());
-    if (room > Clock::now()) sleepUntil(room);
+    if (room > Clock::now()) waitUntil(room, false);
     tones_.queue(frequency, milliseconds, Clock::now());
 }
 
 void TerminalPc::silenceTones() {
-    tones_.silence();
+    const auto now = Clock::now();
+    speaker_.reset(now);
+    tones_.silence(now);
 }
 
 bool TerminalPc::standardInputIsConsole() const {
@@ -352,7 +370,9 @@ bool TerminalPc::standardOutputIsConsole() const {
 
 void TerminalPc::writeRedirectedOutput(std::string_view text) {
     // A closed pipe or a full disk loses the output; the program goes on.
-    posix::writeFully(STDOUT_FILENO, text);
+    while (posix::writeAll(STDOUT_FILENO, text, signals_.wakeFd()) == posix::Written::interrupted) {
+        endIfTerminationRequested();
+    }
 }
 
 void TerminalPc::flushFrame() {
@@ -373,16 +393,39 @@ void TerminalPc::ringBell() {
     flushFrame();
 }
 
+// A terminal that is not read must not keep a termination signal waiting.
 void TerminalPc::writeTerminal(std::string_view bytes) {
-    if (!posix::writeFully(fd_, bytes)) hangUp();
+    for (;;) {
+        switch (posix::writeAll(fd_, bytes, signals_.wakeFd())) {
+            case posix::Written::all:
+                return;
+            case posix::Written::interrupted:
+                endIfTerminationRequested();
+                break;
+            default:
+                hangUp();
+        }
+    }
 }
 
+// Putting the terminal back must not hang on a terminal that is not read:
+// what it does not take in a while is dropped, sooner when a signal ends us.
 void TerminalPc::writeQuietly(std::string_view bytes) noexcept {
-    posix::writeFully(fd_, bytes);
+    using namespace std::chrono_literals;
+    posix::writeAll(fd_, bytes, -1, ending_ ? Clock::duration(50ms) : Clock::duration(1s));
+}
+
+void TerminalPc::endIfTerminationRequested() {
+    if (const int signal = signals_.pendingTermination()) endBySignal(signal);
+}
+
+void TerminalPc::endBySignal(int signal) {
+    ending_ = true;
+    throw TerminationRequested{signal};
 }
 
 void TerminalPc::hangUp() {
-    throw TerminationRequested{SIGHUP};
+    endBySignal(SIGHUP);
 }
 
 }  // namespace terminal

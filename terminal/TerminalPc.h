@@ -8,6 +8,7 @@
 #include "pc/Pc.h"
 #include "posix/FileDescriptor.h"
 #include "terminal/BellSink.h"
+#include "terminal/DirectSpeaker.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/RawMode.h"
 #include "terminal/ScreenRenderer.h"
@@ -93,11 +94,16 @@ class TerminalPc final : public pc::Pc {
     void noticeAnswers();
     void useKeyboardProtocol();
     Clock::duration sequenceTimeout() const;
-    void sleepUntil(Clock::time_point deadline);
+    // Sleeps until the deadline (none: no limit), reading input meanwhile so
+    // that the Esc timeout holds while sound plays; with untilKey it returns
+    // as soon as a key is buffered.
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
     void flushFrame();
     void ringBell();
     void writeTerminal(std::string_view bytes);
     void writeQuietly(std::string_view bytes) noexcept;
+    void endIfTerminationRequested();
+    [[noreturn]] void endBySignal(int signal);
     [[noreturn]] void hangUp();
 
     int fd_;
@@ -109,7 +115,10 @@ class TerminalPc final : public pc::Pc {
     KeyDecoder decoder_;
     BellSink bell_;
     ToneQueue tones_;
+    DirectSpeaker speaker_;
     bool active_ = false;
+    bool ending_ = false;  // a termination is under way
+    int fileFlags_ = -1;   // of the terminal's descriptor, as found
     bool bellPending_ = false;
     bool protocolAsked_ = false;
     bool protocolOn_ = false;

@@ -37,9 +37,9 @@ void ToneQueue::queue(double frequency, double milliseconds, Clock::time_point n
     sink_.tone(frequency, length, start, startsRun);
 }
 
-void ToneQueue::silence() {
+void ToneQueue::silence(Clock::time_point now) {
     ends_.clear();
-    sink_.silence();
+    sink_.silence(now);
 }
 
 }  // namespace terminal

@@ -22,7 +22,7 @@ class ToneQueue {
     // Queues a tone to start when the pending ones have ended.
     void queue(double frequency, double milliseconds, Clock::time_point now);
     // Drops the queue and silences the sink.
-    void silence();
+    void silence(Clock::time_point now);
     int pending(Clock::time_point now);
 
     // A tone length from milliseconds: negative or not-a-number is none.

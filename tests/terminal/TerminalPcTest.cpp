@@ -150,6 +150,21 @@ class Session {
         ASSERT_EQ(::write(master_.get(), bytes.data(), bytes.size()),
                   static_cast<ssize_t>(bytes.size()));
     }
+    // Types bytes as a paste does, as fast as the terminal takes them, reading
+    // the output meanwhile; false when the program stopped taking them.
+    bool paste(std::string_view bytes) {
+        fcntl(master_.get(), F_SETFL, fcntl(master_.get(), F_GETFL) | O_NONBLOCK);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!bytes.empty() && std::chrono::steady_clock::now() < deadline) {
+            pollfd request{master_.get(), POLLIN | POLLOUT, 0};
+            if (poll(&request, 1, 100) <= 0) continue;
+            if (request.revents & POLLIN) readSome(std::chrono::steady_clock::now());
+            if (!(request.revents & POLLOUT)) continue;
+            const ssize_t count = ::write(master_.get(), bytes.data(), bytes.size());
+            if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
+        }
+        return bytes.empty();
+    }
     void resize(int columns, int rows) {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
@@ -162,13 +177,14 @@ class Session {
     }
 
     // The leader's next line: "pid N", "stopped", "exited N" or "signaled N".
-    std::string nextReport() {
+    // Unless told not to, it reads the terminal meanwhile.
+    std::string nextReport(bool readTerminal = true) {
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd fds[2] = {{report_.get(), POLLIN, 0}, {master_.get(), POLLIN, 0}};
             // Keep reading the terminal so the program never blocks on a full pty.
-            if (poll(fds, master_ ? 2 : 1, 100) <= 0) continue;
+            if (poll(fds, master_ && readTerminal ? 2 : 1, 100) <= 0) continue;
             if (fds[1].revents & POLLIN) readSome(std::chrono::steady_clock::now());
             if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
             char c;
@@ -575,5 +591,86 @@ TEST(TerminalPcTest, EscDelayValues) {
             << (value ? value : "(unset)");
     }
 }
+
+// A 22-cell field as the field editor keeps it, until Enter: each key past
+// the end is refused with the field editor's two-tone beep. Then its text
+// shows as FIELD=[...].
+void fillAField(TerminalPc& pc) {
+    std::string field;
+    for (;;) {
+        const pc::BiosKey key = pc.readKey(true);
+        if (key.character == '\r') break;
+        if (field.size() < 22) {
+            field += static_cast<char>(key.character);
+            continue;
+        }
+        pc.speakerOn(1193182.0 / 1331);
+        pc.busyWait(33);
+        pc.speakerOn(1193182.0 / 1587);
+        pc.busyWait(47);
+        pc.speakerOff();
+    }
+    drawText(pc, 2, 0, "FIELD=[" + field + "]");
+}
+
+TEST(TerminalPcTest, APasteIntoAFullFieldIsTakenAtOnceWithOneBeep) {
+    Session session(fillAField);
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+    // Every character after the 22nd is refused with a beep.
+    ASSERT_TRUE(session.paste(text + "\r")) << "the program stopped reading";
+    const auto done = session.waitFor("FIELD=[" + text.substr(0, 22) + "]", shown);
+    ASSERT_NE(done, std::string::npos) << printable(session.output().substr(shown));
+    const std::string between = session.output().substr(shown, done - shown);
+    EXPECT_EQ(std::count(between.begin(), between.end(), '\a'), 1) << "one beep for the paste";
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+TEST(TerminalPcTest, KeysAreReadWhileABeepSoundsSoALoneEscStaysEsc) {
+    Session session([](TerminalPc& pc) {
+        drawText(pc, 2, 0, "BEEPING");
+        pc.speakerOn(440);
+        pc.busyWait(1500);
+        pc.speakerOff();
+    });
+    ASSERT_NE(session.waitFor("BEEPING"), std::string::npos) << printable(session.output());
+    session.type("\x1B");
+    std::this_thread::sleep_for(4 * TerminalPc::escTimeout);
+    session.type("x");
+    // Esc, then x: not Alt-x, as when both are read together after the wait.
+    EXPECT_NE(session.waitFor("KEY1=2D78"), std::string::npos) << printable(session.output());
+    EXPECT_NE(session.output().find("KEY0=011B"), std::string::npos) << printable(session.output());
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+class TerminalPcUnreadTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead) {
+    Session session([](TerminalPc& pc) {
+        // Whole new screens, one after the other, until the terminal stops taking them.
+        for (uint8_t frame = 0;; ++frame) {
+            for (int row = 0; row < pc::TextVideo::rows; ++row) {
+                for (int column = 0; column < pc::TextVideo::columns; ++column) {
+                    pc.video().setCell(0, row, column, static_cast<uint8_t>('A' + frame % 26),
+                                       static_cast<uint8_t>(1 + frame % 15));
+                }
+            }
+            pc.pause(1);
+        }
+    });
+    ASSERT_NE(session.waitFor("AAAA"), std::string::npos) << printable(session.output());
+    // Nothing reads the terminal from here on: the program's writes fill it and wait.
+    std::this_thread::sleep_for(500ms);
+    kill(session.program(), GetParam());
+    EXPECT_EQ(session.nextReport(false), signaled(GetParam()));
+    expectSameSettings(session.current(), session.original());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcUnreadTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         signalName);
 
 }  // namespace

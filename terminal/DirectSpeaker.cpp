@@ -1,0 +1,43 @@
+#include "terminal/DirectSpeaker.h"
+
+namespace terminal {
+
+void DirectSpeaker::on(double frequency, Clock::time_point now) {
+    if (!on_) {
+        on_ = true;
+        absorbed_ = now < quietAt_;
+        absorbedEnd_ = now;
+    }
+    if (!absorbed_) sink_.speakerOn(frequency, speakerTime(now));
+}
+
+void DirectSpeaker::off(Clock::time_point now) {
+    if (!on_) return;
+    on_ = false;
+    if (absorbed_) {
+        absorbed_ = false;
+        quietAt_ = std::max(quietAt_, absorbedEnd_);
+        return;
+    }
+    quietAt_ = speakerTime(now);
+    sink_.speakerOff(quietAt_);
+}
+
+DirectSpeaker::Clock::time_point DirectSpeaker::waitEnds(Clock::duration length,
+                                                         Clock::time_point now) {
+    if (absorbed_) {
+        absorbedEnd_ += length;
+        return now;
+    }
+    ahead_ = speakerTime(now) + length;
+    return ahead_;
+}
+
+void DirectSpeaker::reset(Clock::time_point now) {
+    on_ = false;
+    absorbed_ = false;
+    ahead_ = now;
+    quietAt_ = now;
+}
+
+}  // namespace terminal
