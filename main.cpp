@@ -2,12 +2,15 @@
 // or one of the scripting commands.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "Version.h"
 #include "app/HallOfFameEditor.h"
 #include "cli/Directory.h"
 #include "cli/Failure.h"
+#include "cli/ImportCommand.h"
+#include "cli/ListCommand.h"
 #include "cli/Options.h"
 #include "terminal/Signals.h"
 #include "terminal/TerminalPc.h"
@@ -65,8 +68,22 @@ int main(int argc, char** argv) {
             break;
     }
     try {
+        std::string document;
+        if (options.mode == cli::Mode::import) document = cli::readDocument(options.importFile);
         if (!options.directory.empty()) cli::enterDirectory(options.directory);
-        return runEditor();
+        switch (options.mode) {
+            case cli::Mode::list:
+                cli::listPilots(options.directory, options.json, std::cout);
+                std::cout.flush();
+                if (!std::cout) throw cli::Failure("cannot write to standard output");
+                return 0;
+            case cli::Mode::import:
+                cli::importPilots(document, cli::documentName(options.importFile),
+                                  options.directory, std::cerr);
+                return 0;
+            default:
+                return runEditor();
+        }
     } catch (const cli::Failure& failure) {
         std::fprintf(stderr, "hofedit: %s\n", failure.what());
         return 1;

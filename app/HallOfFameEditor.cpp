@@ -3,7 +3,7 @@
 #include "app/ColorPairs.h"
 #include "app/EditForm.h"
 #include "app/RepeatedText.h"
-#include "dos/CopyFile.h"
+#include "app/StartUpFiles.h"
 #include "dos/FatalErrorReport.h"
 #include "pc/Cp437.h"
 
@@ -51,15 +51,9 @@ void HallOfFameEditor::startUp() {
 }
 
 bool HallOfFameEditor::hallOfFamePresent() {
-    std::string spec("HALLFAME\0", 9);
-    int16_t attribute = 63;
-    std::string name(13, ' ');
-    int16_t mode = dos::FileFinder::findFirst;
-    int16_t error = 0;
-    finder_.FindFile(spec, attribute, name, mode, error);
-    if (name.compare(0, spec.size(), spec) != 0) return false;
-    // Act on the entry that was found, whatever its case on disk.
-    hallOfFamePath_ = finder_.foundPath();
+    const auto found = findHallOfFame();
+    if (!found) return false;
+    hallOfFamePath_ = *found;
     return true;
 }
 
@@ -86,17 +80,8 @@ void HallOfFameEditor::showMissingFileBox() {
 void HallOfFameEditor::makeBackup() {
     console_.setColor(0, 0);
     console_.clearScreen();
-    // An existing backup under another case is the one to replace.
-    std::string spec("HALLFAME.BAK\0", 13);
-    int16_t attribute = 0x27;
-    std::string name(13, ' ');
-    int16_t mode = dos::FileFinder::findFirst;
-    int16_t error = 0;
-    dos::FileFinder backupFinder;
-    backupFinder.FindFile(spec, attribute, name, mode, error);
-    const std::string target = error == 0 ? backupFinder.foundPath() : "HALLFAME.BAK";
     // A failed copy goes unnoticed: the program carries on with the file as it is.
-    dos::copyFileReplacing(hallOfFamePath_, target);
+    backUpHallOfFame(hallOfFamePath_);
 }
 
 void HallOfFameEditor::browse() {

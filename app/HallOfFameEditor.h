@@ -4,7 +4,6 @@
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
 #include "dos/FileCalls.h"
-#include "dos/FindFile.h"
 #include "pc/Pc.h"
 #include "screen/DirectVideo.h"
 #include "screen/TextConsole.h"
@@ -38,7 +37,6 @@ class HallOfFameEditor {
     screen::DirectVideo video_;
     EditorState state_;
     BrowseScreen browseScreen_;
-    dos::FileFinder finder_;
     std::string hallOfFamePath_;
     std::string reportLine_;
     bool hallOfFameMissing_ = false;

@@ -9,6 +9,12 @@ namespace app {
 struct PilotRecord {
     static constexpr std::size_t size = 32;
     static constexpr std::size_t nameLength = 22;
+    static constexpr int pilotCount = 8;
+
+    // The 1-based byte position of pilot 1-8's record in the file.
+    static constexpr int32_t filePosition(int pilotNumber) {
+        return 3 + static_cast<int32_t>(size) * (pilotNumber - 1);
+    }
 
     std::array<uint8_t, nameLength> name{};
     int32_t totalScore = 0;

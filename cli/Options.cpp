@@ -17,6 +17,8 @@ constexpr std::array<option, 6> longOptions{{
     {"list", no_argument, nullptr, listOption},
     {"json", no_argument, nullptr, jsonOption},
     {"import", required_argument, nullptr, importOption},
+    // The editor's settings: a row here, a case in parseOptions, a line under
+    // "Editor:" in helpText.
     {nullptr, 0, nullptr, 0},
 }};
 // ":" first: a missing value is told from an unknown option.
@@ -104,6 +106,9 @@ const char* helpText() {
            "      --list --json     print them as JSON, one object per pilot\n"
            "      --import=FILE     write the pilots of a JSON file of that shape back\n"
            "                        (backup first; only changed pilots are written)\n"
+           "\n"
+           "Editor:\n"
+           "      DIRECTORY         work on the HALLFAME there, as if started there\n"
            "\n"
            "Information:\n"
            "  -h, --help            show this help and exit\n"

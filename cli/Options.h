@@ -12,6 +12,7 @@ struct Options {
     bool json = false;       // --list as JSON
     std::string importFile;  // --import
     std::string directory;   // where HALLFAME lies; empty for the current directory
+    // Settings of the editor itself follow here (one member per option).
 };
 
 // A command line that cannot be carried out; main says so and exits with 2.

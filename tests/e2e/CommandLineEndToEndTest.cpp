@@ -90,4 +90,86 @@ TEST_F(EndToEndTest, AfterTheMissingFileBoxStandardErrorNamesTheDirectory) {
     EXPECT_EQ(e2e::readText(dir.file("err.txt")), "hofedit: no HALLFAME in " + real + "\n");
 }
 
+// The scripting commands through the built binary: locale, directory,
+// relative paths, exit statuses and what they say.
+struct ScriptingTest : ::testing::Test {
+    testing_support::TempDir dir;
+    std::string game = dir.file("game");
+    void SetUp() override {
+        chmod(dir.path().c_str(), 0755);
+        ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    }
+};
+
+TEST_F(ScriptingTest, ListUsesTheLocalesCharacterSet) {
+    auto bytes = e2e::sampleBytes();
+    bytes[2 + 32 + 2] = 0x82;  // Ines becomes Inés
+    testing_support::writeBytes(game + "/HALLFAME", bytes);
+    const struct {
+        std::string locale, name;
+    } cases[] = {{"C.UTF-8", "Inés Marlowe"}, {"C", "In?s Marlowe"}};
+    for (const auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(runBinary(dir.path(), "--list game", out, err, "env LC_ALL=" + c.locale + " "),
+                  0);
+        EXPECT_EQ(err, "");
+        EXPECT_NE(out.find("\n 2  " + c.name + "        5  "), std::string::npos) << out;
+    }
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), "--list --json game", out, err, "env LC_ALL=C "), 0);
+    EXPECT_NE(out.find("\"name\": \"Inés Marlowe\""), std::string::npos);  // JSON is UTF-8 always
+    EXPECT_EQ(testing_support::readBytes(game + "/HALLFAME"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(game + "/HALLFAME.BAK"));
+}
+
+TEST_F(ScriptingTest, ImportTakesTheDocumentFromWhereTheUserIs) {
+    testing_support::writeBytes(game + "/HALLFAME", e2e::sampleBytes());
+    std::string out, err;
+    ASSERT_EQ(runBinary(dir.path(), "--list --json game", out, err), 0);
+    testing_support::writeBytes(dir.file("pilots.json"),
+                                std::vector<uint8_t>(out.begin(), out.end()));
+    EXPECT_EQ(runBinary(dir.path(), "--import pilots.json game", out, err), 0);
+    EXPECT_EQ(out + err, "");
+    EXPECT_EQ(testing_support::readBytes(game + "/HALLFAME"), e2e::sampleBytes());
+    EXPECT_EQ(testing_support::readBytes(game + "/HALLFAME.BAK"), e2e::sampleBytes());
+
+    testing_support::writeBytes(dir.file("one.json"),
+                                {'[', '{', '"', 'n', 'u', 'm', 'b', 'e', 'r', '"', ':', '8',
+                                 ',', '"', 'd', 'e', 'a', 'd', '"', ':', '3', '}', ']'});
+    EXPECT_EQ(runBinary(dir.path(), "--import=one.json game", out, err), 0);
+    EXPECT_EQ(err, "hofedit: pilot 8: dead 3 corrected to 0\n");
+    EXPECT_EQ(runBinary(dir.path(), "--import missing.json game", out, err), 1);
+    EXPECT_EQ(err, "hofedit: cannot read 'missing.json': No such file or directory\n");
+}
+
+TEST_F(ScriptingTest, FilesThatCannotBeUsedAreStatusOne) {
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), "--list game", out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "hofedit: cannot read 'game/HALLFAME': No such file or directory\n");
+
+    testing_support::writeBytes(game + "/HALLFAME", e2e::sampleBytes());
+    chmod((game + "/HALLFAME").c_str(), 0200);
+    EXPECT_EQ(runBinary(dir.path(), "--list game", out, err, nobody), 1);
+    EXPECT_EQ(err, "hofedit: cannot read 'game/HALLFAME': Permission denied\n");
+
+    // Readable but not writable: the import stops at the first record.
+    chmod((game + "/HALLFAME").c_str(), 0444);
+    chmod(game.c_str(), 0777);
+    testing_support::writeBytes(dir.file("one.json"),
+                                {'[', '{', '"', 'n', 'u', 'm', 'b', 'e', 'r', '"', ':', '1',
+                                 ',', '"', 'r', 'a', 'n', 'k', '"', ':', '2', '}', ']'});
+    chmod(dir.file("one.json").c_str(), 0644);
+    EXPECT_EQ(runBinary(dir.path(), "--import one.json game", out, err, nobody), 1);
+    EXPECT_EQ(err.substr(0, 35), "hofedit: cannot write 'game/HALLFAM");
+    EXPECT_EQ(testing_support::readBytes(game + "/HALLFAME"), e2e::sampleBytes());
+
+    chmod((game + "/HALLFAME").c_str(), 0644);
+    const std::string full = "cd " + shellQuote(dir.path()) + " && " + shellQuote(e2e::binary) +
+                             " --list game >/dev/full 2>full.txt";
+    const int status = std::system(full.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(e2e::readText(dir.file("full.txt")), "hofedit: cannot write to standard output\n");
+}
+
 }  // namespace

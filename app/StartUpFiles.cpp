@@ -1,0 +1,45 @@
+#include "app/StartUpFiles.h"
+
+#include <cstdint>
+
+#include "dos/CopyFile.h"
+#include "dos/FindFile.h"
+
+namespace app {
+
+namespace {
+
+struct Found {
+    int16_t error;
+    std::string name;  // 13 characters, the DOS name found
+    std::string path;  // as the file system spells it
+};
+
+// A find first for one name (spec ends in code 0) with the attribute mask.
+Found findFirst(std::string spec, int16_t attribute) {
+    Found found{0, std::string(13, ' '), {}};
+    int16_t mode = dos::FileFinder::findFirst;
+    dos::FileFinder finder;
+    finder.FindFile(spec, attribute, found.name, mode, found.error);
+    found.path = finder.foundPath();
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> findHallOfFame() {
+    const std::string spec("HALLFAME\0", 9);
+    const Found found = findFirst(spec, 63);
+    if (found.name.compare(0, spec.size(), spec) != 0) return std::nullopt;
+    // Act on the entry that was found, whatever its case on disk.
+    return found.path;
+}
+
+bool backUpHallOfFame(const std::string& hallOfFamePath) {
+    // An existing backup under another case is the one to replace.
+    const Found found = findFirst(std::string("HALLFAME.BAK\0", 13), 0x27);
+    const std::string target = found.error == 0 ? found.path : "HALLFAME.BAK";
+    return dos::copyFileReplacing(hallOfFamePath, target);
+}
+
+}  // namespace app
