@@ -37,6 +37,7 @@ need libclang-rt-dev links_fuzzer
 # Real terminal emulators on a virtual X server, real key events, screenshots.
 need xvfb command -v Xvfb
 need xdotool command -v xdotool
+need x11-xkb-utils command -v setxkbmap
 need x11-apps command -v xwd
 need netpbm command -v pnmtopng
 need xterm command -v xterm

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 #include "EmulatorSession.h"
 #include "RecordBytes.h"
@@ -72,6 +73,32 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
     std::copy(std::begin(score), std::end(score), expected.begin() + 24);
     EXPECT_EQ(session.file(), expected);
+}
+
+// With ESCDELAY far above the time a key takes to arrive, Esc ends the
+// editor at once only where the terminal reports Esc as a key of its own.
+TEST_P(EmulatorTest, EscWaitsForTheTimeoutOnlyWhereTheTerminalCannotTellEscApart) {
+    constexpr auto delay = 2000ms;
+    EmulatorSession session(*GetParam(), sample, {"ESCDELAY=" + std::to_string(delay.count())});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    const auto differences = session.waitForColours(pcScreenAfter(sample), 20s);
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+
+    const auto pressed = std::chrono::steady_clock::now();
+    session.display().keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pressed);
+    std::cout << "Esc to exit in " << GetParam()->name << ": " << took.count() << " ms\n";
+    if (GetParam()->keyboardProtocol) {
+        EXPECT_LT(took, delay / 2)
+            << GetParam()->name << " answers the keyboard protocol "
+            << "query: Esc needs no timeout, yet it took " << took.count() << " ms";
+    } else {
+        EXPECT_GE(took, delay) << GetParam()->name << " sends Esc as a bare byte: only the "
+                               << "timeout tells it from a key's sequence";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorTest,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "TmuxSession.h"
@@ -102,6 +103,7 @@ std::string outputPath(const std::string& what) {
 
 }  // namespace
 
+// Debian 12's xterm (379) and alacritty (0.11) predate the keyboard protocol.
 const Emulator xterm{"xterm", "xterm", false, xtermCommand};
 const Emulator kitty{"kitty", "kitty", true, kittyCommand};
 const Emulator alacritty{"alacritty", "alacritty", false, alacrittyCommand};
@@ -121,6 +123,10 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     // The status goes into place in one step, so a reader never sees half of it.
     const std::string script = "cd " + shellQuote(work) + " && env " + prefix + shellQuote(editor) +
                                " 2>err.txt; echo $? >status.part; mv status.part status";
+    // A layout with é on a key of its own: xdotool would otherwise bind it to a
+    // spare key for a moment, and a terminal that reads the changed keymap late
+    // drops the next character.
+    display_.run({"setxkbmap", "fr"});
     testing_support::Launch launch;
     launch.argv = emulator.commandLine(home, script);
     launch.environment = display_.environment({
@@ -179,7 +185,13 @@ std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
                                                        std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        auto differences = cellDifferences(readScreen(), expected);
+        std::vector<std::string> differences;
+        try {
+            differences = cellDifferences(readScreen(), expected);
+        } catch (const std::runtime_error& error) {
+            // kitty opens its window before it listens on the socket.
+            differences = {error.what()};
+        }
         if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -18,7 +18,7 @@ namespace emulators {
 struct Emulator {
     std::string name;
     std::string windowClass;  // as xdotool searches for it
-    bool readsBack;           // its screen can be read back as text with colours
+    bool keyboardProtocol;    // it answers the kitty keyboard protocol's query
     // Writes the emulator's configuration under home and gives the command
     // line that runs the shell script in it, in an 80 x 25 window.
     std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script);

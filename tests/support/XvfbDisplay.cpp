@@ -15,7 +15,7 @@ namespace testing_support {
 namespace {
 
 const char* const missingTools =
-    " (scripts/install-deps.sh installs xvfb, xdotool, x11-apps and netpbm)";
+    " (scripts/install-deps.sh installs xvfb, xdotool, x11-xkb-utils, x11-apps and netpbm)";
 
 // The display number Xvfb writes once it accepts clients; empty when it ends first.
 std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
