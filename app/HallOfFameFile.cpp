@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include "dos/ErrnoMessages.h"
 #include "failure/FatalError.h"
@@ -28,61 +30,130 @@ HallOfFameFile::~HallOfFameFile() {
 }
 
 void HallOfFameFile::open(const std::string& path) {
-    // O_NONBLOCK keeps a FIFO planted under the name from hanging the open;
-    // anything but a regular file is then refused like a directory.
-    constexpr int common = O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    // The type is checked on a descriptor that can neither write, nor block
+    // on a FIFO, nor wake a device.
+#ifdef O_PATH
+    constexpr int probeFlags = O_PATH | O_CLOEXEC;
+#else
+    constexpr int probeFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#endif
+    const int probe = calls_.open(path.c_str(), probeFlags, 0);
+    if (probe < 0) fail(dos::messageForOpenError(errno), openFileAt);
+    struct stat checked {};
+    const bool regular = calls_.fstat(probe, &checked) == 0 && S_ISREG(checked.st_mode);
+    calls_.close(probe);
+    if (!regular) fail(message::pathFileAccessError, openFileAt);
+
+    // O_NONBLOCK still guards against a FIFO put under the name since the check.
+    constexpr int common = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = -1;
     int error = 0;
     for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-        fd = calls_.open(path.c_str(), access | common, 0666);
+        fd = calls_.open(path.c_str(), access | common, 0);
         if (fd >= 0) break;
         error = errno;
-        if (!accessRefused(error) && error != EISDIR) break;
+        if (!accessRefused(error)) break;
     }
     if (fd < 0) fail(dos::messageForOpenError(error), openFileAt);
+    // The file opened must be the one checked, not one put there since.
     struct stat status {};
-    if (calls_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (calls_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino) {
         calls_.close(fd);
         fail(message::pathFileAccessError, openFileAt);
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
+    path_ = path;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
 }
 
 PilotRecord HallOfFameFile::readRecord(int32_t position) {
-    std::array<uint8_t, PilotRecord::size> bytes{};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = calls_.pread(fd_, bytes.data() + done, bytes.size() - done,
-                                         position - 1 + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail(dos::messageForTransferError(errno), readRecordAt);
-        }
-        if (got == 0) break;  // end of file: the rest stays 0
-        done += static_cast<std::size_t>(got);
-    }
+    RecordBytes bytes{};
+    if (const int failed = readAt(position - 1, bytes)) fail(failed, readRecordAt);
     return PilotRecord::fromBytes(bytes);
 }
 
 void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
-    const auto bytes = record.toBytes();
+    checkNameLeadsHere();
+    const off_t offset = position - 1;
+    // What is there now, to put back should the write fail part way.
+    struct stat before {};
+    if (calls_.fstat(fd_, &before) != 0) fail(dos::messageForTransferError(errno), writeRecordAt);
+    RecordBytes old{};
+    if (const int failed = readAt(offset, old)) fail(failed, writeRecordAt);
+
+    std::size_t written = 0;
+    int failed = writeAt(offset, record.toBytes(), written);
+    if (failed == 0) failed = flush();
+    if (failed != 0) {
+        if (written > 0) undoWrite(offset, old, before.st_size, written);
+        fail(failed, writeRecordAt);
+    }
+}
+
+// A name that is gone, or that leads to another file now, would take the
+// save somewhere the user will never find it.
+void HallOfFameFile::checkNameLeadsHere() {
+    struct stat named {};
+    if (calls_.stat(path_.c_str(), &named) != 0) {
+        fail(dos::messageForOpenError(errno), writeRecordAt);
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_) {
+        fail(message::pathFileAccessError, writeRecordAt);
+    }
+}
+
+int HallOfFameFile::readAt(off_t offset, RecordBytes& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = calls_.pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                          position - 1 + static_cast<off_t>(done));
+        const ssize_t got = calls_.pread(fd_, bytes.data() + done, bytes.size() - done,
+                                         offset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return dos::messageForTransferError(errno);
+        }
+        if (got == 0) break;  // end of file: the rest stays 0
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int HallOfFameFile::writeAt(off_t offset, std::span<const uint8_t> bytes, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = calls_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                          offset + static_cast<off_t>(written));
         if (put < 0) {
             if (errno == EINTR) continue;
-            fail(dos::messageForTransferError(errno), writeRecordAt);
+            return dos::messageForTransferError(errno);
         }
-        if (put == 0) fail(message::diskFull, writeRecordAt);
-        done += static_cast<std::size_t>(put);
+        if (put == 0) return message::diskFull;
+        written += static_cast<std::size_t>(put);
     }
-    // A save is only a save once it survives a crash or power loss.
-    if (calls_.fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
-        fail(dos::messageForTransferError(errno), writeRecordAt);
-    }
+    return 0;
+}
+
+// A save is only a save once it survives a crash or power loss.
+int HallOfFameFile::flush() {
+    if (calls_.fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS) return 0;
+    return dos::messageForTransferError(errno);
+}
+
+// Puts back the bytes the record had and the file's old length. A failure
+// here leaves the report as it is: the backup still holds the original.
+void HallOfFameFile::undoWrite(off_t offset, const RecordBytes& old, off_t oldSize,
+                               std::size_t written) {
+    // Only the bytes that were there go back; past them, the old length.
+    const auto existed = static_cast<std::size_t>(
+        std::clamp<off_t>(oldSize - offset, 0, static_cast<off_t>(old.size())));
+    std::size_t rewritten = 0;
+    if (writeAt(offset, std::span(old).first(existed), rewritten) != 0) return;
+    const bool grew = offset + static_cast<off_t>(written) > oldSize;
+    if (grew && calls_.ftruncate(fd_, oldSize) != 0) return;
+    flush();
 }
 
 void HallOfFameFile::close() {

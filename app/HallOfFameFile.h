@@ -1,5 +1,10 @@
 #pragma once
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/PilotRecord.h"
@@ -17,18 +22,36 @@ class HallOfFameFile {
     HallOfFameFile(const HallOfFameFile&) = delete;
     HallOfFameFile& operator=(const HallOfFameFile&) = delete;
 
-    // Read and write, else write-only, else read-only; a missing file is created empty.
+    // Read and write, else write-only, else read-only. Only a regular file is
+    // opened, its type checked before any open that could write, and a
+    // missing file is not created.
     void open(const std::string& path);
     // Bytes beyond the end of the file read as 0.
     PilotRecord readRecord(int32_t position);
     // Writes the 32 bytes and makes sure they are on the disk before returning.
+    // The name must still lead to the file that is open. A write that fails
+    // part way puts the old bytes back before the failure goes on, so the
+    // record is the old one or the new one, never a mix.
     void writeRecord(int32_t position, const PilotRecord& record);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
   private:
+    using RecordBytes = std::array<uint8_t, PilotRecord::size>;
+
+    void checkNameLeadsHere();
+    // Each returns 0 or the message number of the failure.
+    int readAt(off_t offset, RecordBytes& bytes);
+    int writeAt(off_t offset, std::span<const uint8_t> bytes, std::size_t& written);
+    int flush();
+    void undoWrite(off_t offset, const RecordBytes& old, off_t oldSize, std::size_t written);
+
     dos::FileCalls& calls_;
     int fd_ = -1;
+    std::string path_;
+    // The file that was opened, which the name must still lead to at a save.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 }  // namespace app

@@ -20,6 +20,12 @@ int FileCalls::fsync(int fd) {
 int FileCalls::fstat(int fd, struct stat* status) {
     return ::fstat(fd, status);
 }
+int FileCalls::stat(const char* path, struct stat* status) {
+    return ::stat(path, status);
+}
+int FileCalls::ftruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
 int FileCalls::close(int fd) {
     return ::close(fd);
 }

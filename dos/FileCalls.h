@@ -14,6 +14,8 @@ class FileCalls {
     virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
     virtual int fsync(int fd);
     virtual int fstat(int fd, struct stat* status);
+    virtual int stat(const char* path, struct stat* status);
+    virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
 
     static FileCalls& system();

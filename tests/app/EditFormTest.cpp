@@ -2,12 +2,17 @@
 // Esc and F1, and the bytes that reach the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
+#include "failure/FatalError.h"
 #include "pc/ScriptedPc.h"
 
 using testing_support::readBytes;
@@ -19,6 +24,20 @@ namespace {
 
 constexpr uint8_t editing = 0x71, shown = 0x1F;
 constexpr int chirpTones = 11;
+
+// Runs an action once, the first time the program waits for a key while the
+// form edits its first field: what happens to the file while a user types.
+class FormPc : public pc::ScriptedPc {
+  public:
+    std::function<void()> onceTheFormWaits;
+
+  protected:
+    void collectKeys(bool wait) override {
+        if (wait && onceTheFormWaits && video().attribute(0, 4, 24) == editing)
+            std::exchange(onceTheFormWaits, nullptr)();
+        ScriptedPc::collectKeys(wait);
+    }
+};
 
 class EditFormTest : public ::testing::Test {
   public:
@@ -247,6 +266,52 @@ TEST_F(EditFormTest, TypedAccentedLettersAreStoredAsTheirPcCodes) {
     run();
     EXPECT_EQ(recordOnDisk()[0], 0x82);
     EXPECT_EQ(pc.frames.back().rowText(5).substr(24, 4), "éOH");  // é is two bytes of UTF-8
+}
+
+// The file deleted, or another renamed over it, while the form is open: F1
+// ends in the report rather than in a save nobody will find, and the file
+// that stands under the name now keeps its bytes.
+TEST_F(EditFormTest, F1AfterTheFileVanishedOrWasReplacedEndsInTheReport) {
+    const struct {
+        const char* what;
+        bool replaced;
+        int message;
+    } cases[] = {
+        {"deleted", false, failure::message::pathNotFound},
+        {"renamed over", true, failure::message::pathFileAccessError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const std::vector<uint8_t> other{1, 2, 3};
+        writeBytes(here.file("HALLFAME"), testing_support::hallOfFame({plainPilot}));
+        FormPc typing;
+        typing.onceTheFormWaits = [&] {
+            if (c.replaced) {
+                writeBytes(here.file("OTHER"), other);
+                ASSERT_EQ(std::rename(here.file("OTHER").c_str(), here.file("HALLFAME").c_str()),
+                          0);
+            } else {
+                ASSERT_EQ(std::remove(here.file("HALLFAME").c_str()), 0);
+            }
+        };
+        typing.later().typeText("e").later().typeText("X").later().type(pc::Key::F1);
+        typing.later().type(pc::Key::Enter);
+        std::string report;
+        {
+            testing_support::ScopedChdir in(here.path());
+            app::HallOfFameEditor editor(typing);
+            ASSERT_NO_THROW(editor.run());
+            report = editor.reportLine();
+        }
+        EXPECT_EQ(report.rfind(failure::messageText(c.message) + " in module", 0), 0u) << report;
+        if (c.replaced) {
+            EXPECT_EQ(readBytes(here.file("HALLFAME")), other);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(here.file("HALLFAME")));
+        }
+        EXPECT_EQ(readBytes(here.file("HALLFAME.BAK")), testing_support::hallOfFame({plainPilot}));
+    }
 }
 
 }  // namespace

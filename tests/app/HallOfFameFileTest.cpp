@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "FatalMessage.h"
@@ -107,13 +109,16 @@ class FailingCalls : public dos::FileCalls {
   public:
     std::vector<int> refusedAccess;  // O_RDWR, O_WRONLY, O_RDONLY refused with EACCES
     int writeError = 0;
+    int writeErrors = -1;  // how many writes fail with writeError; all when negative
     bool shortWrite = false;
     int readError = 0;
     int syncError = 0;
+    int syncErrors = -1;
 
     int open(const char* path, int flags, mode_t mode) override {
+        // A path-only descriptor is never refused for its access: it has none.
         for (int access : refusedAccess) {
-            if ((flags & O_ACCMODE) == access) {
+            if ((flags & O_PATH) == 0 && (flags & O_ACCMODE) == access) {
                 errno = EACCES;
                 return -1;
             }
@@ -125,7 +130,8 @@ class FailingCalls : public dos::FileCalls {
             shortWrite = false;
             return FileCalls::pwrite(fd, buffer, count / 2, offset);
         }
-        if (writeError) {
+        if (writeError && writeErrors != 0) {
+            --writeErrors;
             errno = writeError;
             return -1;
         }
@@ -139,7 +145,8 @@ class FailingCalls : public dos::FileCalls {
         return FileCalls::pread(fd, buffer, count, offset);
     }
     int fsync(int fd) override {
-        if (syncError) {
+        if (syncError && syncErrors != 0) {
+            --syncErrors;
             errno = syncError;
             return -1;
         }
@@ -207,6 +214,183 @@ TEST(HallOfFameFileTest, DiskFailuresBecomeTheirMessages) {
             file.writeRecord(3, recordOf(9));
         });
         EXPECT_EQ(message, c.message) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails part way is undone before the report: the record on disk
+// is the old one, and a file that the write made longer has its old length.
+TEST(HallOfFameFileTest, AFailedSaveLeavesTheOldRecordNeverAMix) {
+    const struct {
+        const char* what;
+        std::size_t size;  // of the file
+        int position;
+        void (*arrange)(FailingCalls&);
+        int message;
+    } cases[] = {
+        {"short write, then disk full", 258, 35,
+         [](FailingCalls& c) { c.shortWrite = true, c.writeError = ENOSPC, c.writeErrors = 1; },
+         failure::message::diskFull},
+        {"short write, then I/O error", 258, 227,
+         [](FailingCalls& c) { c.shortWrite = true, c.writeError = EIO, c.writeErrors = 1; },
+         failure::message::deviceIoError},
+        {"written whole, the flush fails", 258, 3,
+         [](FailingCalls& c) { c.syncError = EIO, c.syncErrors = 1; },
+         failure::message::deviceIoError},
+        {"short write past the end, then disk full", 100, 131,
+         [](FailingCalls& c) { c.shortWrite = true, c.writeError = ENOSPC, c.writeErrors = 1; },
+         failure::message::diskFull},
+        {"short write across the end, then disk full", 110, 99,
+         [](FailingCalls& c) { c.shortWrite = true, c.writeError = EDQUOT, c.writeErrors = 1; },
+         failure::message::diskFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeBytes(dir.file("HALLFAME"), numbered(c.size));
+        FailingCalls calls;
+        app::HallOfFameFile file(calls);
+        file.open(dir.file("HALLFAME"));
+        c.arrange(calls);
+        EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(c.position, recordOf(0xA5)); }), c.message);
+        file.close();
+        EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(c.size));
+    }
+}
+
+// When the old bytes cannot be written back either, the report is the one
+// the failure itself gives.
+TEST(HallOfFameFileTest, AFailedUndoStillReportsTheFailure) {
+    TempDir dir;
+    writeBytes(dir.file("HALLFAME"), numbered(258));
+    FailingCalls calls;
+    app::HallOfFameFile file(calls);
+    file.open(dir.file("HALLFAME"));
+    calls.shortWrite = true, calls.writeError = ENOSPC;
+    EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(0xA5)); }),
+              failure::message::diskFull);
+}
+
+// Before each save the name must still lead to the file that is open; the
+// file that stands there now is never written.
+TEST(HallOfFameFileTest, ASaveIntoAVanishedOrReplacedFileEndsInTheReport) {
+    const struct {
+        const char* what;
+        void (*change)(const TempDir&);
+        int message;
+        bool nameRemains;
+    } cases[] = {
+        {"deleted", [](const TempDir& d) { ASSERT_EQ(unlink(d.file("HALLFAME").c_str()), 0); },
+         failure::message::pathNotFound, false},
+        {"moved away",
+         [](const TempDir& d) {
+             ASSERT_EQ(rename(d.file("HALLFAME").c_str(), d.file("ELSEWHERE").c_str()), 0);
+         },
+         failure::message::pathNotFound, false},
+        {"another file renamed over it",
+         [](const TempDir& d) {
+             writeBytes(d.file("NEW"), {1, 2, 3});
+             ASSERT_EQ(rename(d.file("NEW").c_str(), d.file("HALLFAME").c_str()), 0);
+         },
+         failure::message::pathFileAccessError, true},
+        {"a directory in its place",
+         [](const TempDir& d) {
+             ASSERT_EQ(unlink(d.file("HALLFAME").c_str()), 0);
+             ASSERT_EQ(mkdir(d.file("HALLFAME").c_str(), 0755), 0);
+         },
+         failure::message::pathFileAccessError, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeBytes(dir.file("HALLFAME"), numbered(258));
+        app::HallOfFameFile file;
+        file.open(dir.file("HALLFAME"));
+        c.change(dir);
+        const auto standing = std::filesystem::exists(dir.file("HALLFAME")) &&
+                                      std::filesystem::is_regular_file(dir.file("HALLFAME"))
+                                  ? readBytes(dir.file("HALLFAME"))
+                                  : std::vector<uint8_t>{};
+        EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(0xA5)); }), c.message);
+        file.close();
+        EXPECT_EQ(std::filesystem::exists(dir.file("HALLFAME")), c.nameRemains);
+        if (!standing.empty()) {
+            EXPECT_EQ(readBytes(dir.file("HALLFAME")), standing);
+        }
+        if (std::filesystem::exists(dir.file("ELSEWHERE"))) {
+            EXPECT_EQ(readBytes(dir.file("ELSEWHERE")), numbered(258));
+        }
+    }
+}
+
+// Every open the file makes, with its flags.
+class RecordingCalls : public dos::FileCalls {
+  public:
+    std::vector<int> openFlags;
+    int open(const char* path, int flags, mode_t mode) override {
+        openFlags.push_back(flags);
+        return FileCalls::open(path, flags, mode);
+    }
+};
+
+bool mayWrite(int flags) {
+    return (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Only a regular file is ever opened for writing, and opening never creates
+// a file: the type is checked first on a descriptor that cannot write.
+TEST(HallOfFameFileTest, NothingButARegularFileIsOpenedForWriting) {
+    const struct {
+        const char* what;
+        void (*make)(const TempDir&);
+        int message;
+    } cases[] = {
+        {"a regular file", [](const TempDir& d) { writeBytes(d.file("HALLFAME"), numbered(258)); },
+         0},
+        {"a link to a regular file",
+         [](const TempDir& d) {
+             writeBytes(d.file("REAL"), numbered(258));
+             ASSERT_EQ(symlink("REAL", d.file("HALLFAME").c_str()), 0);
+         },
+         0},
+        {"a link to /dev/zero",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/zero", d.file("HALLFAME").c_str()), 0); },
+         failure::message::pathFileAccessError},
+        {"a link to /dev/null",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.file("HALLFAME").c_str()), 0); },
+         failure::message::pathFileAccessError},
+        {"a FIFO", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("HALLFAME").c_str(), 0644), 0); },
+         failure::message::pathFileAccessError},
+        {"a directory",
+         [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("HALLFAME").c_str(), 0755), 0); },
+         failure::message::pathFileAccessError},
+        {"nothing", [](const TempDir&) {}, failure::message::pathNotFound},
+        {"a link to nothing",
+         [](const TempDir& d) { ASSERT_EQ(symlink("TARGET", d.file("HALLFAME").c_str()), 0); },
+         failure::message::pathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        RecordingCalls calls;
+        app::HallOfFameFile file(calls);
+        EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file("HALLFAME")); }), c.message);
+        ASSERT_FALSE(calls.openFlags.empty());
+        for (std::size_t i = 0; i < calls.openFlags.size(); ++i) {
+            const int flags = calls.openFlags[i];
+            EXPECT_EQ(flags & O_CREAT, 0) << "open " << i;
+            EXPECT_EQ(flags & O_TRUNC, 0) << "open " << i;
+            EXPECT_TRUE(!mayWrite(flags) || (c.message == 0 && i > 0)) << "open " << i;
+        }
+        if (c.message == 0) {
+            EXPECT_TRUE(mayWrite(calls.openFlags.back()));
+        }
+        file.close();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("TARGET")));
     }
 }
 
