@@ -28,8 +28,7 @@ void writeTable(const Pilots& pilots, const std::string& charset, std::ostream& 
     for (const auto& pilot : pilots) {
         std::vector<Cell> row{{std::to_string(pilot.number), 0, false}};
         // Every PC character takes one column, in whichever set it goes out.
-        row.push_back(
-            {utf8ToCharset(pilot.name, charset), characterCount(pilot.name), true});
+        row.push_back({utf8ToCharset(pilot.name, charset), characterCount(pilot.name), true});
         for (const int64_t number : pilot.numbers)
             row.push_back({std::to_string(number), 0, false});
         for (auto& cell : row)

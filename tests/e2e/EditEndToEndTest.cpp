@@ -26,14 +26,9 @@ TEST_F(EndToEndTest, EditANameAndAScoreThenSave) {
     session->keys({"Escape"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
 
-    auto expected = e2e::sampleBytes();
-    const std::string name(
-        "Z\x82"
-        "d Kowa\0             ",
-        22);
-    std::copy(name.begin(), name.end(), expected.begin() + 2);
-    const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
-    std::copy(std::begin(score), std::end(score), expected.begin() + 24);
+    // é is 82h (octal 202) in the PC character set.
+    const auto expected =
+        testing_support::withNameAndScore(e2e::sampleBytes(), 0, "Z\202d Kowa", 4242);
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), expected);
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.BAK")), e2e::sampleBytes());
 }

@@ -64,14 +64,8 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
     EXPECT_EQ(session.errorOutput(), "");
 
-    auto expected = sample;
-    const std::string name(
-        "Z\x82"
-        "d Kowa\0             ",
-        22);
-    std::copy(name.begin(), name.end(), expected.begin() + 2);
-    const uint8_t score[] = {0x92, 0x10, 0, 0};  // 4242
-    std::copy(std::begin(score), std::end(score), expected.begin() + 24);
+    // é is 82h (octal 202) in the PC character set.
+    const auto expected = testing_support::withNameAndScore(sample, 0, "Z\202d Kowa", 4242);
     EXPECT_EQ(session.file(), expected);
 }
 

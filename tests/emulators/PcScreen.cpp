@@ -270,20 +270,26 @@ std::vector<std::string> colourDifferences(const testing_support::Image& screens
                                       " instead of " + hex(wantBackground));
                 continue;
             }
-            const uint8_t character = expected.character(row, column);
-            const uint32_t wantForeground = pcPalette[attribute & 15];
-            if (character == 0x00 || character == 0x20 || character == 0xFF ||
-                wantForeground == wantBackground) {
-                continue;
-            }
-            // The palette colour whose blends lie nearest the glyph's pixels;
-            // the most inked pixel breaks ties between colours in one line
-            // with the background (grey and white on black).
             uint32_t inked = background;
             for (const auto& [pixel, count] : counts) {
                 if (colourDistance(pixel, background) > colourDistance(inked, background))
                     inked = pixel;
             }
+            const uint8_t character = expected.character(row, column);
+            const uint32_t wantForeground = pcPalette[attribute & 15];
+            if (character == 0x00 || character == 0x20 || character == 0xFF ||
+                wantForeground == wantBackground) {
+                // A faint edge of a neighbour's glyph may reach in; a glyph of its own may not.
+                constexpr double faint = 64.0 * 64.0;
+                if (colourDistance(inked, background) > faint) {
+                    differences.push_back(cellName(row, column) + ": " + hex(inked) +
+                                          " drawn where the cell is blank");
+                }
+                continue;
+            }
+            // The palette colour whose blends lie nearest the glyph's pixels;
+            // the most inked pixel breaks ties between colours in one line
+            // with the background (grey and white on black).
             if (inked == background) {
                 differences.push_back(cellName(row, column) + ": no glyph drawn");
                 continue;

@@ -1,5 +1,7 @@
 #include "RecordBytes.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 std::vector<uint8_t> recordBytes(const std::string& name, int32_t score, int16_t best, uint8_t rank,
@@ -26,6 +28,14 @@ std::vector<uint8_t> hallOfFame(const std::vector<std::vector<uint8_t>>& records
         file.insert(file.end(), record.begin(), record.end());
     }
     file.insert(file.end(), {0x11, 0x22, 0x33});
+    return file;
+}
+
+std::vector<uint8_t> withNameAndScore(std::vector<uint8_t> file, int pilot, const std::string& name,
+                                      int32_t score) {
+    const auto record = recordBytes(name + '\0', score, 0, 0, 0, 0, 0);
+    const auto at = file.begin() + 2 + 32 * pilot;
+    std::copy(record.begin(), record.begin() + 26, at);  // the name and the score
     return file;
 }
 

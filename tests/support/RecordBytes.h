@@ -14,4 +14,9 @@ std::vector<uint8_t> recordBytes(const std::string& name, int32_t score, int16_t
 // plain pilots), and a tail that must survive every write.
 std::vector<uint8_t> hallOfFame(const std::vector<std::vector<uint8_t>>& records);
 
+// The file with pilot n's (0-7) name and total score as the edit form saves
+// them: the name's CP437 bytes, a '\0' ending it, blanks up to 22 bytes.
+std::vector<uint8_t> withNameAndScore(std::vector<uint8_t> file, int pilot, const std::string& name,
+                                      int32_t score);
+
 }  // namespace testing_support
