@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -19,8 +20,8 @@ namespace {
 
 using terminal::KeyDecoder;
 
-// The shared forms alone, ^H as Backspace, and the key strings of terminals
-// whose entries differ from the shared forms.
+// The shared forms alone, ^H as Backspace, the key strings of terminals whose
+// entries differ from the shared forms, and input in other character sets.
 const std::vector<KeyDecoder::Options>& optionSets() {
     static const std::vector<KeyDecoder::Options> sets = [] {
         std::vector<KeyDecoder::Options> list(2);
@@ -28,6 +29,11 @@ const std::vector<KeyDecoder::Options>& optionSets() {
         for (const char* name :
              {"xterm-256color", "linux", "rxvt-unicode", "vt220", "putty", "screen", "konsole"}) {
             list.push_back(KeyDecoder::optionsForTerminal(name));
+        }
+        for (const char* codeset : {"ISO-8859-1", "ANSI_X3.4-1968"}) {
+            KeyDecoder::Options local = KeyDecoder::optionsForTerminal("xterm-256color");
+            local.localCharacters = KeyDecoder::charactersIn(codeset);
+            list.push_back(std::move(local));
         }
         return list;
     }();
