@@ -1,6 +1,7 @@
 #include "app/TextValue.h"
 
-#include <charconv>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -81,9 +82,11 @@ double textValue(std::string_view text) {
     }
 
     const std::string number = digits + "e" + std::to_string(scale);
-    double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
+    // strtod rather than from_chars, which not every standard library has for
+    // double; the text has no decimal point, so the locale does not matter.
+    errno = 0;
+    double value = std::strtod(number.c_str(), nullptr);
+    if (errno == ERANGE) {
         // The order of magnitude decides between too large and too small.
         value = scale + static_cast<long>(digits.size()) > 0 ? HUGE_VAL : 0.0;
     }

@@ -1,0 +1,276 @@
+// What the page tests and the benchmark share: the built page served on
+// loopback, Debian's Chromium driven by playwright-core, and runs of the
+// scripted PC to compare with.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
+export const webBuild = process.env.HOFEDIT_WEB_BUILD || path.join(sourceDir, 'build-web');
+const outputDir = process.env.HOFEDIT_WEB_OUTPUT || path.join(sourceDir, 'build-test', 'web-test-output');
+
+// The PC's 16 text colours, as the adapter's palette gives them.
+const PALETTE = [
+  [0x00, 0x00, 0x00], [0x00, 0x00, 0xAA], [0x00, 0xAA, 0x00], [0x00, 0xAA, 0xAA],
+  [0xAA, 0x00, 0x00], [0xAA, 0x00, 0xAA], [0xAA, 0x55, 0x00], [0xAA, 0xAA, 0xAA],
+  [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
+  [0xFF, 0x55, 0x55], [0xFF, 0x55, 0xFF], [0xFF, 0xFF, 0x55], [0xFF, 0xFF, 0xFF],
+];
+
+function missing(what) {
+  throw new Error(`web tests cannot run: ${what}`);
+}
+
+export function findChromium() {
+  if (process.env.HOFEDIT_CHROMIUM) return process.env.HOFEDIT_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    if (dir && fs.existsSync(candidate)) return candidate;
+  }
+  return missing('chromium is not installed (Debian package chromium; scripts/install-deps.sh installs it)');
+}
+
+async function loadPlaywright() {
+  try {
+    return (await import('playwright-core')).default;
+  } catch (error) {
+    return missing(`playwright-core is not installed: run "npm ci" in ${here} (make test does)`);
+  }
+}
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.ttf': 'font/ttf',
+};
+
+// A static server for the build folder on a free loopback port.
+export function serve(root) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
+}
+
+export async function launchChromium() {
+  const chromium = findChromium();
+  const { chromium: browserType } = await loadPlaywright();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hofedit-chromium-'));
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const context = await browserType.launchPersistentContext(profile, {
+    executablePath: chromium,
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1500, height: 1000 },
+    // Chromium refuses to start as root with its sandbox; anyone else keeps it.
+    chromiumSandbox: !root,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function harness() {
+  if (!fs.existsSync(path.join(webBuild, 'hofedit.wasm'))) {
+    missing(`${webBuild}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
+  }
+  const referenceTool = process.env.HOFEDIT_REFERENCE;
+  if (!referenceTool || !fs.existsSync(referenceTool)) {
+    missing('HOFEDIT_REFERENCE does not name the built web_reference tool (run through ctest)');
+  }
+  fs.mkdirSync(outputDir, { recursive: true });
+  const server = await serve(webBuild);
+  const browser = await launchChromium();
+  const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
+
+  async function open() {
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(server.url + 'index.html');
+    await page.waitForFunction(() => window.hofedit !== undefined);
+    page.setDefaultTimeout(15000);
+    const cdp = await browser.context.newCDPSession(page);
+
+    const self = {
+      evaluate: (fn, arg) => page.evaluate(fn, arg),
+      phase: () => page.evaluate(() => window.hofedit.phase()),
+      waitWaiting: () => page.waitForFunction(() => window.hofedit.waiting()),
+      cells: () => page.evaluate(() => window.hofedit.cells()),
+      text: (selector) => page.textContent(selector),
+      visible: (selector) => page.isVisible(selector),
+      click: (selector) => page.click(selector),
+      focused: () => page.evaluate(() => document.activeElement && document.activeElement.id),
+      memoryFile: async (name) => {
+        const bytes = await page.evaluate((n) => window.hofedit.memoryFile(n), name);
+        return bytes && Buffer.from(bytes);
+      },
+      async loadFile(bytes) {
+        await page.setInputFiles('#file-input', { name: 'HALLFAME', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
+        await self.waitWaiting();
+      },
+      // A key as the keyboard sends it; { key, code } for a character of
+      // another layout, sent as the browser's own key events.
+      async press(key, { ended = false } = {}) {
+        if (typeof key === 'string') {
+          await page.keyboard.press(key);
+        } else {
+          const event = { key: key.key, code: key.code, text: key.key, unmodifiedText: key.key };
+          await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+          await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code });
+        }
+        if (ended) await page.waitForFunction(() => window.hofedit.phase() === 'ended');
+        else await self.waitWaiting();
+      },
+      async screenshot(name) {
+        await page.locator('#screen').screenshot({ path: path.join(outputDir, name) });
+      },
+      // Blank cells show their background and full blocks their foreground,
+      // each in the palette's exact colour.
+      async checkPixels() {
+        const wrong = await page.evaluate((palette) => {
+          const canvas = document.getElementById('screen');
+          const image = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
+          const cells = window.hofedit.cells();
+          const found = [];
+          cells.forEach(([ch, attribute], cell) => {
+            let colour;
+            if (ch === 0x20 || ch === 0x00 || ch === 0xFF) colour = (attribute >> 4) & 7;
+            else if (ch === 0xDB && (attribute & 0x80) === 0) colour = attribute & 15;
+            else return;
+            const x0 = (cell % 80) * 9;
+            const y0 = Math.floor(cell / 80) * 16;
+            for (let y = y0; y < y0 + 16; ++y) {
+              for (let x = x0; x < x0 + 9; ++x) {
+                const i = (y * 720 + x) * 4;
+                const rgb = [image[i], image[i + 1], image[i + 2]];
+                if (rgb.some((v, k) => v !== palette[colour][k])) {
+                  found.push({ row: Math.floor(cell / 80) + 1, column: (cell % 80) + 1, x, y, rgb, want: palette[colour] });
+                  return;
+                }
+              }
+            }
+          });
+          return found;
+        }, PALETTE);
+        if (wrong.length) throw new Error(`pixels off the palette: ${JSON.stringify(wrong.slice(0, 5))}`);
+      },
+      async download(selector) {
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+        return fs.readFileSync(await download.path());
+      },
+      // Opens a file of the origin's private file system through a handle, as
+      // the browser's file picker gives one.
+      async openThroughHandle(bytes) {
+        await page.evaluate(async (data) => {
+          const root = await navigator.storage.getDirectory();
+          const handle = await root.getFileHandle('HALLFAME', { create: true });
+          const writable = await handle.createWritable();
+          await writable.write(new Uint8Array(data));
+          await writable.close();
+          window.hofedit.openHandle(handle);
+        }, Array.from(bytes));
+        await self.waitWaiting();
+        await page.focus('#screen');
+      },
+      async handleFile() {
+        return Buffer.from(await page.evaluate(async () => {
+          const root = await navigator.storage.getDirectory();
+          const file = await (await root.getFileHandle('HALLFAME')).getFile();
+          return Array.from(new Uint8Array(await file.arrayBuffer()));
+        }));
+      },
+      async close() {
+        if (problems.length) throw new Error(`errors on the page: ${problems.join('; ')}`);
+        await page.close();
+      },
+    };
+    return self;
+  }
+
+  // The same keys on the scripted PC, in a directory of its own; words as
+  // web_reference takes them.
+  function reference(file, words) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hofedit-reference-'));
+    try {
+      if (file) fs.writeFileSync(path.join(dir, 'HALLFAME'), file);
+      const out = execFileSync(referenceTool, [dir, ...words], { encoding: 'utf8' });
+      const result = JSON.parse(out);
+      result.file = file ? fs.readFileSync(path.join(dir, 'HALLFAME')) : null;
+      return result;
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  function sameScreen(cells, frame, what) {
+    if (frame === undefined) throw new Error(`${what}: the scripted PC showed no such screen`);
+    const expected = Buffer.from(frame, 'hex');
+    const differences = [];
+    cells.forEach(([ch, attribute], cell) => {
+      const [wantCh, wantAttribute] = [expected[cell * 2], expected[cell * 2 + 1]];
+      if (ch !== wantCh || attribute !== wantAttribute) {
+        differences.push(`row ${Math.floor(cell / 80) + 1} column ${(cell % 80) + 1}: ` +
+          `${ch.toString(16)}/${attribute.toString(16)} instead of ${wantCh.toString(16)}/${wantAttribute.toString(16)}`);
+      }
+    });
+    if (differences.length) {
+      throw new Error(`${what}: ${differences.length} cells differ, first ${differences.slice(0, 8).join('; ')}`);
+    }
+  }
+
+  // The scripted PC's speaker calls as the parts of sound they make: a run of
+  // the directly driven speaker lasts as long as the waits after it.
+  function segments(sounds) {
+    const parts = [];
+    let current = null;
+    for (const sound of sounds) {
+      if (sound.kind === 'on') {
+        if (current) parts.push(current);
+        current = { kind: 'speaker', frequency: sound.frequency, seconds: 0 };
+      } else if (sound.kind === 'wait') {
+        if (current) current.seconds += sound.milliseconds / 1000;
+      } else if (sound.kind === 'off' || sound.kind === 'silence') {
+        if (current) parts.push(current);
+        current = null;
+      } else if (sound.kind === 'queue') {
+        parts.push({ kind: 'tone', frequency: sound.frequency, seconds: sound.milliseconds / 1000 });
+      }
+    }
+    if (current) parts.push(current);
+    return parts;
+  }
+
+  return {
+    open,
+    reference,
+    sameScreen,
+    segments,
+    sample: () => Buffer.from(sample),
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}

@@ -1,0 +1,77 @@
+#include "web/BrowserPc.h"
+
+#include <cstdio>
+#include <string>
+
+#include "web/PageImports.h"
+
+namespace web {
+
+BrowserPc* BrowserPc::running_ = nullptr;
+
+BrowserPc::BrowserPc() {
+    running_ = this;
+}
+
+BrowserPc::~BrowserPc() {
+    if (running_ == this) running_ = nullptr;
+}
+
+bool BrowserPc::keyPressed(const KeyEvent& event) {
+    const auto key = browserKey(event);
+    if (!key) return false;
+    arrived_.push_back(*key);
+    return true;
+}
+
+void BrowserPc::present() {
+    const auto& cursor = video().cursor[0];
+    hofedit_present(video().memory.data(), cursor.row, cursor.column, video().cursorShape);
+}
+
+void BrowserPc::collectKeys(bool wait) {
+    for (;;) {
+        while (!arrived_.empty()) {
+            bufferKey(arrived_.front());
+            arrived_.pop_front();
+        }
+        if (keyBuffered() || !wait) return;
+        present();
+        hofedit_wait_for_key();
+    }
+}
+
+void BrowserPc::pause(double milliseconds) {
+    present();
+    if (milliseconds > 0) hofedit_sleep(milliseconds);
+}
+
+void BrowserPc::speakerOn(double frequency) {
+    hofedit_speaker_on(frequency);
+}
+
+void BrowserPc::speakerOff() {
+    hofedit_speaker_off();
+}
+
+void BrowserPc::busyWait(double milliseconds) {
+    present();
+    hofedit_busy_wait(milliseconds > 0 ? milliseconds : 0);
+}
+
+void BrowserPc::queueTone(double frequency, double milliseconds) {
+    present();
+    hofedit_queue_tone(frequency, milliseconds > 0 ? milliseconds : 0);
+}
+
+void BrowserPc::silenceTones() {
+    hofedit_silence_tones();
+}
+
+void BrowserPc::writeRedirectedOutput(std::string_view text) {
+    // Standard output is always the console here; this keeps the text visible
+    // in the browser's console should that change.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace web
