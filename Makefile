@@ -5,8 +5,13 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   ?= scratch/demo
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8000
+# Debian's emscripten runs its JavaScript tools with node and finds their
+# modules where Debian's node looks; a node from elsewhere needs telling.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build demo test deps build-deps bench format clean fuzz fuzz-build fuzz-long
+.PHONY: all build demo test deps build-deps bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench
 
 all: build
 
@@ -26,8 +31,9 @@ deps:
 build-deps:
 	scripts/install-deps.sh build
 
-test: deps build fuzz
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON
+test: deps build fuzz web web-test-deps
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON \
+	    -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
@@ -48,14 +54,36 @@ fuzz-long: deps fuzz-build
 	        $(FUZZ_BUILD)/long/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# Frame sizes, work per key and start-up time (Release build).
+# Frame sizes, work per key and start-up time (Release build); then the
+# browser build's size and its time from page load to the first frame.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
+	$(MAKE) --no-print-directory web-bench
+
+# The browser version: the page, its script and its WebAssembly module in WEB_BUILD.
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-deps:
+	scripts/install-deps.sh web
+
+# Serves the browser version on this machine only.
+web-demo: web
+	@echo "hofedit in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page tests' driver, as pinned in tests/web/package-lock.json.
+web-test-deps: deps
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+web-bench: web web-test-deps
+	node tests/web/bench.mjs $(WEB_BUILD)
 
 format:
-	find app cli dos failure fieldedit pc posix screen terminal tests bench fuzz main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app cli dos failure fieldedit pc posix screen terminal tests bench fuzz web main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) scratch
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) scratch

@@ -1,8 +1,8 @@
 #include "app/TextValue.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace app {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building (argument "build") or building and testing (no
-# argument, or "test") hofedit needs, where it is missing. On Debian as root
+# Installs what building (argument "build"), building the browser version
+# ("web") or building and testing (no argument, or "test") hofedit needs, where it is missing. On Debian as root
 # it uses apt-get; elsewhere it says what to install.
 set -euo pipefail
 
@@ -48,6 +48,19 @@ need fonts-dejavu-core test -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.t
 for package in libgl1 libegl1 libglx-mesa0 libegl-mesa0 libgl1-mesa-dri; do
     need "$package" installed "$package"
 done
+fi
+
+# The browser version: emscripten, the screen font, Python's web server for
+# make web-demo; its tests drive Debian's Chromium from Node.js.
+if [ "${1:-test}" = test ] || [ "${1:-test}" = web ]; then
+need emscripten command -v emcc
+need fonts-pc test -f /usr/share/fonts/pc/Px_IBM_VGA9.ttf
+need python3 command -v python3
+fi
+if [ "${1:-test}" = test ]; then
+need chromium command -v chromium
+need nodejs command -v node
+need npm command -v npm
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -156,7 +156,8 @@ std::optional<pc::BiosKey> characterKey(std::optional<Key> key, uint8_t characte
                                         const KeyEvent& event) {
     const uint8_t held = heldBits(event);
     if (key) {
-        if (auto direct = pc::pcKey(*key, {.shift = event.shift}); direct && direct->character == character)
+        if (auto direct = pc::pcKey(*key, {.shift = event.shift});
+            direct && direct->character == character)
             return pc::BiosKey{direct->scan, character, held};
     }
     if (character >= 0x20 && character < 0x7F) {
@@ -199,7 +200,8 @@ std::optional<pc::BiosKey> browserKey(const KeyEvent& event) {
     }
     if (!key) return std::nullopt;
     if (event.key == "Dead") return std::nullopt;
-    pc::Modifiers column{.shift = event.shift, .ctrl = event.ctrl && !event.altGraph,
+    pc::Modifiers column{.shift = event.shift,
+                         .ctrl = event.ctrl && !event.altGraph,
                          .alt = event.alt && !event.altGraph};
     // With NumLock off the keypad digits are cursor keys, as Shift makes them with it on.
     if (isKeypadDigitOrPeriod(*key) && !event.numLock) column.shift = !column.shift;

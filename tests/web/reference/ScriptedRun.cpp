@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         char* rest = nullptr;
         const auto word = static_cast<uint16_t>(std::strtoul(argv[i], &rest, 16));
-        const auto held = static_cast<uint8_t>(*rest == ':' ? std::strtoul(rest + 1, nullptr, 16) : 0);
+        const auto held =
+            static_cast<uint8_t>(*rest == ':' ? std::strtoul(rest + 1, nullptr, 16) : 0);
         pc.later();
         pc.type(word, held);
     }
