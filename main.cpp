@@ -19,11 +19,13 @@ namespace {
 
 int runEditor() {
     std::string reportLine;
+    std::string terminalNotice;
     bool reportOnScreen = false;
     bool hallOfFameMissing = false;
     int signal = 0;
     try {
         auto pc = terminal::TerminalPc::openControllingTerminal();
+        terminalNotice = pc->fallbackNotice();
         try {
             app::HallOfFameEditor editor(*pc);
             editor.run();
@@ -38,6 +40,7 @@ int runEditor() {
         std::fprintf(stderr, "%s\n", error.what());  // the message names the program
         return 1;
     }
+    if (!terminalNotice.empty()) std::fprintf(stderr, "%s\n", terminalNotice.c_str());
     if (signal != 0) terminal::raiseWithDefaultAction(signal);
     // The alternate screen that showed the box or the report is gone; say it once more.
     if (hallOfFameMissing)

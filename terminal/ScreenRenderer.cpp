@@ -1,9 +1,11 @@
 #include "terminal/ScreenRenderer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <vector>
 
-#include "pc/Cp437.h"
+#include "terminal/Terminfo.h"
 
 namespace terminal {
 
@@ -13,35 +15,17 @@ constexpr int pcColumns = pc::TextVideo::columns;
 constexpr int pcRows = pc::TextVideo::rows;
 
 // The PC's colour numbers in ANSI order: PC 1 is blue, ANSI 4; PC 4 is red, ANSI 1.
-constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};
-
-// DECSCUSR cursor styles.
-constexpr int blinkingBlock = 1;
-constexpr int blinkingUnderline = 3;
-
-int foregroundSgr(uint8_t attribute) {
-    const int colour = attribute & 0x0F;
-    return (colour >= 8 ? 90 : 30) + ansiColour[colour & 7];
-}
-int backgroundSgr(uint8_t attribute) {
-    return 40 + ansiColour[(attribute >> 4) & 7];
-}
-bool blinks(uint8_t attribute) {
-    return (attribute & 0x80) != 0;
-}
+constexpr std::array<int8_t, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int value) {
-    out += std::to_string(value);
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
 }
 
-void appendCup(std::string& out, int row, int column) {
-    out += "\x1B[";
-    if (row > 0 || column > 0) appendNumber(out, row + 1);
-    if (column > 0) {
-        out += ';';
-        appendNumber(out, column + 1);
-    }
-    out += 'H';
+// The parameters of an attribute sequence CSI parameters m.
+std::string_view parametersOf(std::string_view sequence) {
+    return sequence.substr(2, sequence.size() - 3);
 }
 
 std::size_t glyphCount(const std::string& utf8) {
@@ -91,6 +75,33 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 
 }  // namespace
 
+ScreenRenderer::ScreenRenderer(TerminalOutput output)
+    : output_(std::move(output)), pens_(pensFor(output_)) {}
+
+std::array<ScreenRenderer::Pen, 256> ScreenRenderer::pensFor(const TerminalOutput& output) {
+    std::array<Pen, 256> pens;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x07;
+        Pen& pen = pens[attribute];
+        pen.blink = (attribute & 0x80) != 0 && !output.blink.empty();
+        if (output.colours >= 16) {
+            pen.foreground = static_cast<int8_t>(ansiColour[foreground & 7] + (foreground & 8));
+        } else if (output.colours >= 8) {
+            // The bright half of the palette is the bold of the dark half.
+            pen.foreground = ansiColour[foreground & 7];
+            pen.bold = foreground >= 8 && !output.bold.empty();
+        } else {
+            // No colours: a light background shows as reverse video, bright as bold.
+            pen.bold = foreground >= 8 && !output.bold.empty();
+            pen.reverse = (background == 7 || (background != 0 && (foreground & 7) == 0)) &&
+                          !output.reverse.empty();
+        }
+        if (output.colours >= 8) pen.background = ansiColour[background];
+    }
+    return pens;
+}
+
 std::string ScreenRenderer::tooSmallNotice(TerminalSize size) {
     return "hofedit needs a terminal of at least " + std::to_string(pcColumns) + " \u00D7 " +
            std::to_string(pcRows) + ";\nthis one is " + std::to_string(size.columns) + " \u00D7 " +
@@ -112,7 +123,23 @@ void ScreenRenderer::invalidate() {
     pen_.reset();
     at_.reset();
     cursorShown_.reset();
-    cursorStyle_.reset();
+    cursorLook_.reset();
+}
+
+std::string ScreenRenderer::leaveSequence() const {
+    std::string out;
+    if (alternateCharset_) out += output_.leaveAlternateCharset;
+    if (pen_ != Pen{}) out += output_.resetAttributes;
+    if (lookChanged_) out += output_.cursorLookReset;
+    const bool lookLeft =
+        lookChanged_ && output_.showingSetsUnderline && cursorLook_ != Look::underline;
+    if (cursorShown_ != true || lookLeft) out += output_.showCursor;
+    return out;
+}
+
+std::string ScreenRenderer::fullLeaveSequence() const {
+    return output_.leaveAlternateCharset + output_.resetAttributes + output_.cursorLookReset +
+           output_.showCursor;
 }
 
 ScreenRenderer::Cell ScreenRenderer::cellAt(const pc::TextVideo& video, int row, int column) {
@@ -133,27 +160,36 @@ std::string ScreenRenderer::frame(const pc::TextVideo& video) {
 }
 
 void ScreenRenderer::drawNotice(std::string& out) {
-    out += "\x1B[?25l\x1B[0m\x1B[H\x1B[2J";
+    startFullRedraw(out);
     const auto lines = wrap(tooSmallNotice(size_), std::max(size_.columns, 1));
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(glyphCount(lines[i]));
-        appendCup(out, top + static_cast<int>(i), std::max(0, (size_.columns - width) / 2));
-        out += lines[i];
+        appendCursorAddress(out, top + static_cast<int>(i),
+                            std::max(0, (size_.columns - width) / 2));
+        out += output_.encode(lines[i]);
     }
     noticeShown_ = true;
     screenKnown_ = false;
-    pen_.reset();
     at_.reset();
-    cursorShown_ = false;
 }
 
 void ScreenRenderer::startFullRedraw(std::string& out) {
-    // Hidden while the screen is rebuilt; drawCursor shows it again.
-    out += "\x1B[?25l\x1B[0m\x1B[H\x1B[2J";
-    cursorShown_ = false;
-    pen_.reset();
-    at_ = Position{0, 0};
+    // Hidden while the screen is rebuilt; drawCursor shows it again. Erasing
+    // takes the default colours, as the shell left them.
+    out += output_.hideCursor;
+    cursorShown_ = output_.hideCursor.empty() ? std::optional<bool>() : false;
+    out += output_.resetAttributes;
+    if (alternateCharset_ || !output_.resetLeavesAlternateCharset)
+        out += output_.leaveAlternateCharset;
+    alternateCharset_ = false;
+    pen_ = Pen{};
+    out += output_.clearScreen;
+    if (output_.clearScreen.empty()) {
+        at_.reset();
+    } else {
+        at_ = Position{0, 0};
+    }
     screenKnown_ = true;
 }
 
@@ -169,10 +205,17 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
 }
 
 void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
-    setAttribute(out, cell.attribute);
-    pc::appendUtf8(out, pc::cp437ToUnicode(cell.character));
     shown_[row * pcColumns + column] = cell;
-    // With autowrap off the cursor stays on the last column; do not rely on it.
+    // Where the terminal would scroll, the corner stays blank.
+    if (output_.lastCellScrolls && row == size_.rows - 1 && column == size_.columns - 1) {
+        at_.reset();
+        return;
+    }
+    setPen(out, pens_[cell.attribute]);
+    const Glyph& glyph = output_.glyphs[cell.character];
+    setAlternateCharset(out, glyph.alternate);
+    out += glyph.text();
+    // At the last column the cursor stays or wraps: do not rely on it.
     if (column + 1 < size_.columns) {
         at_ = Position{row, column + 1};
     } else {
@@ -180,72 +223,142 @@ void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
     }
 }
 
+void ScreenRenderer::setAlternateCharset(std::string& out, bool on) {
+    if (alternateCharset_ == on) return;
+    out += on ? output_.enterAlternateCharset : output_.leaveAlternateCharset;
+    alternateCharset_ = on;
+}
+
+void ScreenRenderer::appendCursorAddress(std::string& out, int row, int column) const {
+    if (!output_.ansiCursorAddress) {
+        out += Terminfo::expand(output_.cursorAddress, row, column);
+        return;
+    }
+    // The ANSI form, its default parameters (1) left out.
+    out += "\x1B[";
+    if (row > 0 || column > 0) appendNumber(out, row + 1);
+    if (column > 0) {
+        out += ';';
+        appendNumber(out, column + 1);
+    }
+    out += 'H';
+}
+
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
     if (at_ && at_->row == row && at_->column == column) return;
     if (at_ && at_->row == row && at_->column < column) {
         const int gap = column - at_->column;
-        // Rewriting a few unchanged cells in the current colours is shorter than a move.
+        // Rewriting a few unchanged cells as they are is shorter than a move.
         bool rewrite = gap <= 3 && pen_.has_value();
         for (int c = at_->column; rewrite && c < column; ++c) {
             const Cell cell = cellAt(video, row, c);
-            rewrite = cell.attribute == *pen_ && pc::cp437ToUnicode(cell.character) < 0x80;
+            const Glyph& glyph = output_.glyphs[cell.character];
+            rewrite = pens_[cell.attribute] == *pen_ && glyph.alternate == alternateCharset_ &&
+                      glyph.length == 1;
         }
         if (rewrite) {
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
-        out += "\x1B[";
-        if (gap > 1) appendNumber(out, gap);
-        out += 'C';
-        at_->column = column;
-        return;
+        if (gap == 1 && !output_.cursorRight.empty()) {
+            out += output_.cursorRight;
+            at_->column = column;
+            return;
+        }
+        if (output_.ansiCursorRightBy) {
+            out += "\x1B[";
+            if (gap > 1) appendNumber(out, gap);
+            out += 'C';
+            at_->column = column;
+            return;
+        }
     }
-    appendCup(out, row, column);
+    appendCursorAddress(out, row, column);
     at_ = Position{row, column};
 }
 
-void ScreenRenderer::setAttribute(std::string& out, uint8_t attribute) {
-    if (pen_ == attribute) return;
-    std::string parameters;
-    const auto add = [&](int value) {
-        if (!parameters.empty()) parameters += ';';
-        appendNumber(parameters, value);
-    };
-    if (!pen_) {
-        add(0);  // also clears bold, underline and the like left by others
-        add(foregroundSgr(attribute));
-        add(backgroundSgr(attribute));
-        if (blinks(attribute)) add(5);
+void ScreenRenderer::setPen(std::string& out, Pen pen) {
+    if (pen_ == pen) return;
+    if (output_.combinedAttributes) {
+        // One CSI ... m with the differences; 0 first where the state is unknown.
+        std::string parameters;
+        const auto add = [&](std::string_view value) {
+            if (!parameters.empty()) parameters += ';';
+            parameters += value;
+        };
+        Pen from;
+        if (pen_) {
+            from = *pen_;
+        } else {
+            add("0");
+        }
+        if (pen.bold != from.bold) add(pen.bold ? parametersOf(output_.bold) : "22");
+        if (pen.blink != from.blink) add(pen.blink ? parametersOf(output_.blink) : "25");
+        if (pen.reverse != from.reverse) add(pen.reverse ? parametersOf(output_.reverse) : "27");
+        if (pen.foreground != from.foreground) {
+            add(pen.foreground < 0 ? "39" : parametersOf(output_.foreground[pen.foreground]));
+        }
+        if (pen.background != from.background) {
+            add(pen.background < 0 ? "49" : parametersOf(output_.background[pen.background]));
+        }
+        out += "\x1B[";
+        out += parameters;
+        out += 'm';
     } else {
-        if (blinks(attribute) != blinks(*pen_)) add(blinks(attribute) ? 5 : 25);
-        if (foregroundSgr(attribute) != foregroundSgr(*pen_)) add(foregroundSgr(attribute));
-        if (backgroundSgr(attribute) != backgroundSgr(*pen_)) add(backgroundSgr(attribute));
+        // The entry's own strings: an attribute is turned off by resetting them all.
+        Pen from;
+        const bool reset = !pen_ || (pen_->bold && !pen.bold) || (pen_->blink && !pen.blink) ||
+                           (pen_->reverse && !pen.reverse) ||
+                           (pen_->foreground >= 0 && pen.foreground < 0) ||
+                           (pen_->background >= 0 && pen.background < 0);
+        if (reset) {
+            out += output_.resetAttributes;
+            if (output_.resetLeavesAlternateCharset) alternateCharset_ = false;
+        } else {
+            from = *pen_;
+        }
+        if (pen.bold && !from.bold) out += output_.bold;
+        if (pen.blink && !from.blink) out += output_.blink;
+        if (pen.reverse && !from.reverse) out += output_.reverse;
+        if (pen.foreground != from.foreground && pen.foreground >= 0)
+            out += output_.foreground[pen.foreground];
+        if (pen.background != from.background && pen.background >= 0)
+            out += output_.background[pen.background];
     }
-    out += "\x1B[" + parameters + "m";
-    pen_ = attribute;
+    pen_ = pen;
 }
 
 void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {
     const auto& cursor = video.cursor[0];
     const bool visible = video.cursorVisible() && cursor.row < pcRows && cursor.column < pcColumns;
     if (!visible) {
-        if (cursorShown_ != false) out += "\x1B[?25l";
-        cursorShown_ = false;
+        if (cursorShown_ != false && !output_.hideCursor.empty()) {
+            out += output_.hideCursor;
+            cursorShown_ = false;
+        }
         return;
     }
     const int start = (video.cursorShape >> 8) & 0x1F;
     const int end = video.cursorShape & 0x1F;
     // One or two scan lines is the underline cursor; anything taller reads as a block.
-    const int style = end - start + 1 <= 2 ? blinkingUnderline : blinkingBlock;
-    if (cursorStyle_ != style) {
-        out += "\x1B[";
-        appendNumber(out, style);
-        out += " q";
-        cursorStyle_ = style;
-    }
+    const Look look = end - start + 1 <= 2 ? Look::underline : Look::block;
     moveTo(out, video, cursor.row, cursor.column);
-    if (cursorShown_ != true) out += "\x1B[?25h";
-    cursorShown_ = true;
+    if (cursorShown_ != true) {
+        out += output_.showCursor;
+        cursorShown_ = true;
+        if (output_.showingSetsUnderline) {
+            cursorLook_ = Look::underline;
+        } else if (output_.showingResetsLook) {
+            cursorLook_.reset();
+        }
+    }
+    if (cursorLook_ != look) {
+        const std::string& sequence =
+            look == Look::block ? output_.blockCursor : output_.underlineCursor;
+        out += sequence;
+        lookChanged_ = lookChanged_ || !sequence.empty();
+        cursorLook_ = look;
+    }
 }
 
 }  // namespace terminal

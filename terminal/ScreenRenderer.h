@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/TextVideo.h"
+#include "terminal/TerminalOutput.h"
 
 namespace terminal {
 
@@ -14,12 +15,17 @@ struct TerminalSize {
     friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// Turns video page 0 into the bytes that bring a terminal up to date. It keeps
-// a copy of what the terminal shows, so a frame carries only the cells that
-// changed, the shortest cursor moves and colour changes as differences.
-// The terminal is expected to be in UTF-8 with autowrap off.
+// Turns video page 0 into the bytes that bring a terminal up to date, in the
+// terminal's own sequences and character set. It keeps a copy of what the
+// terminal shows, so a frame carries only the cells that changed, the
+// shortest cursor moves and attribute changes as differences.
+// The terminal is expected to have autowrap off where it can.
 class ScreenRenderer {
   public:
+    // The forms xterm-compatible terminals share, in UTF-8.
+    ScreenRenderer() = default;
+    explicit ScreenRenderer(TerminalOutput output);
+
     // The bytes that make the terminal show page 0 as it is now (empty when
     // nothing changed). While the terminal is too small, a notice instead.
     std::string frame(const pc::TextVideo& video);
@@ -29,7 +35,14 @@ class ScreenRenderer {
     // it): the next frame redraws everything.
     void invalidate();
     bool tooSmall() const;
+    // What undoes the attributes and cursor looks the frames have set; to be
+    // sent before the terminal's modes are put back.
+    std::string leaveSequence() const;
+    // The same for any state the frames may have left: for a crash, when
+    // nothing is known.
+    std::string fullLeaveSequence() const;
     TerminalSize size() const { return size_; }
+    const TerminalOutput& output() const { return output_; }
 
     // What is shown while the terminal is too small for the PC screen; lines
     // are separated by \n.
@@ -45,6 +58,18 @@ class ScreenRenderer {
         int row = 0;
         int column = 0;
     };
+    // The terminal's attributes: ANSI colour numbers (-1 the default), bold, blink, reverse.
+    struct Pen {
+        int8_t foreground = -1;
+        int8_t background = -1;
+        bool bold = false;
+        bool blink = false;
+        bool reverse = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    enum class Look { underline, block };
+
+    static std::array<Pen, 256> pensFor(const TerminalOutput& output);
 
     static Cell cellAt(const pc::TextVideo& video, int row, int column);
     void drawNotice(std::string& out);
@@ -52,18 +77,25 @@ class ScreenRenderer {
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
     void drawCursor(std::string& out, const pc::TextVideo& video);
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
-    void setAttribute(std::string& out, uint8_t attribute);
+    void setPen(std::string& out, Pen pen);
+    void setAlternateCharset(std::string& out, bool on);
     void put(std::string& out, int row, int column, Cell cell);
+    void appendCursorAddress(std::string& out, int row, int column) const;
+
+    TerminalOutput output_;
+    std::array<Pen, 256> pens_ = pensFor(output_);
 
     std::array<Cell, pc::TextVideo::columns * pc::TextVideo::rows> shown_{};
     TerminalSize size_{};
     bool screenKnown_ = false;
     bool noticeShown_ = false;
     // The terminal's state as far as we know it; empty means unknown.
-    std::optional<uint8_t> pen_;
+    std::optional<Pen> pen_;
+    bool alternateCharset_ = false;
     std::optional<Position> at_;
     std::optional<bool> cursorShown_;
-    std::optional<int> cursorStyle_;
+    std::optional<Look> cursorLook_;
+    bool lookChanged_ = false;  // a look was set that leaving must undo
 };
 
 }  // namespace terminal

@@ -24,22 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Terminfo padding ("$<5>", "$<2*/>") is a delay for tputs, not text to send.
-std::string withoutPadding(std::string_view capability) {
-    std::string out;
-    for (std::size_t i = 0; i < capability.size(); ++i) {
-        if (capability.compare(i, 2, "$<") == 0) {
-            const auto end = capability.find('>', i);
-            if (end != std::string_view::npos) {
-                i = end;
-                continue;
-            }
-        }
-        out += capability[i];
-    }
-    return out;
-}
-
 struct KeypadTransmit {
     std::string on;
     std::string off;
@@ -50,22 +34,35 @@ struct KeypadTransmit {
 // unknown the ones most terminals use.
 KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
     if (entry) {
-        return {withoutPadding(entry->keypadTransmitOn()),
-                withoutPadding(entry->keypadTransmitOff())};
+        return {Terminfo::withoutPadding(entry->keypadTransmitOn()),
+                Terminfo::withoutPadding(entry->keypadTransmitOff())};
     }
     return {"\x1B[?1h\x1B=", "\x1B[?1l\x1B>"};
 }
 
-// Every mode the program changes, with its undo; teardown runs the undos in reverse.
-TerminalModes programModes(const std::optional<Terminfo>& entry) {
+// The terminal's output strings; a terminal that cannot place the cursor is no terminal to run on.
+TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry) {
+    try {
+        return TerminalOutput::forEntry(entry, terminalName, TerminalOutput::localeCodeset());
+    } catch (const UnusableTerminal& error) {
+        throw NoTerminal(error.what());
+    }
+}
+
+// Every mode the program changes, with its undo; teardown runs the undos in
+// reverse. The renderer undoes the attributes and cursor looks it set itself.
+TerminalModes programModes(const TerminalOutput& output, const std::optional<Terminfo>& entry) {
     const KeypadTransmit keypad = keypadTransmitFor(entry);
     TerminalModes modes;
-    modes.push("\x1B[?1049h", "\x1B[?1049l");  // alternate screen
-    modes.push("\x1B[?7l", "\x1B[?7h");        // no autowrap: the last column is safe to write
+    if (!output.enterAlternateScreen.empty()) {
+        modes.push(output.enterAlternateScreen, output.leaveAlternateScreen);
+    } else {
+        // No alternate screen: leave a clear screen rather than the form on it.
+        modes.push("", output.clearScreen);
+    }
+    modes.push(output.enableAlternateCharset, "");      // line drawing where the locale lacks it
+    modes.push(output.autowrapOff, output.autowrapOn);  // the last column is safe to write
     modes.push(keypad.on, keypad.off);
-    modes.push("", "\x1B[0 q");            // the renderer sets cursor styles
-    modes.push("\x1B[?25l", "\x1B[?25h");  // the renderer shows the cursor when it is visible
-    modes.push("\x1B[0m\x1B[H\x1B[2J", "\x1B[0m");  // the renderer sets colours
     return modes;
 }
 
@@ -74,7 +71,10 @@ std::optional<Terminfo> entryFor(const char* terminalName) {
     const auto keys = KeyDecoder::terminfoCapabilities();
     std::vector<std::string_view> names(keys.begin(), keys.end());
     names.insert(names.end(), {"smkx", "rmkx"});
-    return Terminfo::load(terminalName, names);
+    const auto output = TerminalOutput::terminfoStrings();
+    names.insert(names.end(), output.begin(), output.end());
+    return Terminfo::load(terminalName, names, TerminalOutput::terminfoNumbers(),
+                          TerminalOutput::terminfoFlags());
 }
 
 termios settingsOf(int fd) {
@@ -137,17 +137,19 @@ std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal() {
 TerminalPc::TerminalPc(int terminalFd) : TerminalPc(terminalFd, terminalNameFromEnvironment()) {}
 
 TerminalPc::TerminalPc(int terminalFd, const char* terminalName)
-    : TerminalPc(terminalFd, entryFor(terminalName)) {}
+    : TerminalPc(terminalFd, terminalName, entryFor(terminalName)) {}
 
-TerminalPc::TerminalPc(int terminalFd, const std::optional<Terminfo>& entry)
+TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
+                       const std::optional<Terminfo>& entry)
     : fd_(terminalFd),
       raw_(terminalFd, settingsOf(terminalFd)),
-      modes_(programModes(entry)),
+      renderer_(outputFor(terminalName, entry)),
       decoder_(KeyDecoder::optionsFor(entry)),
       bell_([this] { ringBell(); }),
       tones_(bell_),
       speaker_(bell_),
       escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))) {
+    modes_ = programModes(renderer_.output(), entry);
     try {
         enterTerminal();
     } catch (const TerminationRequested&) {
@@ -170,7 +172,8 @@ void TerminalPc::restore() noexcept {
 
 void TerminalPc::enterTerminal() {
     active_ = true;
-    signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
+    signals_.armCrashRestore(fd_, renderer_.fullLeaveSequence() + modes_.undoSequence(),
+                             raw_.original());
     // Writes never block, so that a signal is seen while the terminal is not read.
     fileFlags_ = fcntl(fd_, F_GETFL);
     if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
@@ -187,7 +190,7 @@ void TerminalPc::leaveTerminal() noexcept {
     if (!active_) return;
     active_ = false;
     signals_.disarmCrashRestore();
-    writeQuietly(modes_.undoSequence());
+    writeQuietly(renderer_.leaveSequence() + modes_.undoSequence());
     raw_.leave();
     if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_);
 }

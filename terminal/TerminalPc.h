@@ -65,6 +65,9 @@ class TerminalPc final : public pc::Pc {
     // Puts the terminal back as it was found (modes, settings, signal
     // dispositions). Idempotent; after it nothing more is drawn.
     void restore() noexcept;
+    // What to say on standard error after the terminal is restored when no
+    // terminfo entry was found for it; empty otherwise.
+    std::string fallbackNotice() const { return renderer_.output().fallbackNotice(); }
 
     // pc::Pc
     void speakerOn(double frequency) override;
@@ -84,7 +87,7 @@ class TerminalPc final : public pc::Pc {
   private:
     using Clock = std::chrono::steady_clock;
 
-    TerminalPc(int terminalFd, const std::optional<Terminfo>& entry);
+    TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry);
     void enterTerminal();
     void leaveTerminal() noexcept;
     void stopForJobControl();

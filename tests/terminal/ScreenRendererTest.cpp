@@ -268,7 +268,7 @@ TEST(ScreenRendererTest, ForegroundSgrCodes) {
         video.setCell(0, 0, 0, 'A', static_cast<uint8_t>(colour.pc));
         const std::string out = renderer.frame(video);
         const int code = colour.ansi < 8 ? 30 + colour.ansi : 90 + colour.ansi - 8;
-        EXPECT_NE(out.find("\x1B[0;" + std::to_string(code) + ";40mA"), std::string::npos)
+        EXPECT_NE(out.find("\x1B[" + std::to_string(code) + ";40mA"), std::string::npos)
             << colour.name << ": " << printable(out.substr(0, 40));
     }
     for (int background = 0; background < 8; ++background) {
@@ -276,8 +276,7 @@ TEST(ScreenRendererTest, ForegroundSgrCodes) {
         ScreenRenderer renderer;
         video.setCell(0, 0, 0, 'A', static_cast<uint8_t>(background << 4 | 0x8F));
         const std::string out = renderer.frame(video);
-        const std::string expected =
-            "\x1B[0;97;" + std::to_string(40 + ansiFor(background)) + ";5mA";
+        const std::string expected = "\x1B[5;97;" + std::to_string(40 + ansiFor(background)) + "mA";
         EXPECT_NE(out.find(expected), std::string::npos)
             << colours[background].name << ": " << printable(out.substr(0, 40));
     }
@@ -583,5 +582,43 @@ TEST(ScreenRendererTest, InvalidateRedrawsEverything) {
     EXPECT_TRUE(screen.cursorVisible);
     EXPECT_EQ(screen.cursorStyle, 1);
 }
+
+}  // namespace
+
+namespace {
+
+// Box lines, é, control-code glyphs and a shade in the locale's character
+// set: as they are in UTF-8, natively where the set has them, then through
+// the terminal's line drawing, then as the nearest ASCII.
+struct LocaleCase {
+    const char* name;
+    const char* codeset;
+    bool lineDrawing;
+    const char* expected;
+};
+const LocaleCase localeCases[] = {
+    {"UTF-8", "UTF-8", true, "\u2554\u2550\u2557\u00E9\u263A\u266A\u2502\u00B0\u2591\u00A3\x1B[H"},
+    {"ISO-8859-1", "ISO-8859-1", true,
+     "\x1B(0lqk\x1B(B\xE9o*\x1B(0x\x1B(B\xB0\x1B(0a\x1B(B\xA3\x1B[H"},
+    {"C", "ANSI_X3.4-1968", true, "\x1B(0lqk\x1B(Beo*\x1B(0xfa}\x1B[H"},
+    {"C without line drawing", "ANSI_X3.4-1968", false, "+=+eo*|o#L\x1B[H"},
+};
+
+class ScreenRendererLocaleTest : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ScreenRendererLocaleTest, GlyphsInTheLocalesCharacterSet) {
+    const auto& c = GetParam();
+    auto output = terminal::TerminalOutput::forTerminal("xterm-256color", c.codeset);
+    if (!c.lineDrawing) output.glyphs = terminal::TerminalOutput::glyphsFor(c.codeset, {});
+    ScreenRenderer renderer(output);
+    pc::TextVideo video;
+    renderer.frame(video);
+    const uint8_t codes[] = {0xC9, 0xCD, 0xBB, 0x82, 0x01, 0x0D, 0xB3, 0xF8, 0xB0, 0x9C};
+    for (int i = 0; i < 10; ++i) video.setCell(0, 0, i, codes[i], 0x07);
+    EXPECT_EQ(printable(renderer.frame(video)), printable(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ScreenRendererLocaleTest, testing::ValuesIn(localeCases),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Escaped.h"
+#include "PseudoTerminalPair.h"
 #include "terminal/TerminalPc.h"
 
 namespace {
@@ -87,17 +88,12 @@ class Session {
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {}) {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        int master = -1;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-            ADD_FAILURE() << "openpty: " << std::strerror(errno);
-            return;
-        }
-        master_ = FileDescriptor(master);
-        slave_ = FileDescriptor(slave);
+        auto pty = testing_support::openPseudoTerminal();
+        if (!pty.master) return;
+        master_ = std::move(pty.master);
+        slave_ = std::move(pty.slave);
+        const int master = master_.get();
+        const int slave = slave_.get();
         tcgetattr(slave, &original_);
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
@@ -230,7 +226,9 @@ class Session {
             tcsetpgrp(slave, getpid());
             sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
             ::close(slave);
-            setenv("TERM", "xterm", 1);  // known keypad strings whatever runs the tests
+            // Known keypad strings and character set whatever runs the tests.
+            setenv("TERM", "xterm", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("ESCDELAY");
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             _exit(runProgram(then));
@@ -303,8 +301,10 @@ TEST(TerminalPcTest, RunsOnTheAlternateScreenAndPutsEverythingBack) {
     EXPECT_EQ(session.nextReport(), "exited 0");
     session.drain();
     const std::string teardown = session.output().substr(shown);
-    // Undone in the reverse order of setting up, the alternate screen last.
-    const std::string undo = "\x1B[0m\x1B[?25h\x1B[0 q\x1B[?1l\x1B>\x1B[?7h" + leaveAlternate;
+    // Only what was set is undone (the colours, the cursor's look), in the
+    // reverse order of setting up, the alternate screen last.
+    const std::string undo =
+        "\x1B(B\x1B[m\x1B[2 q\x1B[?1l\x1B>\x1B[?7h" + leaveAlternate + "\x1B[23;0;0t";
     EXPECT_NE(teardown.find(undo), std::string::npos) << printable(teardown);
     expectSameSettings(session.current(), session.original());
 }

@@ -1,0 +1,443 @@
+#include "terminal/TerminalOutput.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "pc/Cp437.h"
+#include "terminal/Terminfo.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr std::string_view outputStrings[] = {
+    "smcup", "rmcup", "clear", "enacs", "smam",  "rmam",  "civis", "cnorm",
+    "cvvis", "Ss",    "Se",    "cup",   "cuf1",  "cuf",   "sgr0",  "bold",
+    "blink", "rev",   "setaf", "setab", "smacs", "rmacs", "acsc",
+};
+constexpr std::string_view outputNumbers[] = {"colors"};
+constexpr std::string_view outputFlags[] = {"am", "xenl", "hc"};
+
+// Terminals whose entries lack the Ss extension though they take DECSCUSR.
+bool takesDecscusr(std::string_view name) {
+    constexpr std::string_view families[] = {
+        "xterm", "rxvt-unicode", "konsole", "alacritty", "foot",    "st-",
+        "tmux",  "vte",          "gnome",   "mintty",    "wezterm",
+    };
+    return name == "st" || std::any_of(std::begin(families), std::end(families),
+                                       [&](std::string_view f) { return name.starts_with(f); });
+}
+
+bool isUtf8(std::string_view codeset) {
+    std::string letters;
+    for (char c : codeset) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return letters == "UTF8";
+}
+
+// CSI parameters m, the form every ANSI attribute takes.
+bool isAnsiAttribute(std::string_view sequence) {
+    if (sequence.size() < 3 || !sequence.starts_with("\x1B[") || !sequence.ends_with('m'))
+        return false;
+    return std::all_of(sequence.begin() + 2, sequence.end() - 1, [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == ';' || c == ':';
+    });
+}
+
+// sgr0 without the character-set resets some entries add to it.
+bool isAnsiReset(std::string_view sgr0) {
+    std::string rest(sgr0);
+    for (std::string_view extra : {std::string_view("\x1B(B"), std::string_view("\x0F")}) {
+        for (auto at = rest.find(extra); at != std::string::npos; at = rest.find(extra))
+            rest.erase(at, extra.size());
+    }
+    return rest == "\x1B[m" || rest == "\x1B[0m";
+}
+
+bool expandsLike(std::string_view pattern, std::string (*ours)(int, int)) {
+    constexpr std::pair<int, int> samples[] = {{0, 0}, {4, 9}, {24, 79}, {99, 199}};
+    return std::all_of(std::begin(samples), std::end(samples), [&](const auto& s) {
+        return Terminfo::expand(pattern, s.first, s.second) == ours(s.first, s.second);
+    });
+}
+
+std::string ansiCup(int row, int column) {
+    return "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+std::string ansiCuf(int count, int) {
+    return "\x1B[" + std::to_string(count) + "C";
+}
+
+// The VT100 line-drawing character that stands for a PC character, or 0.
+char lineDrawingOf(uint8_t code) {
+    // Each run of PC codes and the line-drawing character they share; the
+    // double and mixed lines take the single line of the same shape.
+    static constexpr struct {
+        std::string_view codes;
+        char vt100;
+    } shapes[] = {
+        {"\xB3\xBA", 'x'},
+        {"\xC4\xCD", 'q'},  // vertical, horizontal
+        {"\xDA\xC9\xD5\xD6", 'l'},
+        {"\xBF\xBB\xB8\xB7", 'k'},  // top corners
+        {"\xC0\xC8\xD4\xD3", 'm'},
+        {"\xD9\xBC\xBE\xBD", 'j'},  // bottom corners
+        {"\xC3\xCC\xC6\xC7", 't'},
+        {"\xB4\xB9\xB5\xB6", 'u'},  // tees to the right, left
+        {"\xC1\xCA\xCF\xD0", 'v'},
+        {"\xC2\xCB\xD1\xD2", 'w'},  // tees up, down
+        {"\xC5\xCE\xD8\xD7", 'n'},
+        {"\xB0\xB1\xB2", 'a'},  // crossings, shades
+        {"\xDB", '0'},
+        {"\xF8", 'f'},  // block, degree
+        {"\xF1", 'g'},
+        {"\xF3", 'y'},  // plus-minus, less-equal
+        {"\xF2", 'z'},
+        {"\xE3", '{'},  // greater-equal, pi
+        {"\x9C", '}'},
+        {"\xFA\xF9\x07", '~'},  // pound, bullets
+        {"\x04", '`'},
+        {"\x18", '-'},  // diamond, arrow up
+        {"\x19", '.'},
+        {"\x1B", ','},  // arrows down, left
+        {"\x1A", '+'},  // arrow right
+    };
+    for (const auto& shape : shapes) {
+        if (shape.codes.find(static_cast<char>(code)) != std::string_view::npos) return shape.vt100;
+    }
+    return 0;
+}
+
+// The nearest ASCII character for each PC code, sixteen to a line from 00h;
+// what a terminal without the glyph and without line drawing shows.
+constexpr std::string_view nearestAscii =
+    " oo*****#o#*****"  // 00h  smileys, card suits, bullets
+    "><|!PS-|^v><L-^v"  // 10h  triangles, arrows, pilcrow, section
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"  // 7Fh  house
+    "CueaaaaceeeiiiAA"  // 80h  accented letters
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--\?\?!<>"
+    "###|++++++|+++++"  // B0h  shades, then lines: single '-' '|', double '=' '|'
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFTOd8fen"  // E0h  Greek and mathematics
+    "=+><()/~o..vn2# ";
+static_assert(nearestAscii.size() == 256);
+
+// The bytes of one character in a character set through iconv; none where
+// the set lacks it or has it only as a control byte.
+class Converter {
+  public:
+    explicit Converter(std::string_view codeset)
+        : cd_(iconv_open(std::string(codeset).c_str(), "UTF-32LE")) {}
+    ~Converter() {
+        if (cd_ != invalid()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    std::optional<std::string> convert(char32_t codePoint) {
+        if (cd_ == invalid()) return std::nullopt;
+        char in[4];
+        for (int i = 0; i < 4; ++i) in[i] = static_cast<char>((codePoint >> (8 * i)) & 0xFF);
+        char out[8];
+        char* inPointer = in;
+        char* outPointer = out;
+        std::size_t inLeft = sizeof in;
+        std::size_t outLeft = sizeof out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd_, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        const std::string bytes(out, static_cast<std::size_t>(outPointer - out));
+        if (bytes.empty() || bytes.size() > 3) return std::nullopt;
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        if (first < 0x20 || first == 0x7F) return std::nullopt;
+        // A lone byte 80h-9Fh is a C1 control in the ISO 8859 sets.
+        if (bytes.size() == 1 && first >= 0x80 && first < 0xA0) return std::nullopt;
+        return bytes;
+    }
+
+  private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t cd_;
+};
+
+Glyph glyphOf(std::string_view bytes, bool alternate) {
+    Glyph glyph;
+    glyph.length = static_cast<uint8_t>(std::min(bytes.size(), glyph.bytes.size()));
+    std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
+    glyph.alternate = alternate;
+    return glyph;
+}
+
+// The VT100's line drawing as the shared forms send it: each character as itself.
+std::array<char, 128> vt100LineDrawing() {
+    std::array<char, 128> map{};
+    for (char c : std::string_view("`afgjklmnqtuvwxyz{|}~+,-.0"))
+        map[static_cast<unsigned char>(c)] = c;
+    return map;
+}
+
+std::array<char, 128> lineDrawingFromAcsc(std::string_view acsc) {
+    std::array<char, 128> map{};
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        const auto vt100 = static_cast<unsigned char>(acsc[i]);
+        const auto sent = static_cast<unsigned char>(acsc[i + 1]);
+        if (vt100 < 128 && sent >= 0x20 && sent < 0x7F) map[vt100] = static_cast<char>(sent);
+    }
+    return map;
+}
+
+}  // namespace
+
+std::array<std::string, 16> TerminalOutput::ansiColours(int base, int bright) {
+    std::array<std::string, 16> colours;
+    for (int c = 0; c < 16; ++c)
+        colours[c] = "\x1B[" + std::to_string((c < 8 ? base : bright) + c % 8) + "m";
+    return colours;
+}
+
+std::array<std::string, 8> TerminalOutput::backgroundsOf(
+    const std::array<std::string, 16>& colours) {
+    std::array<std::string, 8> backgrounds;
+    std::copy_n(colours.begin(), backgrounds.size(), backgrounds.begin());
+    return backgrounds;
+}
+
+std::array<Glyph, 256> TerminalOutput::glyphsFor(std::string_view codeset,
+                                                 const std::array<char, 128>& lineDrawing) {
+    std::array<Glyph, 256> glyphs;
+    const bool utf8 = isUtf8(codeset);
+    std::optional<Converter> converter;
+    if (!utf8) converter.emplace(codeset);
+    for (int code = 0; code < 256; ++code) {
+        const char32_t codePoint = pc::cp437ToUnicode(static_cast<uint8_t>(code));
+        if (utf8 || codePoint < 0x80) {
+            std::string bytes;
+            pc::appendUtf8(bytes, codePoint);
+            glyphs[code] = glyphOf(bytes, false);
+        } else if (const auto native = converter->convert(codePoint)) {
+            glyphs[code] = glyphOf(*native, false);
+        } else if (const char vt100 = lineDrawingOf(static_cast<uint8_t>(code));
+                   vt100 != 0 && lineDrawing[static_cast<unsigned char>(vt100)] != 0) {
+            glyphs[code] =
+                glyphOf(std::string(1, lineDrawing[static_cast<unsigned char>(vt100)]), true);
+        } else {
+            glyphs[code] = glyphOf(nearestAscii.substr(static_cast<std::size_t>(code), 1), false);
+        }
+    }
+    return glyphs;
+}
+
+std::string TerminalOutput::localeCodeset() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    if (name == nullptr) return "ANSI_X3.4-1968";
+    if (locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
+        const std::string codeset = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        return codeset;
+    }
+    // A locale this machine has not generated: its name still says what the
+    // terminal speaks.
+    const std::string_view named(name);
+    const auto dot = named.find('.');
+    if (dot == std::string_view::npos) return "ANSI_X3.4-1968";
+    return std::string(named.substr(dot + 1, named.find('@', dot) - dot - 1));
+}
+
+std::span<const std::string_view> TerminalOutput::terminfoStrings() {
+    return outputStrings;
+}
+std::span<const std::string_view> TerminalOutput::terminfoNumbers() {
+    return outputNumbers;
+}
+std::span<const std::string_view> TerminalOutput::terminfoFlags() {
+    return outputFlags;
+}
+
+TerminalOutput TerminalOutput::forTerminal(const char* terminalName, std::string_view codeset) {
+    return forEntry(Terminfo::load(terminalName, outputStrings, outputNumbers, outputFlags),
+                    terminalName, codeset);
+}
+
+TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
+                                        const char* terminalName, std::string_view codeset) {
+    TerminalOutput out;
+    out.codeset = codeset;
+    out.terminalName = terminalName != nullptr ? terminalName : "";
+    if (!entry && !Terminfo::isHardcopy(terminalName)) {
+        out.source = out.terminalName.empty() ? Source::noTerminalType : Source::unknownTerminal;
+        out.enterAlternateCharset = "\x1B(0";
+        out.leaveAlternateCharset = "\x1B(B";
+        out.glyphs = glyphsFor(codeset, vt100LineDrawing());
+        return out;
+    }
+    if (!entry || entry->flag("hc") || !entry->has("cup")) {
+        throw UnusableTerminal("hofedit cannot run on a terminal of type '" + out.terminalName +
+                               "': it cannot place the cursor");
+    }
+    const auto text = [&](std::string_view capability) {
+        return Terminfo::withoutPadding(entry->string(capability));
+    };
+
+    out.enterAlternateScreen = text("smcup");
+    out.leaveAlternateScreen = text("rmcup");
+    if (out.enterAlternateScreen.empty() || out.leaveAlternateScreen.empty()) {
+        out.enterAlternateScreen.clear();
+        out.leaveAlternateScreen.clear();
+    }
+    out.clearScreen = text("clear");
+    out.enableAlternateCharset = text("enacs");
+    out.autowrapOff = text("rmam");
+    out.autowrapOn = text("smam");
+    if (out.autowrapOff.empty() || out.autowrapOn.empty()) {
+        out.autowrapOff.clear();
+        out.autowrapOn.clear();
+        out.lastCellScrolls = entry->flag("am") && !entry->flag("xenl");
+    }
+
+    out.showCursor = text("cnorm");
+    // A cursor that could not be shown again is never hidden.
+    out.hideCursor = out.showCursor.empty() ? std::string() : text("civis");
+    const std::string veryVisible = text("cvvis");
+    out.showingSetsUnderline = false;
+    out.cursorLookReset.clear();
+    if (entry->has("Ss")) {
+        out.cursorLooks = CursorLooks::styles;
+        out.showingResetsLook = out.showCursor.find("\x1B[?12") != std::string::npos;
+        out.underlineCursor = Terminfo::expand(entry->string("Ss"), 3);
+        out.blockCursor = Terminfo::expand(entry->string("Ss"), 1);
+        out.cursorLookReset =
+            entry->has("Se") ? text("Se") : Terminfo::expand(entry->string("Ss"), 0);
+    } else if (out.terminalName.starts_with("linux")) {
+        // Sizes 2 (underline) and 6 (block); cnorm ends in size 0, the underline.
+        out.cursorLooks = CursorLooks::linuxSize;
+        out.underlineCursor = "\x1B[?2c";
+        out.blockCursor = "\x1B[?6c";
+        out.showingSetsUnderline = true;
+    } else if (takesDecscusr(out.terminalName)) {
+        out.cursorLooks = CursorLooks::styles;
+        out.showingResetsLook = out.showCursor.find("\x1B[?12") != std::string::npos;
+        out.cursorLookReset = "\x1B[0 q";
+    } else if (!veryVisible.empty() && !out.showCursor.empty() && veryVisible != out.showCursor) {
+        out.cursorLooks = CursorLooks::visibility;
+        out.underlineCursor = out.showCursor;
+        out.blockCursor = veryVisible;
+        out.showingSetsUnderline = true;
+    } else {
+        out.cursorLooks = CursorLooks::none;
+        out.underlineCursor.clear();
+        out.blockCursor.clear();
+    }
+
+    out.cursorAddress = text("cup");
+    out.ansiCursorAddress = expandsLike(out.cursorAddress, ansiCup);
+    out.cursorRight = text("cuf1");
+    out.ansiCursorRightBy = entry->has("cuf") && expandsLike(entry->string("cuf"), ansiCuf);
+
+    out.resetAttributes = text("sgr0");
+    out.bold = text("bold");
+    out.blink = text("blink");
+    out.reverse = text("rev");
+    out.colours = std::max(entry->number("colors"), 0);
+    if (out.colours < 8 || !entry->has("setaf") || !entry->has("setab")) out.colours = 0;
+    out.foreground = {};
+    out.background = {};
+    for (int c = 0; c < std::min(out.colours, 16); ++c)
+        out.foreground[c] = Terminfo::expand(entry->string("setaf"), c);
+    for (int c = 0; c < 8 && out.colours > 0; ++c)
+        out.background[c] = Terminfo::expand(entry->string("setab"), c);
+    if (out.resetAttributes.empty()) {
+        // Nothing set could be undone: plain text only.
+        out.colours = 0;
+        out.bold.clear();
+        out.blink.clear();
+        out.reverse.clear();
+    }
+    const auto allAnsi = [](const auto& sequences) {
+        return std::all_of(sequences.begin(), sequences.end(),
+                           [](const std::string& s) { return s.empty() || isAnsiAttribute(s); });
+    };
+    out.combinedAttributes = isAnsiReset(out.resetAttributes) && allAnsi(out.foreground) &&
+                             allAnsi(out.background) &&
+                             allAnsi(std::array{out.bold, out.blink, out.reverse});
+
+    std::array<char, 128> lineDrawing{};
+    out.enterAlternateCharset = text("smacs");
+    out.leaveAlternateCharset = text("rmacs");
+    if (!out.enterAlternateCharset.empty() && !out.leaveAlternateCharset.empty()) {
+        lineDrawing = lineDrawingFromAcsc(entry->string("acsc"));
+        out.resetLeavesAlternateCharset =
+            out.resetAttributes.find(out.leaveAlternateCharset) != std::string::npos;
+    } else {
+        out.enterAlternateCharset.clear();
+        out.leaveAlternateCharset.clear();
+        out.enableAlternateCharset.clear();
+    }
+    out.glyphs = glyphsFor(codeset, lineDrawing);
+    return out;
+}
+
+std::string TerminalOutput::fallbackNotice() const {
+    constexpr const char* used =
+        "; the screen used the ANSI forms xterm-compatible terminals share";
+    switch (source) {
+        case Source::entry:
+            return {};
+        case Source::noTerminalType:
+            return std::string("hofedit: TERM is not set") + used;
+        case Source::unknownTerminal:
+            return "hofedit: the terminfo database has no entry for TERM '" + terminalName + "'" +
+                   used;
+    }
+    return {};
+}
+
+}  // namespace terminal
+
+namespace terminal {
+
+std::string TerminalOutput::encode(std::string_view utf8) const {
+    if (isUtf8(codeset)) return std::string(utf8);
+    Converter converter(codeset);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            codePoint = codePoint << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        if (codePoint < 0x80) {
+            out += static_cast<char>(codePoint);
+        } else if (const auto bytes = converter.convert(codePoint)) {
+            out += *bytes;
+        } else {
+            out += codePoint == U'\u00D7' ? 'x' : '?';
+        }
+    }
+    return out;
+}
+
+}  // namespace terminal

@@ -1,0 +1,136 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+class Terminfo;
+
+// The terminal cannot show a full screen (it cannot place the cursor).
+struct UnusableTerminal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One PC character as the terminal gets it: its bytes in the terminal's
+// character set, to be sent inside the alternate character set (line
+// drawing) when `alternate`.
+struct Glyph {
+    std::array<char, 3> bytes{};
+    uint8_t length = 0;
+    bool alternate = false;
+    std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// What sets the cursor's look (underline or block).
+enum class CursorLooks {
+    styles,      // a style sequence per look (the Ss extension or DECSCUSR)
+    linuxSize,   // the Linux console's cursor-size form, CSI ? n c
+    visibility,  // only normal (cnorm) and very visible (cvvis)
+    none,        // one look
+};
+
+// Everything the program sends to one terminal, as the terminal's terminfo
+// entry spells it, or where no entry is known the forms today's
+// xterm-compatible terminals share; and the PC's 256 characters in the
+// locale's character set. A default-constructed one is those shared forms in UTF-8.
+struct TerminalOutput {
+    enum class Source {
+        entry,            // from the terminal's own entry
+        noTerminalType,   // TERM unset or empty: shared forms
+        unknownTerminal,  // TERM names no entry: shared forms
+    };
+
+    // From the entry `terminalName` names and the character set `codeset`
+    // (nl_langinfo's name: "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", ...).
+    // Throws UnusableTerminal for an entry that cannot address the cursor.
+    static TerminalOutput forTerminal(const char* terminalName, std::string_view codeset);
+    // The same from an entry read already (with the capabilities below); none
+    // when the database has no usable entry of that name.
+    static TerminalOutput forEntry(const std::optional<Terminfo>& entry, const char* terminalName,
+                                   std::string_view codeset);
+    // The capabilities forEntry reads.
+    static std::span<const std::string_view> terminfoStrings();
+    static std::span<const std::string_view> terminfoNumbers();
+    static std::span<const std::string_view> terminfoFlags();
+    // The character set of the environment's locale (LC_ALL, LC_CTYPE, LANG),
+    // without changing the program's own locale.
+    static std::string localeCodeset();
+
+    // One line for standard error when the shared forms stood in for an
+    // entry; empty when the entry was used.
+    std::string fallbackNotice() const;
+
+    // A text (UTF-8) in the terminal's character set; characters it lacks
+    // become the nearest ASCII or '?'. For messages, not for the screen's cells.
+    std::string encode(std::string_view utf8) const;
+
+    Source source = Source::entry;
+    std::string terminalName;
+    std::string codeset = "UTF-8";
+
+    // Modes, each with what undoes it; empty where the terminal has none.
+    std::string enterAlternateScreen = "\x1B[?1049h";
+    std::string leaveAlternateScreen = "\x1B[?1049l";
+    std::string clearScreen = "\x1B[H\x1B[2J";  // also homes the cursor
+    std::string enableAlternateCharset;
+    std::string autowrapOff = "\x1B[?7l";
+    std::string autowrapOn = "\x1B[?7h";
+    // Autowrap stays on and writing the bottom right cell scrolls the screen.
+    bool lastCellScrolls = false;
+
+    // The cursor.
+    std::string hideCursor = "\x1B[?25l";
+    std::string showCursor = "\x1B[?25h";  // the normal cursor
+    CursorLooks cursorLooks = CursorLooks::styles;
+    std::string underlineCursor = "\x1B[3 q";
+    std::string blockCursor = "\x1B[1 q";
+    std::string cursorLookReset = "\x1B[0 q";
+    // Showing the cursor gives it the underline look (the look is part of
+    // showCursor), or leaves its look unknown (showCursor changes its blinking).
+    bool showingSetsUnderline = false;
+    bool showingResetsLook = false;
+
+    // Moves. Empty where the entry lacks them; cup is always there.
+    std::string cursorAddress = "\x1B[%i%p1%d;%p2%dH";
+    bool ansiCursorAddress = true;       // cup is CSI row;column H: built here, fast
+    std::string cursorRight = "\x1B[C";  // cuf1
+    bool ansiCursorRightBy = true;       // cuf is CSI n C
+
+    // Attributes. `colours` is the entry's number (0 for none).
+    int colours = 16;
+    std::string resetAttributes = "\x1B[0m";
+    std::string bold = "\x1B[1m";
+    std::string blink = "\x1B[5m";
+    std::string reverse = "\x1B[7m";
+    // Foreground 0-15 (ANSI order; 8-15 only with 16 colours or more), background 0-7.
+    std::array<std::string, 16> foreground = ansiColours(30, 90);
+    std::array<std::string, 8> background = backgroundsOf(ansiColours(40, 100));
+    // Every attribute string is one CSI ... m: several go out as one, and the
+    // ANSI codes that turn one off (22, 25, 27) are understood.
+    bool combinedAttributes = true;
+
+    // The alternate character set (line drawing), where the entry has one.
+    std::string enterAlternateCharset;
+    std::string leaveAlternateCharset;
+    // resetAttributes leaves the alternate character set as well.
+    bool resetLeavesAlternateCharset = false;
+
+    // The PC's characters, code by code.
+    std::array<Glyph, 256> glyphs = glyphsFor("UTF-8", {});
+
+    // The ANSI colour sequences CSI base+n m, then CSI bright+n m for 8-15.
+    static std::array<std::string, 16> ansiColours(int base, int bright);
+    static std::array<std::string, 8> backgroundsOf(const std::array<std::string, 16>& colours);
+    // The glyph table for a character set; `lineDrawing` maps the VT100's
+    // line-drawing characters to what the terminal sends for them (its acsc),
+    // empty where there is no alternate character set.
+    static std::array<Glyph, 256> glyphsFor(std::string_view codeset,
+                                            const std::array<char, 128>& lineDrawing);
+};
+
+}  // namespace terminal
