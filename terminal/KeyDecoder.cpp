@@ -1,7 +1,5 @@
 #include "terminal/KeyDecoder.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include <variant>
 
 #include "pc/Cp437.h"
+#include "terminal/Codeset.h"
 
 namespace terminal {
 
@@ -539,50 +538,6 @@ const std::vector<CapabilityKey>& keyCapabilities() {
     return capabilities;
 }
 
-// Normalised for comparison: "UTF-8", "utf8" and "UTF_8" are one set.
-std::string codesetKey(std::string_view codeset) {
-    std::string key;
-    for (char c : codeset) {
-        if (c != '-' && c != '_')
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
-// An iconv conversion, closed when it goes.
-class Conversion {
-  public:
-    Conversion(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Conversion() {
-        if (valid()) iconv_close(handle_);
-    }
-    Conversion(const Conversion&) = delete;
-    Conversion& operator=(const Conversion&) = delete;
-
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    // The bytes of one code point, or none where the set lacks it.
-    std::optional<std::string> convert(char32_t codePoint) {
-        std::array<char, 4> in{static_cast<char>(codePoint & 0xFF),
-                               static_cast<char>(codePoint >> 8 & 0xFF),
-                               static_cast<char>(codePoint >> 16 & 0xFF), 0};
-        std::array<char, 16> out{};
-        char* inAt = in.data();
-        std::size_t inLeft = in.size();
-        char* outAt = out.data();
-        std::size_t outLeft = out.size();
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
-        if (iconv(handle_, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1))
-            return std::nullopt;
-        // Back to the initial shift state, for the sets that have one.
-        if (iconv(handle_, nullptr, nullptr, &outAt, &outLeft) == static_cast<std::size_t>(-1))
-            return std::nullopt;
-        return std::string(out.data(), static_cast<std::size_t>(outAt - out.data()));
-    }
-
-  private:
-    iconv_t handle_;
-};
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
@@ -612,9 +567,9 @@ KeyDecoder::Options KeyDecoder::optionsFor(const std::optional<Terminfo>& entry)
 
 std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
     std::string_view codeset) {
-    if (codesetKey(codeset) == "utf8") return std::nullopt;
+    if (isUtf8(codeset)) return std::nullopt;
     std::vector<CharacterBytes> characters;
-    Conversion conversion(std::string(codeset).c_str(), "UTF-32LE");
+    CodesetConversion conversion(codeset);
     if (!conversion.valid()) return characters;  // a set nobody knows: ASCII is safe
     for (int code = 0x80; code <= 0xFF; ++code) {
         const auto bytes = conversion.convert(pc::cp437ToUnicode(static_cast<uint8_t>(code)));

@@ -1,9 +1,5 @@
 #include "terminal/TerminalOutput.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,6 +7,7 @@
 #include <optional>
 
 #include "pc/Cp437.h"
+#include "terminal/Codeset.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -33,15 +30,6 @@ bool takesDecscusr(std::string_view name) {
     };
     return name == "st" || std::any_of(std::begin(families), std::end(families),
                                        [&](std::string_view f) { return name.starts_with(f); });
-}
-
-bool isUtf8(std::string_view codeset) {
-    std::string letters;
-    for (char c : codeset) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return letters == "UTF8";
 }
 
 // CSI parameters m, the form every ANSI attribute takes.
@@ -138,43 +126,17 @@ constexpr std::string_view nearestAscii =
     "=+><()/~o..vn2# ";
 static_assert(nearestAscii.size() == 256);
 
-// The bytes of one character in a character set through iconv; none where
-// the set lacks it or has it only as a control byte.
-class Converter {
-  public:
-    explicit Converter(std::string_view codeset)
-        : cd_(iconv_open(std::string(codeset).c_str(), "UTF-32LE")) {}
-    ~Converter() {
-        if (cd_ != invalid()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    std::optional<std::string> convert(char32_t codePoint) {
-        if (cd_ == invalid()) return std::nullopt;
-        char in[4];
-        for (int i = 0; i < 4; ++i) in[i] = static_cast<char>((codePoint >> (8 * i)) & 0xFF);
-        char out[8];
-        char* inPointer = in;
-        char* outPointer = out;
-        std::size_t inLeft = sizeof in;
-        std::size_t outLeft = sizeof out;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd_, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1))
-            return std::nullopt;
-        const std::string bytes(out, static_cast<std::size_t>(outPointer - out));
-        if (bytes.empty() || bytes.size() > 3) return std::nullopt;
-        const auto first = static_cast<unsigned char>(bytes[0]);
-        if (first < 0x20 || first == 0x7F) return std::nullopt;
-        // A lone byte 80h-9Fh is a C1 control in the ISO 8859 sets.
-        if (bytes.size() == 1 && first >= 0x80 && first < 0xA0) return std::nullopt;
-        return bytes;
-    }
-
-  private:
-    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-    iconv_t cd_;
-};
+// The bytes of one character in a character set; none where the set lacks
+// it or has it only as a control byte.
+std::optional<std::string> printableIn(CodesetConversion& conversion, char32_t codePoint) {
+    const auto bytes = conversion.convert(codePoint);
+    if (!bytes || bytes->empty() || bytes->size() > 3) return std::nullopt;
+    const auto first = static_cast<unsigned char>((*bytes)[0]);
+    if (first < 0x20 || first == 0x7F) return std::nullopt;
+    // A lone byte 80h-9Fh is a C1 control in the ISO 8859 sets.
+    if (bytes->size() == 1 && first >= 0x80 && first < 0xA0) return std::nullopt;
+    return bytes;
+}
 
 Glyph glyphOf(std::string_view bytes, bool alternate) {
     Glyph glyph;
@@ -222,15 +184,14 @@ std::array<Glyph, 256> TerminalOutput::glyphsFor(std::string_view codeset,
                                                  const std::array<char, 128>& lineDrawing) {
     std::array<Glyph, 256> glyphs;
     const bool utf8 = isUtf8(codeset);
-    std::optional<Converter> converter;
-    if (!utf8) converter.emplace(codeset);
+    CodesetConversion conversion(utf8 ? "ASCII" : codeset);
     for (int code = 0; code < 256; ++code) {
         const char32_t codePoint = pc::cp437ToUnicode(static_cast<uint8_t>(code));
         if (utf8 || codePoint < 0x80) {
             std::string bytes;
             pc::appendUtf8(bytes, codePoint);
             glyphs[code] = glyphOf(bytes, false);
-        } else if (const auto native = converter->convert(codePoint)) {
+        } else if (const auto native = printableIn(conversion, codePoint)) {
             glyphs[code] = glyphOf(*native, false);
         } else if (const char vt100 = lineDrawingOf(static_cast<uint8_t>(code));
                    vt100 != 0 && lineDrawing[static_cast<unsigned char>(vt100)] != 0) {
@@ -241,29 +202,6 @@ std::array<Glyph, 256> TerminalOutput::glyphsFor(std::string_view codeset,
         }
     }
     return glyphs;
-}
-
-std::string TerminalOutput::localeCodeset() {
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
-        }
-    }
-    if (name == nullptr) return "ANSI_X3.4-1968";
-    if (locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
-        const std::string codeset = nl_langinfo_l(CODESET, locale);
-        freelocale(locale);
-        return codeset;
-    }
-    // A locale this machine has not generated: its name still says what the
-    // terminal speaks.
-    const std::string_view named(name);
-    const auto dot = named.find('.');
-    if (dot == std::string_view::npos) return "ANSI_X3.4-1968";
-    return std::string(named.substr(dot + 1, named.find('@', dot) - dot - 1));
 }
 
 std::span<const std::string_view> TerminalOutput::terminfoStrings() {
@@ -420,7 +358,7 @@ namespace terminal {
 
 std::string TerminalOutput::encode(std::string_view utf8) const {
     if (isUtf8(codeset)) return std::string(utf8);
-    Converter converter(codeset);
+    CodesetConversion conversion(codeset);
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -431,7 +369,7 @@ std::string TerminalOutput::encode(std::string_view utf8) const {
         i += length;
         if (codePoint < 0x80) {
             out += static_cast<char>(codePoint);
-        } else if (const auto bytes = converter.convert(codePoint)) {
+        } else if (const auto bytes = printableIn(conversion, codePoint)) {
             out += *bytes;
         } else {
             out += codePoint == U'\u00D7' ? 'x' : '?';

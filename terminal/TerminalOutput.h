@@ -57,10 +57,6 @@ struct TerminalOutput {
     static std::span<const std::string_view> terminfoStrings();
     static std::span<const std::string_view> terminfoNumbers();
     static std::span<const std::string_view> terminfoFlags();
-    // The character set of the environment's locale (LC_ALL, LC_CTYPE, LANG),
-    // without changing the program's own locale.
-    static std::string localeCodeset();
-
     // One line for standard error when the shared forms stood in for an
     // entry; empty when the entry was used.
     std::string fallbackNotice() const;

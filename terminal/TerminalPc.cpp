@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "posix/WriteFully.h"
+#include "terminal/Codeset.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -43,7 +44,7 @@ KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
 // The terminal's output strings; a terminal that cannot place the cursor is no terminal to run on.
 TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry) {
     try {
-        return TerminalOutput::forEntry(entry, terminalName, TerminalOutput::localeCodeset());
+        return TerminalOutput::forEntry(entry, terminalName, localeCodeset());
     } catch (const UnusableTerminal& error) {
         throw NoTerminal(error.what());
     }

@@ -20,6 +20,7 @@
 #include "Escaped.h"
 #include "PseudoTerminalPair.h"
 #include "posix/FileDescriptor.h"
+#include "terminal/Codeset.h"
 #include "terminal/TerminalPc.h"
 
 // term.h defines a macro for every capability name: keep it last.
@@ -455,6 +456,37 @@ TEST(TerminalOutputTest, TheProgramOnADumbTerminalSaysWhyAndEndsWithStatus1) {
     EXPECT_EQ(escaped(outcome.output),
               escaped("hofedit cannot run on a terminal of type 'dumb': it cannot place the "
                       "cursor\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalOutputTest, TheLocalesCharacterSetComesFromTheEnvironment) {
+    struct Case {
+        const char* all;
+        const char* type;
+        const char* lang;
+        const char* codeset;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", nullptr, nullptr, "UTF-8"},
+        {"C", "C.UTF-8", "C.UTF-8", "ANSI_X3.4-1968"},  // LC_ALL wins
+        {nullptr, "C.UTF-8", "C", "UTF-8"},
+        {"", "", "C.UTF-8", "UTF-8"},  // empty is unset
+        {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
+        // Not generated on this machine: the name says what the terminal speaks.
+        {nullptr, nullptr, "xx_YY.ISO-8859-1@euro", "ISO-8859-1"},
+        {nullptr, nullptr, "xx_YY", "ANSI_X3.4-1968"},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnvironment all("LC_ALL", c.all);
+        const ScopedEnvironment type("LC_CTYPE", c.type);
+        const ScopedEnvironment lang("LANG", c.lang);
+        EXPECT_EQ(terminal::localeCodeset(), c.codeset)
+            << (c.all ? c.all : "-") << " " << (c.type ? c.type : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// Whether a character set's name (as nl_langinfo gives it) is UTF-8: "UTF-8",
+// "utf8" and "UTF_8" are one set.
+bool isUtf8(std::string_view codeset);
+
+// The character set of the environment's locale (LC_ALL, LC_CTYPE, LANG),
+// without changing the program's own locale.
+std::string localeCodeset();
+
+// Single characters into a character set through iconv; closed when it goes.
+class CodesetConversion {
+  public:
+    explicit CodesetConversion(std::string_view codeset);
+    ~CodesetConversion();
+    CodesetConversion(const CodesetConversion&) = delete;
+    CodesetConversion& operator=(const CodesetConversion&) = delete;
+
+    // False for a set iconv does not know.
+    bool valid() const { return handle_ != invalid(); }
+    // The bytes of one code point, or none where the set lacks it.
+    std::optional<std::string> convert(char32_t codePoint);
+
+  private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t handle_;
+};
+
+}  // namespace terminal
