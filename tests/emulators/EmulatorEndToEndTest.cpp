@@ -113,9 +113,11 @@ std::vector<uint8_t> glyphFile() {
     return bytes;
 }
 
-TEST(KittyTest, ReadsBackTheBrowseScreenCellForCellWithItsColours) {
+class ReadBackTest : public EmulatorTest {};
+
+TEST_P(ReadBackTest, BrowseScreenCellForCellWithItsColours) {
     const auto file = glyphFile();
-    EmulatorSession session(emulators::kitty, file);
+    EmulatorSession session(*GetParam(), file);
     const auto failure = session.openWindow();
     ASSERT_FALSE(failure) << *failure;
     auto differences = session.waitForCells(pcScreenAfter(file), 20s);
@@ -129,5 +131,10 @@ TEST(KittyTest, ReadsBackTheBrowseScreenCellForCellWithItsColours) {
     session.display().keys({"Escape"});
     EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
 }
+
+// The emulators whose screen can be read back as text.
+INSTANTIATE_TEST_SUITE_P(Emulators, ReadBackTest,
+                         ::testing::Values(&emulators::xterm, &emulators::kitty),
+                         [](const auto& info) { return info.param->name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,7 +39,15 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
                             "\nXTerm*faceSize: " + std::to_string(fontSize) +
                             "\nXTerm*internalBorder: 0\nXTerm*scrollBar: false\n"
                             "XTerm*cursorBlink: false\nXTerm*background: #000000\n"
-                            "XTerm*foreground: #AAAAAA\n";
+                            "XTerm*foreground: #AAAAAA\nXTerm*boldColors: true\n"
+                            // A key the editor never sees writes the screen, colours
+                            // included, to a file: xterm's read-back.
+                            "XTerm*printFileImmediate: " +
+                            home +
+                            "/screen\nXTerm*printModeImmediate: 2\n"
+                            "XTerm*printOptsImmediate: 1\n"
+                            "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: "
+                            "print-immediate()\n";
     for (int n = 0; n < 16; ++n) {
         resources += "XTerm*color" + std::to_string(n) + ": " + ansiColourText(n) + "\n";
     }
@@ -104,9 +113,9 @@ std::string outputPath(const std::string& what) {
 }  // namespace
 
 // Debian 12's xterm (379) and alacritty (0.11) predate the keyboard protocol.
-const Emulator xterm{"xterm", "xterm", false, xtermCommand};
-const Emulator kitty{"kitty", "kitty", true, kittyCommand};
-const Emulator alacritty{"alacritty", "alacritty", false, alacrittyCommand};
+const Emulator xterm{"xterm", "xterm", false, true, xtermCommand};
+const Emulator kitty{"kitty", "kitty", true, false, kittyCommand};
+const Emulator alacritty{"alacritty", "alacritty", false, false, alacrittyCommand};
 
 EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
                                  const std::vector<std::string>& editorEnvironment)
@@ -187,7 +196,7 @@ std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
     for (;;) {
         std::vector<std::string> differences;
         try {
-            differences = cellDifferences(readScreen(), expected);
+            differences = cellDifferences(readScreen(), expected, emulator_.boldIsBright);
         } catch (const std::runtime_error& error) {
             // kitty opens its window before it listens on the socket.
             differences = {error.what()};
@@ -198,9 +207,31 @@ std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
 }
 
 TerminalScreen EmulatorSession::readScreen() const {
-    // kitty's remote control, over the socket this kitty listens on.
-    return parseAnsiScreen(display_.run(
-        {"kitty", "@", "--to", "unix:" + dir_.file("home/kitty.socket"), "get-text", "--ansi"}));
+    if (&emulator_ == &kitty) {
+        // Over the socket this kitty listens on.
+        return parseAnsiScreen(
+            display_.run({"kitty", "@", "--to", "unix:" + dir_.file("home/kitty.socket"),
+                          "get-text", "--ansi"}));
+    }
+    if (&emulator_ != &xterm) throw std::logic_error(emulator_.name + " cannot be read back");
+    // xterm names the file after the prefix and the time, and writes it while
+    // the key is handled: it is whole once all its rows are there.
+    const std::filesystem::path home = dir_.file("home");
+    display_.keys({"ctrl+shift+F12"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        for (const auto& entry : std::filesystem::directory_iterator(home)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("screen", 0) != 0) continue;
+            const std::string text = readText(entry.path().string());
+            if (std::count(text.begin(), text.end(), '\n') >= PcScreen::rows) {
+                std::filesystem::remove(entry.path());
+                return parseAnsiScreen(text);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    throw std::runtime_error("xterm wrote no screen file");
 }
 
 void EmulatorSession::keepScreenshot(const std::string& what) const {

@@ -19,6 +19,7 @@ struct Emulator {
     std::string name;
     std::string windowClass;  // as xdotool searches for it
     bool keyboardProtocol;    // it answers the kitty keyboard protocol's query
+    bool boldIsBright;  // bold with colours 0-7 shows 8-15, as terminfo's 8-colour entries assume
     // Writes the emulator's configuration under home and gives the command
     // line that runs the shell script in it, in an 80 x 25 window.
     std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script);
@@ -51,6 +52,7 @@ class EmulatorSession {
     // Polls the read-back text until it is the screen's; the differences left on timeout.
     std::vector<std::string> waitForCells(const PcScreen& expected,
                                           std::chrono::milliseconds timeout);
+    // kitty's through its remote control, xterm's through its print-immediate action.
     TerminalScreen readScreen() const;
 
     // Keeps a screenshot with the test's output and says where.

@@ -192,6 +192,11 @@ TerminalScreen parseAnsiScreen(const std::string& text) {
             std::size_t end = i + 2;
             while (end < text.size() && text[end] != '\x07' && text[end] != '\x1B') ++end;
             i = end + (end < text.size() && text[end] == '\x1B' ? 2 : 1);
+        } else if (byte == 0x1B) {
+            // Any other escape sequence (xterm starts each printed row with ESC # 5).
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2F) ++end;
+            i = end + 1;
         } else if (byte == '\n') {
             screen.emplace_back();
             ++i;
@@ -213,14 +218,19 @@ TerminalScreen parseAnsiScreen(const std::string& text) {
     return screen;
 }
 
-std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected) {
+std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected,
+                                         bool boldIsBright) {
     std::vector<std::string> differences;
     for (int row = 0; row < PcScreen::rows; ++row) {
         for (int column = 0; column < PcScreen::columns; ++column) {
             const auto r = static_cast<std::size_t>(row);
             const auto c = static_cast<std::size_t>(column);
-            const TerminalCell cell =
+            TerminalCell cell =
                 r < shown.size() && c < shown[r].size() ? shown[r][c] : TerminalCell{};
+            if (boldIsBright && cell.bold && cell.foreground >= 0 && cell.foreground < 8) {
+                cell.foreground += 8;
+                cell.bold = false;
+            }
             const uint8_t attribute = expected.attribute(row, column);
             TerminalCell want;
             want.character = pc::cp437ToUnicode(expected.character(row, column));

@@ -54,12 +54,15 @@ struct TerminalCell {
 };
 using TerminalScreen = std::vector<std::vector<TerminalCell>>;
 
-// Text with SGR colour sequences (kitty's get-text --ansi), one line a row.
+// Text with SGR colour sequences (kitty's get-text --ansi, xterm's print), one
+// line a row.
 TerminalScreen parseAnsiScreen(const std::string& text);
 
 // Cells where the terminal's screen differs from the PC's, described for a
 // failure message; empty when they agree in character, colours and blink.
-std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected);
+// Where bold is bright, bold with colour n (0-7) stands for colour n + 8.
+std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected,
+                                         bool boldIsBright);
 
 // Cells whose colours in the screenshot differ from the PC's: each cell's
 // background is its most frequent pixel, its foreground the palette colour
