@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "FatalMessage.h"
@@ -391,6 +393,48 @@ TEST(HallOfFameFileTest, NothingButARegularFileIsOpenedForWriting) {
         }
         file.close();
         EXPECT_FALSE(std::filesystem::exists(dir.file("TARGET")));
+    }
+}
+
+// Something else put under the name between the type check and the open
+// that may write: it is refused, and a file put there keeps its bytes.
+TEST(HallOfFameFileTest, AFileSwappedInAfterTheCheckIsRefused) {
+    class SwappingCalls : public dos::FileCalls {
+      public:
+        std::function<void()> swap;
+        int open(const char* path, int flags, mode_t mode) override {
+            if ((flags & O_PATH) == 0 && swap) std::exchange(swap, nullptr)();
+            return FileCalls::open(path, flags, mode);
+        }
+    };
+    const struct {
+        const char* what;
+        void (*put)(const TempDir&);
+    } cases[] = {
+        {"another file",
+         [](const TempDir& d) {
+             writeBytes(d.file("OTHER"), {4, 5, 6});
+             ASSERT_EQ(rename(d.file("OTHER").c_str(), d.file("HALLFAME").c_str()), 0);
+         }},
+        {"a FIFO",
+         [](const TempDir& d) {
+             ASSERT_EQ(unlink(d.file("HALLFAME").c_str()), 0);
+             ASSERT_EQ(mkfifo(d.file("HALLFAME").c_str(), 0644), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeBytes(dir.file("HALLFAME"), numbered(258));
+        SwappingCalls calls;
+        calls.swap = [&] { c.put(dir); };
+        app::HallOfFameFile file(calls);
+        EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file("HALLFAME")); }),
+                  failure::message::pathFileAccessError);
+        EXPECT_FALSE(file.isOpen());
+        if (std::filesystem::is_regular_file(dir.file("HALLFAME"))) {
+            EXPECT_EQ(readBytes(dir.file("HALLFAME")), (std::vector<uint8_t>{4, 5, 6}));
+        }
     }
 }
 
