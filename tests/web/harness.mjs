@@ -118,6 +118,7 @@ export async function harness() {
       phase: () => page.evaluate(() => window.hofedit.phase()),
       waitWaiting: () => page.waitForFunction(() => window.hofedit.waiting()),
       cells: () => page.evaluate(() => window.hofedit.cells()),
+      cursor: () => page.evaluate(() => window.hofedit.cursor()),
       text: (selector) => page.textContent(selector),
       visible: (selector) => page.isVisible(selector),
       click: (selector) => page.click(selector),
@@ -147,20 +148,39 @@ export async function harness() {
         await page.locator('#screen').screenshot({ path: path.join(outputDir, name) });
       },
       // Blank cells show their background and full blocks their foreground,
-      // each in the palette's exact colour.
+      // letters both, each in the palette's exact colour.
       async checkPixels() {
         const wrong = await page.evaluate((palette) => {
           const canvas = document.getElementById('screen');
           const image = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
           const cells = window.hofedit.cells();
           const found = [];
+          const same = (i, colour) => [0, 1, 2].every((k) => image[i + k] === palette[colour][k]);
           cells.forEach(([ch, attribute], cell) => {
-            let colour;
-            if (ch === 0x20 || ch === 0x00 || ch === 0xFF) colour = (attribute >> 4) & 7;
-            else if (ch === 0xDB && (attribute & 0x80) === 0) colour = attribute & 15;
-            else return;
             const x0 = (cell % 80) * 9;
             const y0 = Math.floor(cell / 80) * 16;
+            const foreground = attribute & 15;
+            const background = (attribute >> 4) & 7;
+            if (ch > 0x20 && ch < 0x7F && (attribute & 0x80) === 0 && foreground !== background) {
+              // A letter or sign: some pixels in its colour, the rest in the background's.
+              let ink = 0;
+              let paper = 0;
+              for (let y = y0; y < y0 + 16; ++y) {
+                for (let x = x0; x < x0 + 9; ++x) {
+                  const i = (y * 720 + x) * 4;
+                  if (same(i, foreground)) ++ink;
+                  else if (same(i, background)) ++paper;
+                }
+              }
+              if (ink === 0 || paper === 0 || ink + paper !== 144) {
+                found.push({ row: Math.floor(cell / 80) + 1, column: (cell % 80) + 1, ch, ink, paper });
+              }
+              return;
+            }
+            let colour;
+            if (ch === 0x20 || ch === 0x00 || ch === 0xFF) colour = background;
+            else if (ch === 0xDB && (attribute & 0x80) === 0) colour = foreground;
+            else return;
             for (let y = y0; y < y0 + 16; ++y) {
               for (let x = x0; x < x0 + 9; ++x) {
                 const i = (y * 720 + x) * 4;

@@ -4,7 +4,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { harness } from './harness.mjs';
+import path from 'node:path';
+
+import { missingGlyphs } from './fontCoverage.mjs';
+import { harness, webBuild } from './harness.mjs';
 
 // BIOS key words for the scripted PC, with the Shift (02) or Ctrl (04) held.
 const word = (value, held = 0) => `${value.toString(16)}:${held.toString(16)}`;
@@ -16,6 +19,7 @@ const CTRL_C = word(0x2E03, 0x04);
 const CTRL_END = word(0x75E0, 0x04);
 const DOWN = word(0x50E0);
 const TAB = word(0x0F09);
+const INSERT = word(0x52E0);
 
 let h;
 before(async () => { h = await harness(); });
@@ -41,7 +45,10 @@ describe('the page in headless Chromium', () => {
     for (let i = 0; i < keys.length; ++i) {
       await page.press('Space');
       h.sameScreen(await page.cells(), expected.frames[i + 1], `after Space ${i + 1}`);
-      if (i === 0) await page.screenshot('pilot-2-control-glyphs.png');
+      if (i === 0) {
+        await page.screenshot('pilot-2-control-glyphs.png');
+        await page.checkPixels();
+      }
     }
     await page.close();
   });
@@ -127,6 +134,58 @@ describe('the page in headless Chromium', () => {
       // One speaker: no sound starts before the one before it has ended.
       if (i > 0) assert.ok(played[i].start >= played[i - 1].end - 1e-9, `${what}: overlaps the one before`);
     }
+    await page.close();
+  });
+
+  test('every code from 00 to FF is drawn with a glyph of the screen font', async () => {
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    const glyphs = await page.evaluate(() => window.hofedit.glyphs());
+    assert.equal(glyphs.length, 256);
+    assert.equal(glyphs[0x01], 0x263A, 'code 01 is the smiling face');
+    assert.equal(glyphs[0xDB], 0x2588, 'code DB is the full block');
+    const missing = missingGlyphs(path.join(webBuild, 'fonts', 'pc-text.ttf'), glyphs);
+    assert.deepEqual(missing.map((c) => c.toString(16)), [], 'characters the font lacks');
+    await page.close();
+  });
+
+  test('the cursor is hidden while browsing and takes the field editor\'s shapes', async () => {
+    const steps = [['e', LOWER_E], ['Insert', INSERT], ['Insert', INSERT]];
+    const expected = h.reference(h.sample(), steps.map(([, word]) => word));
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal((await page.cursor()).visible, false, 'browsing');
+    const shapes = [];
+    for (let i = 0; i < steps.length; ++i) {
+      await page.press(steps[i][0]);
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${steps[i][0]}`);
+      const cursor = await page.cursor();
+      assert.equal(cursor.visible, true, `after ${steps[i][0]}`);
+      assert.deepEqual([cursor.row + 1, cursor.column + 1], [5, 25], 'at the start of the name');
+      shapes.push(cursor.shape);
+    }
+    // Underline (lines 6-7) in overwrite mode, the lower half (4-7) in insert mode.
+    assert.deepEqual(new Set(shapes), new Set([0x0607, 0x0407]));
+    assert.notEqual(shapes[0], shapes[1], 'Ins changes the shape');
+    assert.equal(shapes[0], shapes[2], 'and Ins again changes it back');
+    await page.close();
+  });
+
+  test('a refused write into the opened file ends in the report; the old bytes stay', async () => {
+    const page = await h.open();
+    await page.openThroughHandle(h.sample());
+    // The file goes away behind the editor's back.
+    await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('HALLFAME'));
+    for (const key of ['e', 'Control+End', 'Shift+KeyQ']) await page.press(key);
+    await page.press('F1');
+    assert.match(await page.evaluate(() => window.hofedit.status()), /Could not write HALLFAME/);
+    const screenText = (await page.cells()).map(([ch]) => String.fromCharCode(ch)).join('');
+    assert.match(screenText, /error in module .* at address .*Hit any key to return to system/);
+    await page.press('Space', { ended: true });
+    const report = await page.evaluate(() => window.hofedit.report());
+    assert.match(report, /error in module/);
+    assert.equal((await page.text('#report')).trim(), report);
+    assert.deepEqual(await page.memoryFile('HALLFAME'), h.sample(), 'the editor put the old bytes back');
     await page.close();
   });
 

@@ -336,6 +336,7 @@
     report: '',
     firstFrameAt: null,
     saves: 0,
+    writeRefused: false,
     error: null,
   };
 
@@ -367,12 +368,17 @@
       try {
         await state.file.writeBack(bytes);
         state.saves += 1;
-        setStatus(state.file.handle
-          ? `Saved into ${state.file.label} at ${new Date().toLocaleTimeString()}.`
-          : `Saved at ${new Date().toLocaleTimeString()}: use "Download HALLFAME" to keep the file.`);
+        // After a refusal the editor puts the old bytes back: the refusal is
+        // what the user needs to read.
+        if (!state.writeRefused) {
+          setStatus(state.file.handle
+            ? `Written into ${state.file.label} at ${new Date().toLocaleTimeString()}.`
+            : `Saved at ${new Date().toLocaleTimeString()}: use "Download HALLFAME" to keep the file.`);
+        }
         return true;
       } catch (error) {
-        setStatus(`Could not write ${state.file.label}: ${error.message}`);
+        state.writeRefused = true;
+        setStatus(`Could not write ${state.file.label}: ${error.message}. "Download HALLFAME" still has the editor's copy.`);
         return false;
       }
     },
@@ -398,6 +404,7 @@
     state.file = file;
     state.report = '';
     state.waker = null;
+    state.writeRefused = false;
     $('ended').hidden = true;
     $('open').hidden = true;
     $('files').hidden = file === null;
@@ -492,6 +499,13 @@
     if (wakeUp) wakeUp();
   });
 
+  $('screen').addEventListener('blur', () => {
+    if (state.phase === 'running') setStatus('Click the screen to type.');
+  });
+  $('screen').addEventListener('focus', () => {
+    if ($('status').textContent === 'Click the screen to type.') setStatus('');
+  });
+
   // ------------------------------------------------------------- controls
   if ('showOpenFilePicker' in window) {
     $('open-in-place').hidden = false;
@@ -558,6 +572,9 @@
       (_, cell) => [screen.cells[cell * 2], screen.cells[cell * 2 + 1]]),
     cursor: () => ({ ...screen.cursor, visible: screen.cursorLines() !== null }),
     soundSchedule: () => speaker.schedule.map((entry) => ({ ...entry })),
+    // The character each code is drawn as.
+    glyphs: () => (state.module ? Array.from({ length: 256 }, (_, code) => state.module._hofedit_glyph(code)) : null),
+    status: () => $('status').textContent,
     audioRunning: () => speaker.running(),
     memoryFile: (name) => { const bytes = readMemoryFile(name); return bytes ? Array.from(bytes) : null; },
     report: () => state.report,
