@@ -10,13 +10,15 @@ WEB_PORT   ?= 8000
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules where Debian's node looks; a node from elsewhere needs telling.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# ON turns warnings into errors; make test builds everything that way.
+WERROR     ?= OFF
 
-.PHONY: all build demo test deps build-deps bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench
+.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the editor on a fresh copy of the bundled sample hall of fame.
@@ -31,11 +33,28 @@ deps:
 build-deps:
 	scripts/install-deps.sh build
 
-test: deps build fuzz web web-test-deps
+# The sanitizer build and its tests, the fuzz targets, the browser build's
+# page tests, and the package (built from the Release build and checked with
+# dpkg-deb and lintian).
+test: WERROR = ON
+test: deps fuzz web web-test-deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON \
-	    -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
+	    -DHOFEDIT_WERROR=ON -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) package-check WERROR=ON
+
+# The Debian package hofedit_VERSION_amd64.deb, in $(BUILD).
+package: package-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
+	cd $(BUILD) && cpack
+
+package-deps:
+	scripts/install-deps.sh package
+
+package-check: package
+	scripts/check-package.sh $(BUILD)
 
 # The libFuzzer targets (clang, in a build folder of their own), each run for
 # a short fixed number of inputs.
@@ -43,7 +62,7 @@ fuzz: deps fuzz-build
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
 fuzz-build:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHOFEDIT_FUZZ=ON
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHOFEDIT_FUZZ=ON -DHOFEDIT_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 # Each target in turn for FUZZ_SECONDS, its corpus kept between runs.
@@ -85,5 +104,6 @@ web-bench: web web-test-deps
 format:
 	find app cli dos failure fieldedit pc posix screen terminal tests bench fuzz web main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
+# Every build folder, whatever its name, and the demo's scratch copy.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) scratch
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) build-* scratch

@@ -26,8 +26,14 @@ namespace {
 using Json = nlohmann::json;
 
 std::string placeOf(std::size_t index, std::string_view key = {}) {
-    std::string place = "[" + std::to_string(index) + "]";
-    if (!key.empty()) place += "." + std::string(key);
+    // Appended piece by piece: "[" + ... draws a false -Wrestrict from GCC 12.
+    std::string place = "[";
+    place += std::to_string(index);
+    place += ']';
+    if (!key.empty()) {
+        place += '.';
+        place += key;
+    }
     return place;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building (argument "build"), building the browser version
-# ("web") or building and testing (no argument, or "test") hofedit needs, where it is missing. On Debian as root
-# it uses apt-get; elsewhere it says what to install.
+# Installs what building (argument "build"), building the Debian package
+# ("package"), building the browser version ("web") or building and testing
+# (no argument, or "test") hofedit needs, where it is missing. On Debian as
+# root it uses apt-get; elsewhere it says what to install.
 set -euo pipefail
 
 missing=()
@@ -25,7 +26,14 @@ links_fuzzer() {
         clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null
 }
 
+if [ "${1:-test}" = test ] || [ "${1:-test}" = package ]; then
+need dpkg-dev command -v dpkg-shlibdeps
+fi
 if [ "${1:-test}" = test ]; then
+need lintian command -v lintian
+need groff-base command -v groff
+need man-db command -v man
+need file command -v file
 need libgtest-dev test -f /usr/include/gtest/gtest.h
 need ncurses-term test -e /usr/share/terminfo/p/putty
 need foot-terminfo test -e /usr/share/terminfo/f/foot
