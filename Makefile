@@ -45,8 +45,12 @@ test: deps fuzz web web-test-deps
 	$(MAKE) package-check WERROR=ON
 
 # The Debian package hofedit_VERSION_amd64.deb, in $(BUILD).
+# Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: package-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
 	cd $(BUILD) && cpack
 

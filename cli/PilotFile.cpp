@@ -31,8 +31,9 @@ HallOfFameContents readHallOfFame(const std::string& directory) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(contents.path.c_str(), "rbe"), std::fclose);
     if (!file) fail();
-    std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) fail();
+    // A short read is a short file (the rest stays 0) unless the stream failed.
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (got < bytes.size() && std::ferror(file.get())) fail();
     for (int i = 0; i < pilotCount; ++i) {
         const auto* start = bytes.data() + app::PilotRecord::filePosition(i + 1) - 1;
         contents.records[i] = app::PilotRecord::fromBytes(
