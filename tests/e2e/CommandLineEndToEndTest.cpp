@@ -138,6 +138,13 @@ TEST_F(ScriptingTest, ImportTakesTheDocumentFromWhereTheUserIs) {
                                  ',', '"', 'd', 'e', 'a', 'd', '"', ':', '3', '}', ']'});
     EXPECT_EQ(runBinary(dir.path(), "--import=one.json game", out, err), 0);
     EXPECT_EQ(err, "hofedit: pilot 8: dead 3 corrected to 0\n");
+    // "-" reads the document from standard input.
+    const std::string piped = "cd " + shellQuote(dir.path()) +
+                              " && echo '[{\"number\": 8, \"name\": \"Olu B.\"}]' | " +
+                              shellQuote(e2e::binary) + " --import - game";
+    EXPECT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(runBinary(dir.path(), "--list game", out, err), 0);
+    EXPECT_NE(out.find("\n 8  Olu B.    "), std::string::npos) << out;
     EXPECT_EQ(runBinary(dir.path(), "--import missing.json game", out, err), 1);
     EXPECT_EQ(err, "hofedit: cannot read 'missing.json': No such file or directory\n");
 }
