@@ -132,6 +132,35 @@ TEST_P(ReadBackTest, BrowseScreenCellForCellWithItsColours) {
     EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
 }
 
+// A terminal in the C locale takes no UTF-8: the lines come through its own
+// line-drawing set (single lines only), nothing else beyond ASCII is sent,
+// and a name typed there is saved all the same.
+TEST(XtermTest, InTheCLocaleTheLinesComeThroughItsLineDrawingSet) {
+    EmulatorSession session(emulators::xterm, sample, {}, {"LANG=C", "LC_ALL=C"});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    auto differences = session.waitForCells(pcScreenAfter(sample), 20s, true);
+    session.keepScreenshot("browse");
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+
+    const auto& x = session.display();
+    x.keys({"e"});
+    const auto form = pcScreenAfter(sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::E); });
+    ASSERT_TRUE(session.waitForColours(form, 15s).empty());
+    x.keys({"ctrl+End"});
+    x.type("Ada Quist");
+    x.keys({"F1"});
+    const auto saved = pcScreenAfter(sample, [](pc::ScriptedPc& pc) {
+        pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Ada Quist");
+        pc.type(pc::Key::F1);
+    });
+    differences = session.waitForCells(saved, 15s, true);
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+    x.keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    EXPECT_EQ(session.file(), testing_support::withNameAndScore(sample, 0, "Ada Quist", 1874250));
+}
+
 // The emulators whose screen can be read back as text.
 INSTANTIATE_TEST_SUITE_P(Emulators, ReadBackTest,
                          ::testing::Values(&emulators::xterm, &emulators::kitty),

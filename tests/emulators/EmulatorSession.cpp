@@ -118,7 +118,8 @@ const Emulator kitty{"kitty", "kitty", true, false, kittyCommand};
 const Emulator alacritty{"alacritty", "alacritty", false, false, alacrittyCommand};
 
 EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
-                                 const std::vector<std::string>& editorEnvironment)
+                                 const std::vector<std::string>& editorEnvironment,
+                                 const std::vector<std::string>& terminalEnvironment)
     : emulator_(emulator) {
     const std::string home = dir_.file("home");
     const std::string work = dir_.file("work");
@@ -138,7 +139,7 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     display_.run({"setxkbmap", "fr"});
     testing_support::Launch launch;
     launch.argv = emulator.commandLine(home, script);
-    launch.environment = display_.environment({
+    std::vector<std::string> environment{
         "HOME=" + home,
         "XDG_CONFIG_HOME=" + home + "/.config",
         "XDG_CACHE_HOME=" + home + "/.cache",
@@ -149,7 +150,9 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
         // No GPU here: Mesa's software renderer draws for the OpenGL terminals.
         "LIBGL_ALWAYS_SOFTWARE=1",
         "WINIT_UNIX_BACKEND=x11",
-    });
+    };
+    environment.insert(environment.end(), terminalEnvironment.begin(), terminalEnvironment.end());
+    launch.environment = display_.environment(environment);
     launch.directory = work;
     launch.output = dir_.file("emulator.log");
     terminal_ = std::make_unique<testing_support::ChildProcess>(launch);
@@ -191,12 +194,14 @@ std::vector<std::string> EmulatorSession::waitForColours(const PcScreen& expecte
 }
 
 std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
-                                                       std::chrono::milliseconds timeout) {
+                                                       std::chrono::milliseconds timeout,
+                                                       bool singleLines) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::vector<std::string> differences;
         try {
-            differences = cellDifferences(readScreen(), expected, emulator_.boldIsBright);
+            differences =
+                cellDifferences(readScreen(), expected, emulator_.boldIsBright, singleLines);
         } catch (const std::runtime_error& error) {
             // kitty opens its window before it listens on the socket.
             differences = {error.what()};

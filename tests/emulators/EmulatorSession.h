@@ -36,10 +36,12 @@ extern const Emulator alacritty;
 
 class EmulatorSession {
   public:
-    // Starts the emulator running the editor (with the environment entries
-    // given, "NAME=value") in a directory holding the file.
+    // Starts the emulator running the editor in a directory holding the file.
+    // The environment entries ("NAME=value") go to the editor alone, or to the
+    // emulator and so to the editor too (the locale: a UTF-8 one unless given).
     EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
-                    const std::vector<std::string>& editorEnvironment = {});
+                    const std::vector<std::string>& editorEnvironment = {},
+                    const std::vector<std::string>& terminalEnvironment = {});
     ~EmulatorSession();
     EmulatorSession(const EmulatorSession&) = delete;
     EmulatorSession& operator=(const EmulatorSession&) = delete;
@@ -51,7 +53,8 @@ class EmulatorSession {
                                             std::chrono::milliseconds timeout);
     // Polls the read-back text until it is the screen's; the differences left on timeout.
     std::vector<std::string> waitForCells(const PcScreen& expected,
-                                          std::chrono::milliseconds timeout);
+                                          std::chrono::milliseconds timeout,
+                                          bool singleLines = false);
     // kitty's through its remote control, xterm's through its print-immediate action.
     TerminalScreen readScreen() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "TempDir.h"
@@ -93,6 +94,21 @@ void applySgr(TerminalCell& pen, const std::string& text) {
     }
 }
 
+// The DEC line-drawing set, 60h-7Eh.
+constexpr std::u32string_view lineDrawing =
+    U"\u25C6\u2592\u2409\u240C\u240D\u240A\u00B0\u00B1\u2424\u240B\u2518\u2510\u250C\u2514"
+    U"\u253C\u23BA\u23BB\u2500\u23BC\u23BD\u251C\u2524\u2534\u252C\u2502\u2264\u2265\u03C0"
+    U"\u2260\u00A3\u00B7";
+
+// The single-line form of each double and half-double box character, U+2550-U+256C.
+constexpr std::u32string_view singleForms = U"─│┌┌┌┐┐┐└└└┘┘┘├├├┤┤┤┬┬┬┴┴┴┼┼┼";
+
+char32_t singleForm(char32_t character) {
+    return character >= 0x2550 && character < 0x2550 + singleForms.size()
+               ? singleForms[character - 0x2550]
+               : character;
+}
+
 std::string describe(const TerminalCell& cell) {
     std::string text = "U+" + [&] {
         char code[12];
@@ -179,6 +195,7 @@ PcScreen pcScreenAfter(const std::vector<uint8_t>& hallOfFame,
 TerminalScreen parseAnsiScreen(const std::string& text) {
     TerminalScreen screen(1);
     TerminalCell pen;
+    bool graphics = false;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
@@ -196,7 +213,11 @@ TerminalScreen parseAnsiScreen(const std::string& text) {
             // Any other escape sequence (xterm starts each printed row with ESC # 5).
             std::size_t end = i + 1;
             while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2F) ++end;
+            if (text.compare(i, 2, "\x1B(") == 0 && end < text.size()) graphics = text[end] == '0';
             i = end + 1;
+        } else if (byte == 0x0E || byte == 0x0F) {
+            graphics = byte == 0x0E;
+            ++i;
         } else if (byte == '\n') {
             screen.emplace_back();
             ++i;
@@ -209,7 +230,8 @@ TerminalScreen parseAnsiScreen(const std::string& text) {
                 code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             }
             TerminalCell cell = pen;
-            cell.character = code;
+            cell.character =
+                graphics && code >= 0x60 && code <= 0x7E ? lineDrawing[code - 0x60] : code;
             screen.back().push_back(cell);
             i += static_cast<std::size_t>(length);
         }
@@ -219,7 +241,7 @@ TerminalScreen parseAnsiScreen(const std::string& text) {
 }
 
 std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected,
-                                         bool boldIsBright) {
+                                         bool boldIsBright, bool singleLines) {
     std::vector<std::string> differences;
     for (int row = 0; row < PcScreen::rows; ++row) {
         for (int column = 0; column < PcScreen::columns; ++column) {
@@ -237,7 +259,9 @@ std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcSc
             want.foreground = (attribute & 8) | ansiOfPcColour(attribute & 7);
             want.background = ansiOfPcColour((attribute >> 4) & 7);
             want.blink = (attribute & 0x80) != 0;
-            if (cell.character != want.character || cell.foreground != want.foreground ||
+            const bool sameGlyph = cell.character == want.character ||
+                                   (singleLines && cell.character == singleForm(want.character));
+            if (!sameGlyph || cell.foreground != want.foreground ||
                 cell.background != want.background || cell.blink != want.blink || cell.bold ||
                 cell.inverse) {
                 differences.push_back(cellName(row, column) + ": " + describe(cell) +

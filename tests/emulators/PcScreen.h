@@ -55,14 +55,17 @@ struct TerminalCell {
 using TerminalScreen = std::vector<std::vector<TerminalCell>>;
 
 // Text with SGR colour sequences (kitty's get-text --ansi, xterm's print), one
-// line a row.
+// line a row; the line-drawing set (shifted in by SO or ESC ( 0) is read as
+// the box characters it draws.
 TerminalScreen parseAnsiScreen(const std::string& text);
 
 // Cells where the terminal's screen differs from the PC's, described for a
 // failure message; empty when they agree in character, colours and blink.
 // Where bold is bright, bold with colour n (0-7) stands for colour n + 8.
+// With singleLines, a single line may stand for a double one, as a terminal's
+// line-drawing set has only single lines.
 std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcScreen& expected,
-                                         bool boldIsBright);
+                                         bool boldIsBright, bool singleLines = false);
 
 // Cells whose colours in the screenshot differ from the PC's: each cell's
 // background is its most frequent pixel, its foreground the palette colour

@@ -92,7 +92,12 @@ std::vector<std::string> XvfbDisplay::environment(const std::vector<std::string>
             variables.push_back(std::string(inherited) + "=" + value);
         }
     }
-    variables.insert(variables.end(), extra.begin(), extra.end());
+    for (const auto& entry : extra) {
+        // An entry given replaces the one of that name.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(variables, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+        variables.push_back(entry);
+    }
     return variables;
 }
 

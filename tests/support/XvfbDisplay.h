@@ -35,7 +35,8 @@ class XvfbDisplay {
     // ":N".
     const std::string& name() const { return name_; }
     // A clean environment for an X client on this display: PATH, DISPLAY, a
-    // UTF-8 locale and the sanitizers' options, plus the entries given.
+    // UTF-8 locale and the sanitizers' options, with the entries given added
+    // or put in their place.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
 
     // The first visible window of the class (xdotool's pattern), if one is open.
