@@ -131,6 +131,15 @@ export async function harness() {
         await page.setInputFiles('#file-input', { name: 'HALLFAME', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
         await self.waitWaiting();
       },
+      // A file dropped on the page.
+      async dropFile(bytes, name) {
+        await page.evaluate(([data, fileName]) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(data)], fileName));
+          document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, [Array.from(bytes), name]);
+        await self.waitWaiting();
+      },
       // A key as the keyboard sends it; { key, code } for a character of
       // another layout, sent as the browser's own key events.
       async press(key, { ended = false } = {}) {

@@ -56,16 +56,27 @@ describe('the page in headless Chromium', () => {
   test('a name typed with é is saved as the scripted PC saves it, and downloaded', async () => {
     const steps = [
       ['e', LOWER_E], ['Control+End', CTRL_END], ['Shift+KeyZ', word(0x2C5A, 0x02)], ['o', word(0x186F)],
+      [{ key: 'é', code: 'Digit2' }, word(0x0082)], ['Backspace', word(0x0E08)],
       [{ key: 'é', code: 'Digit2' }, word(0x0082)], ['Tab', TAB], ['F1', F1],
     ];
     const expected = h.reference(h.sample(), steps.map(([, word]) => word));
     const page = await h.open();
     await page.loadFile(h.sample());
+    // Seen after the screen's own handler: whether it kept each key from the browser.
+    await page.evaluate(() => {
+      window.hofeditTestKeys = [];
+      window.addEventListener('keydown', (event) => window.hofeditTestKeys.push([event.code, event.defaultPrevented]));
+    });
     for (let i = 0; i < steps.length; ++i) {
       await page.press(steps[i][0]);
       h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${JSON.stringify(steps[i][0])}`);
     }
     assert.equal(await page.focused(), 'screen', 'Tab stayed with the screen');
+    const prevented = await page.evaluate(() => window.hofeditTestKeys);
+    for (const code of ['KeyE', 'End', 'KeyZ', 'Digit2', 'Backspace', 'Tab', 'F1']) {
+      assert.ok(prevented.some(([c, kept]) => c === code && kept), `${code} was kept from the browser`);
+    }
+    assert.ok(prevented.some(([c, kept]) => c === 'ShiftLeft' && !kept), 'Shift alone is left to the browser');
     await page.screenshot('saved.png');
     assert.deepEqual(await page.download('#download'), expected.file, 'the downloaded HALLFAME');
     assert.deepEqual(await page.download('#download-backup'), h.sample(), 'HALLFAME.BAK is the file as opened');
@@ -88,6 +99,7 @@ describe('the page in headless Chromium', () => {
     assert.equal(await page.phase(), 'ended');
     assert.match(await page.text('#ended'), /The editor has ended\./);
     assert.equal(await page.visible('#restart'), true);
+    assert.equal(await page.visible('#download'), true, 'the download is still offered');
     assert.deepEqual(await page.memoryFile('HALLFAME'), h.sample(), 'nothing was written');
     await page.click('#restart');
     await page.waitWaiting();
@@ -134,6 +146,26 @@ describe('the page in headless Chromium', () => {
       // One speaker: no sound starts before the one before it has ended.
       if (i > 0) assert.ok(played[i].start >= played[i - 1].end - 1e-9, `${what}: overlaps the one before`);
     }
+    await page.close();
+  });
+
+  test('the bundled sample opens from its button', async () => {
+    const expected = h.reference(h.sample(), []);
+    const page = await h.open();
+    await page.click('#use-sample');
+    await page.waitWaiting();
+    h.sameScreen(await page.cells(), expected.frames[0], 'the sample');
+    await page.close();
+  });
+
+  test('a file dropped on the page is the one edited, whatever its name', async () => {
+    const expected = h.reference(fixture(), [SPACE]);
+    const page = await h.open();
+    await page.dropFile(fixture(), 'hallfame.dat');
+    h.sameScreen(await page.cells(), expected.frames[0], 'the dropped file');
+    assert.match(await page.evaluate(() => window.hofedit.status()), /hallfame\.dat/);
+    await page.press('Space');
+    h.sameScreen(await page.cells(), expected.frames[1], 'its second pilot');
     await page.close();
   });
 

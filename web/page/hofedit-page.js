@@ -550,16 +550,21 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     if (state.phase === 'running') return;
+    // The dropped item is readable only while the event is handled: take both
+    // forms of it before waiting for either.
     const item = event.dataTransfer.items && event.dataTransfer.items[0];
-    if (item && item.getAsFileSystemHandle) {
-      const handle = await item.getAsFileSystemHandle();
-      if (handle && handle.kind === 'file') {
-        await startWith(await handle.getFile(), await writableHandle(handle), handle.name);
-        return;
-      }
-    }
     const dropped = event.dataTransfer.files[0];
-    if (dropped) await startWith(dropped, null, dropped.name);
+    let handle = null;
+    try {
+      handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
+    } catch (error) {
+      handle = null;
+    }
+    if (handle && handle.kind === 'file') {
+      await startWith(await handle.getFile(), await writableHandle(handle), handle.name);
+    } else if (dropped) {
+      await startWith(dropped, null, dropped.name);
+    }
   });
 
   // ------------------------------------------------------ for tests and bench
