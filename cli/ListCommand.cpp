@@ -6,6 +6,7 @@
 
 #include "cli/LocaleText.h"
 #include "cli/PilotFile.h"
+#include "terminal/Codeset.h"
 
 namespace cli {
 
@@ -70,7 +71,7 @@ void listPilots(const std::string& directory, bool json, std::ostream& out) {
     if (json)
         writeJson(pilots, out);
     else
-        writeTable(pilots, localeCharset(), out);
+        writeTable(pilots, terminal::localeCodeset(), out);
 }
 
 }  // namespace cli

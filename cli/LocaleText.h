@@ -1,11 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace cli {
-
-// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as iconv names it.
-std::string localeCharset();
 
 // A UTF-8 text in another character set, one character for each character:
 // those the set lacks become '?'. A set iconv does not know is taken as ASCII.
