@@ -79,7 +79,7 @@ fuzz-long: deps fuzz-build
 
 # Frame sizes, work per key and start-up time (Release build); then the
 # browser build's size and its time from page load to the first frame.
-bench:
+bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench

@@ -35,6 +35,7 @@ need groff-base command -v groff
 need man-db command -v man
 need file command -v file
 need libgtest-dev test -f /usr/include/gtest/gtest.h
+need libbenchmark-dev test -f /usr/include/benchmark/benchmark.h  # make bench
 need ncurses-term test -e /usr/share/terminfo/p/putty
 need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
