@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "EmulatorSession.h"
+#include "Escaped.h"
 #include "RecordBytes.h"
 #include "TempDir.h"
 
@@ -73,7 +74,8 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
 // editor at once only where the terminal reports Esc as a key of its own.
 TEST_P(EmulatorTest, EscWaitsForTheTimeoutOnlyWhereTheTerminalCannotTellEscApart) {
     constexpr auto delay = 2000ms;
-    EmulatorSession session(*GetParam(), sample, {"ESCDELAY=" + std::to_string(delay.count())});
+    EmulatorSession session(*GetParam(), sample,
+                            {.editorEnvironment = {"ESCDELAY=" + std::to_string(delay.count())}});
     const auto failure = session.openWindow();
     ASSERT_FALSE(failure) << *failure;
     const auto differences = session.waitForColours(pcScreenAfter(sample), 20s);
@@ -132,11 +134,31 @@ TEST_P(ReadBackTest, BrowseScreenCellForCellWithItsColours) {
     EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
 }
 
+// The keyboard protocol is popped on the way out: the next program in the
+// terminal reads Esc as the one byte it always was.
+TEST(KittyTest, AfterTheEditorEscIsOneByteAgain) {
+    EmulatorSession session(emulators::kitty, sample,
+                            {.afterwards = "stty raw -echo; echo >ready; "
+                                           "dd bs=64 count=1 of=key.part 2>/dev/null; "
+                                           "mv key.part key; stty sane"});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    ASSERT_TRUE(session.waitForCells(pcScreenAfter(sample), 20s).empty());
+    session.display().keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    ASSERT_TRUE(session.waitForFile("ready", 15s));
+    session.display().keys({"Escape"});
+    const auto key = session.waitForFile("key", 15s);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(testing_support::escaped(*key), "\\E");
+}
+
 // A terminal in the C locale takes no UTF-8: the lines come through its own
 // line-drawing set (single lines only), nothing else beyond ASCII is sent,
 // and a name typed there is saved all the same.
 TEST(XtermTest, InTheCLocaleTheLinesComeThroughItsLineDrawingSet) {
-    EmulatorSession session(emulators::xterm, sample, {}, {"LANG=C", "LC_ALL=C"});
+    EmulatorSession session(emulators::xterm, sample,
+                            {.terminalEnvironment = {"LANG=C", "LC_ALL=C"}});
     const auto failure = session.openWindow();
     ASSERT_FALSE(failure) << *failure;
     auto differences = session.waitForCells(pcScreenAfter(sample), 20s, true);

@@ -118,8 +118,7 @@ const Emulator kitty{"kitty", "kitty", true, false, kittyCommand};
 const Emulator alacritty{"alacritty", "alacritty", false, false, alacrittyCommand};
 
 EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
-                                 const std::vector<std::string>& editorEnvironment,
-                                 const std::vector<std::string>& terminalEnvironment)
+                                 const SessionOptions& options)
     : emulator_(emulator) {
     const std::string home = dir_.file("home");
     const std::string work = dir_.file("work");
@@ -129,10 +128,11 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     testing_support::writeBytes(work + "/HALLFAME", hallOfFame);
 
     std::string prefix;
-    for (const auto& variable : editorEnvironment) prefix += shellQuote(variable) + " ";
+    for (const auto& variable : options.editorEnvironment) prefix += shellQuote(variable) + " ";
     // The status goes into place in one step, so a reader never sees half of it.
     const std::string script = "cd " + shellQuote(work) + " && env " + prefix + shellQuote(editor) +
-                               " 2>err.txt; echo $? >status.part; mv status.part status";
+                               " 2>err.txt; echo $? >status.part; mv status.part status; " +
+                               options.afterwards;
     // A layout with é on a key of its own: xdotool would otherwise bind it to a
     // spare key for a moment, and a terminal that reads the changed keymap late
     // drops the next character.
@@ -151,7 +151,8 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
         "LIBGL_ALWAYS_SOFTWARE=1",
         "WINIT_UNIX_BACKEND=x11",
     };
-    environment.insert(environment.end(), terminalEnvironment.begin(), terminalEnvironment.end());
+    environment.insert(environment.end(), options.terminalEnvironment.begin(),
+                       options.terminalEnvironment.end());
     launch.environment = display_.environment(environment);
     launch.directory = work;
     launch.output = dir_.file("emulator.log");
@@ -246,10 +247,16 @@ void EmulatorSession::keepScreenshot(const std::string& what) const {
 }
 
 std::optional<int> EmulatorSession::waitForExit(std::chrono::milliseconds timeout) const {
+    const auto status = waitForFile("status", timeout);
+    return status ? std::optional<int>(std::stoi(*status)) : std::nullopt;
+}
+
+std::optional<std::string> EmulatorSession::waitForFile(const std::string& name,
+                                                        std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const std::string path = dir_.file("work/status");
+    const std::string path = dir_.file("work/" + name);
     do {
-        if (std::filesystem::exists(path)) return std::stoi(readText(path));
+        if (std::filesystem::exists(path)) return readText(path);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;

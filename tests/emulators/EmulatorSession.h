@@ -34,14 +34,18 @@ extern const Emulator xterm;
 extern const Emulator kitty;
 extern const Emulator alacritty;
 
+struct SessionOptions {
+    std::vector<std::string> editorEnvironment{};    // "NAME=value" for the editor alone
+    std::vector<std::string> terminalEnvironment{};  // for the emulator, so the editor too
+    std::string afterwards{};  // shell commands run in the terminal once the editor has ended
+};
+
 class EmulatorSession {
   public:
-    // Starts the emulator running the editor in a directory holding the file.
-    // The environment entries ("NAME=value") go to the editor alone, or to the
-    // emulator and so to the editor too (the locale: a UTF-8 one unless given).
+    // Starts the emulator running the editor in a directory holding the file,
+    // in a UTF-8 locale unless the options say otherwise.
     EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
-                    const std::vector<std::string>& editorEnvironment = {},
-                    const std::vector<std::string>& terminalEnvironment = {});
+                    const SessionOptions& options = {});
     ~EmulatorSession();
     EmulatorSession(const EmulatorSession&) = delete;
     EmulatorSession& operator=(const EmulatorSession&) = delete;
@@ -63,6 +67,9 @@ class EmulatorSession {
 
     // The editor's exit status, once its shell has written it.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout) const;
+    // A file of the editor's directory, once it is there.
+    std::optional<std::string> waitForFile(const std::string& name,
+                                           std::chrono::milliseconds timeout) const;
     std::vector<uint8_t> file() const;
     std::string errorOutput() const;  // the editor's standard error
     std::string log() const;          // the emulator's own output
