@@ -153,6 +153,7 @@ export async function harness() {
         if (ended) await page.waitForFunction(() => window.hofedit.phase() === 'ended');
         else await self.waitWaiting();
       },
+      fullShot: (file) => page.screenshot({ path: file }),
       async screenshot(name) {
         await page.locator('#screen').screenshot({ path: path.join(outputDir, name) });
       },

@@ -324,7 +324,10 @@
   // --------------------------------------------------------------- session
   const screen = new Screen($('screen'));
   const speaker = new Speaker();
-  const wasmModule = WebAssembly.compileStreaming(fetch('hofedit.wasm'));
+  // Streaming needs the server to call the module application/wasm; any
+  // other answer still compiles, only later.
+  const wasmModule = WebAssembly.compileStreaming(fetch('hofedit.wasm'))
+    .catch(async () => WebAssembly.compile(await (await fetch('hofedit.wasm')).arrayBuffer()));
   const font = new FontFace('HofeditPc', 'url(fonts/pc-text.ttf)');
   const fontReady = font.load().then((face) => { document.fonts.add(face); });
 
@@ -398,8 +401,14 @@
   async function start(file) {
     if (state.phase === 'running') return;
     $('open-error').hidden = true;
-    await fontReady;
-    const compiled = await wasmModule;
+    let compiled;
+    try {
+      await fontReady;
+      compiled = await wasmModule;
+    } catch (error) {
+      openError(`The editor could not be loaded (${error.message}); the page must be served over HTTP, as make web-demo does.`);
+      return;
+    }
     state.phase = 'running';
     state.file = file;
     state.report = '';
