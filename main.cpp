@@ -17,14 +17,14 @@
 
 namespace {
 
-int runEditor() {
+int runEditor(terminal::SoundChoice sound) {
     std::string reportLine;
     std::string terminalNotice;
     bool reportOnScreen = false;
     bool hallOfFameMissing = false;
     int signal = 0;
     try {
-        auto pc = terminal::TerminalPc::openControllingTerminal();
+        auto pc = terminal::TerminalPc::openControllingTerminal(sound);
         terminalNotice = pc->fallbackNotice();
         try {
             app::HallOfFameEditor editor(*pc);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                                   options.directory, std::cerr);
                 return 0;
             default:
-                return runEditor();
+                return runEditor(options.sound);
         }
     } catch (const cli::Failure& failure) {
         std::fprintf(stderr, "hofedit: %s\n", failure.what());

@@ -9,9 +9,9 @@ namespace cli {
 namespace {
 
 // Values of the long options that have no short form.
-enum : int { listOption = 256, jsonOption, importOption };
+enum : int { listOption = 256, jsonOption, importOption, soundOption };
 
-constexpr std::array<option, 6> longOptions{{
+constexpr std::array<option, 7> longOptions{{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"list", no_argument, nullptr, listOption},
@@ -19,6 +19,7 @@ constexpr std::array<option, 6> longOptions{{
     {"import", required_argument, nullptr, importOption},
     // The editor's settings: a row here, a case in parseOptions, a line under
     // "Editor:" in helpText.
+    {"sound", required_argument, nullptr, soundOption},
     {nullptr, 0, nullptr, 0},
 }};
 // ":" first: a missing value is told from an unknown option.
@@ -58,6 +59,16 @@ Options parseOptions(int argc, char* argv[]) {
             case importOption:
                 setMode(options, Mode::import, "--import");
                 options.importFile = optarg;
+                break;
+            case soundOption:
+                if (const auto sound = terminal::soundChoiceNamed(optarg)) {
+                    options.sound = *sound;
+                } else {
+                    throw UsageError(
+                        std::string("option '--sound' takes auto, speaker, bell or off, "
+                                    "not '") +
+                        optarg + "'");
+                }
                 break;
             case ':':
                 throw UsageError("option '" + spelled + "' needs a value");
@@ -109,6 +120,10 @@ const char* helpText() {
            "\n"
            "Editor:\n"
            "      DIRECTORY         work on the HALLFAME there, as if started there\n"
+           "      --sound=WHERE     where the beeps go: auto (the sound card, or the\n"
+           "                        terminal bell over SSH or where it fails; the\n"
+           "                        default), speaker (the sound card even over SSH),\n"
+           "                        bell (the terminal bell only) or off\n"
            "\n"
            "Information:\n"
            "  -h, --help            show this help and exit\n"

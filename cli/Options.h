@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "terminal/SoundChoice.h"
+
 namespace cli {
 
 // What the command line asks for.
@@ -13,6 +15,7 @@ struct Options {
     std::string importFile;  // --import
     std::string directory;   // where HALLFAME lies; empty for the current directory
     // Settings of the editor itself follow here (one member per option).
+    terminal::SoundChoice sound = terminal::SoundChoice::automatic;  // --sound
 };
 
 // A command line that cannot be carried out; main says so and exits with 2.

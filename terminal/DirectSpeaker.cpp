@@ -11,6 +11,12 @@ void DirectSpeaker::on(double frequency, Clock::time_point now) {
     if (!absorbed_) sink_.speakerOn(frequency, speakerTime(now));
 }
 
+DirectSpeaker::Clock::time_point DirectSpeaker::speakerTime(Clock::time_point now) {
+    if (!chained_) ahead_ = std::max(now, ahead_);
+    chained_ = true;
+    return ahead_;
+}
+
 void DirectSpeaker::off(Clock::time_point now) {
     if (!on_) return;
     on_ = false;
@@ -20,6 +26,7 @@ void DirectSpeaker::off(Clock::time_point now) {
         return;
     }
     quietAt_ = speakerTime(now);
+    chained_ = false;
     sink_.speakerOff(quietAt_);
 }
 
@@ -29,6 +36,7 @@ DirectSpeaker::Clock::time_point DirectSpeaker::waitEnds(Clock::duration length,
         absorbedEnd_ += length;
         return now;
     }
+    if (!on_) return std::max(now, ahead_) + length;  // a plain pause: no beep to time
     ahead_ = speakerTime(now) + length;
     return ahead_;
 }
@@ -36,6 +44,7 @@ DirectSpeaker::Clock::time_point DirectSpeaker::waitEnds(Clock::duration length,
 void DirectSpeaker::reset(Clock::time_point now) {
     on_ = false;
     absorbed_ = false;
+    chained_ = false;
     ahead_ = now;
     quietAt_ = now;
 }

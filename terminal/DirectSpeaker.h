@@ -27,11 +27,16 @@ class DirectSpeaker {
     void reset(Clock::time_point now);
 
   private:
-    Clock::time_point speakerTime(Clock::time_point now) const { return std::max(now, ahead_); }
+    // A beep runs on the speaker's own clock, from its first change to the
+    // speaker going off: each change comes where the wait before it ended,
+    // however late the wait returned or the sink took the change. The first
+    // comes now, or where cut-short waits took the speaker.
+    Clock::time_point speakerTime(Clock::time_point now);
 
     ToneSink& sink_;
     bool on_ = false;
     bool absorbed_ = false;
+    bool chained_ = false;             // within a beep (or a wait): its time is ahead_
     Clock::time_point ahead_{};        // where cut-short waits took the speaker's clock
     Clock::time_point quietAt_{};      // when the last beep, heard or absorbed, ends
     Clock::time_point absorbedEnd_{};  // when the absorbed beep would have ended

@@ -124,31 +124,33 @@ bool readable(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal() {
+std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal(SoundChoice sound) {
     posix::FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         throw NoTerminal(std::string("hofedit needs a terminal to run in: cannot open /dev/tty: ") +
                          std::strerror(errno));
     }
-    auto pc = std::make_unique<TerminalPc>(fd.get());
+    auto pc = std::make_unique<TerminalPc>(fd.get(), sound);
     pc->owned_ = std::move(fd);
     return pc;
 }
 
-TerminalPc::TerminalPc(int terminalFd) : TerminalPc(terminalFd, terminalNameFromEnvironment()) {}
+TerminalPc::TerminalPc(int terminalFd, SoundChoice sound)
+    : TerminalPc(terminalFd, terminalNameFromEnvironment(), sound) {}
 
-TerminalPc::TerminalPc(int terminalFd, const char* terminalName)
-    : TerminalPc(terminalFd, terminalName, entryFor(terminalName)) {}
+TerminalPc::TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound)
+    : TerminalPc(terminalFd, terminalName, entryFor(terminalName), sound) {}
 
 TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
-                       const std::optional<Terminfo>& entry)
+                       const std::optional<Terminfo>& entry, SoundChoice sound)
     : fd_(terminalFd),
       raw_(terminalFd, settingsOf(terminalFd)),
       renderer_(outputFor(terminalName, entry)),
       decoder_(KeyDecoder::optionsFor(entry)),
       bell_([this] { ringBell(); }),
-      tones_(bell_),
-      speaker_(bell_),
+      sound_(toneSinkFor(sound, bell_)),
+      tones_(*sound_),
+      speaker_(*sound_),
       escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))) {
     modes_ = programModes(renderer_.output(), entry);
     try {

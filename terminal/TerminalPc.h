@@ -13,6 +13,7 @@
 #include "terminal/RawMode.h"
 #include "terminal/ScreenRenderer.h"
 #include "terminal/Signals.h"
+#include "terminal/SoundChoice.h"
 #include "terminal/TerminalModes.h"
 #include "terminal/Terminfo.h"
 #include "terminal/ToneQueue.h"
@@ -50,14 +51,16 @@ class TerminalPc final : public pc::Pc {
 
     // The process's controlling terminal (/dev/tty), so that redirected
     // standard streams do not matter. Throws NoTerminal.
-    static std::unique_ptr<TerminalPc> openControllingTerminal();
+    // Its sounds go where `sound` says.
+    static std::unique_ptr<TerminalPc> openControllingTerminal(
+        SoundChoice sound = SoundChoice::bell);
 
     // A terminal that is already open; the caller keeps it open for the life
     // of the object and closes it. The terminal type (for its key strings and
     // keypad mode) comes from $TERM unless named. Throws NoTerminal when fd
     // is not a terminal or hangs up while being set up.
-    explicit TerminalPc(int terminalFd);
-    TerminalPc(int terminalFd, const char* terminalName);
+    explicit TerminalPc(int terminalFd, SoundChoice sound = SoundChoice::bell);
+    TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound = SoundChoice::bell);
     ~TerminalPc() override;
     TerminalPc(const TerminalPc&) = delete;
     TerminalPc& operator=(const TerminalPc&) = delete;
@@ -87,7 +90,8 @@ class TerminalPc final : public pc::Pc {
   private:
     using Clock = std::chrono::steady_clock;
 
-    TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry);
+    TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry,
+               SoundChoice sound);
     void enterTerminal();
     void leaveTerminal() noexcept;
     void stopForJobControl();
@@ -117,6 +121,7 @@ class TerminalPc final : public pc::Pc {
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
     BellSink bell_;
+    std::unique_ptr<ToneSink> sound_;  // picked once, from the user's choice
     ToneQueue tones_;
     DirectSpeaker speaker_;
     bool active_ = false;

@@ -61,6 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{{"--list", "--", "--json"}, Mode::list, false, "", "--json"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST(SoundOption, ChoosesWhereTheBeepsGo) {
+    using terminal::SoundChoice;
+    const std::pair<std::vector<std::string>, SoundChoice> cases[] = {
+        {{}, SoundChoice::automatic},
+        {{"--sound=auto"}, SoundChoice::automatic},
+        {{"--sound", "speaker"}, SoundChoice::speaker},
+        {{"--sound=bell", "dir"}, SoundChoice::bell},
+        {{"--so=off"}, SoundChoice::off},
+        {{"--sound=off", "--sound=bell"}, SoundChoice::bell},  // the last one counts
+    };
+    for (const auto& [arguments, expected] : cases) {
+        EXPECT_EQ(parse(arguments).sound, expected) << testing::PrintToString(arguments);
+    }
+}
+
 struct Refused {
     std::vector<std::string> arguments;
     std::string message;
@@ -84,17 +99,20 @@ TEST_P(RefusedCommandLine, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, RefusedCommandLine,
-    ::testing::Values(Refused{{"--frobnicate"}, "unknown option '--frobnicate'"},
-                      Refused{{"-x"}, "unknown option '-x'"},
-                      Refused{{"-hx"}, "unknown option '-x'"},
-                      Refused{{"--help=yes"}, "option '--help' takes no value"},
-                      Refused{{"--lis=x"}, "option '--lis' takes no value"},
-                      Refused{{"--import"}, "option '--import' needs a value"},
-                      Refused{{"a", "b"}, "unexpected argument 'b' (only one DIRECTORY is taken)"},
-                      Refused{{""}, "the DIRECTORY is empty"},
-                      Refused{{"--json"}, "option '--json' goes with '--list'"},
-                      Refused{{"--list", "--import", "p.json"},
-                              "option '--import' cannot be combined with another mode"}),
+    ::testing::Values(
+        Refused{{"--frobnicate"}, "unknown option '--frobnicate'"},
+        Refused{{"-x"}, "unknown option '-x'"}, Refused{{"-hx"}, "unknown option '-x'"},
+        Refused{{"--help=yes"}, "option '--help' takes no value"},
+        Refused{{"--lis=x"}, "option '--lis' takes no value"},
+        Refused{{"--import"}, "option '--import' needs a value"},
+        Refused{{"a", "b"}, "unexpected argument 'b' (only one DIRECTORY is taken)"},
+        Refused{{""}, "the DIRECTORY is empty"},
+        Refused{{"--json"}, "option '--json' goes with '--list'"},
+        Refused{{"--sound"}, "option '--sound' needs a value"},
+        Refused{{"--sound=loud"}, "option '--sound' takes auto, speaker, bell or off, not 'loud'"},
+        Refused{{"--sound="}, "option '--sound' takes auto, speaker, bell or off, not ''"},
+        Refused{{"--list", "--import", "p.json"},
+                "option '--import' cannot be combined with another mode"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "terminal/SoundChoice.h"
+
+#include <cstdlib>
+
+#include "terminal/SoundCardSink.h"
+
+namespace terminal {
+
+namespace {
+
+// The default device: the sound server where there is one, or the card.
+constexpr const char* soundDevice = "default";
+
+class SilentSink : public ToneSink {
+  public:
+    void speakerOn(double, Clock::time_point) override {}
+    void speakerOff(Clock::time_point) override {}
+    void tone(double, Clock::duration, Clock::time_point, bool) override {}
+    void silence(Clock::time_point) override {}
+};
+
+// Passes everything on to a sink it does not own.
+class SinkReference : public ToneSink {
+  public:
+    explicit SinkReference(ToneSink& sink) : sink_(sink) {}
+    void speakerOn(double frequency, Clock::time_point at) override {
+        sink_.speakerOn(frequency, at);
+    }
+    void speakerOff(Clock::time_point at) override { sink_.speakerOff(at); }
+    void tone(double frequency, Clock::duration length, Clock::time_point start,
+              bool startsRun) override {
+        sink_.tone(frequency, length, start, startsRun);
+    }
+    void silence(Clock::time_point at) override { sink_.silence(at); }
+
+  private:
+    ToneSink& sink_;
+};
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::optional<SoundChoice> soundChoiceNamed(std::string_view name) {
+    if (name == "auto") return SoundChoice::automatic;
+    if (name == "speaker") return SoundChoice::speaker;
+    if (name == "bell") return SoundChoice::bell;
+    if (name == "off") return SoundChoice::off;
+    return std::nullopt;
+}
+
+bool remoteSession() {
+    return set("SSH_CONNECTION") || set("SSH_TTY");
+}
+
+std::unique_ptr<ToneSink> toneSinkFor(SoundChoice choice, ToneSink& bell) {
+    switch (choice) {
+        case SoundChoice::automatic:
+            if (remoteSession()) break;
+            [[fallthrough]];
+        case SoundChoice::speaker:
+            return std::make_unique<SoundCardSink>(soundDevice, bell);
+        case SoundChoice::off:
+            return std::make_unique<SilentSink>();
+        case SoundChoice::bell:
+            break;
+    }
+    return std::make_unique<SinkReference>(bell);
+}
+
+}  // namespace terminal

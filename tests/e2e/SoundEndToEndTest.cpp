@@ -1,0 +1,167 @@
+// The speaker's sounds from the built program: through a real ALSA device
+// (the file plugin writing a WAV, over a null device), or as the bell.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "EndToEnd.h"
+#include "Escaped.h"
+#include "ToneAnalysis.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::shellQuote;
+
+const double beepHigh = 1193182.0 / 1331;  // 896.5 Hz
+const double beepLow = 1193182.0 / 1587;   // 751.8 Hz
+const double chirpToneMs = 0.27 * 1000 / 18.2;
+
+class SoundEndToEndTest : public e2e::EndToEndTest {
+  protected:
+    // An ALSA configuration of the test's own whose default device is `pcm`.
+    std::string alsaConfig(const std::string& pcm) {
+        const std::string path = dir.file("asound.conf");
+        std::ofstream(path) << "pcm.!default " << pcm << "\n";
+        return "ALSA_CONFIG_PATH=" + shellQuote(path);
+    }
+    // The default device writes what it plays to sound.wav and plays it nowhere.
+    std::string wavDevice() {
+        return alsaConfig("{ type file slave.pcm { type null } file " +
+                          shellQuote(dir.file("sound.wav")) + " format wav }");
+    }
+
+    // The editor on the sample, with what it writes to the terminal kept in
+    // terminal.out. The session is taken as local unless `environment` says.
+    void start(const std::string& environment, const std::string& arguments = "") {
+        useSample();
+        session = std::make_unique<testing_support::TmuxSession>(dir.path());
+        session->tmux({"pipe-pane", "-t", "0", "cat >> " + shellQuote(dir.file("terminal.out"))});
+        session->command("env -u SSH_CONNECTION -u SSH_TTY " + environment + " " +
+                         shellQuote(e2e::binary) + " " + arguments +
+                         " 2>err.txt; echo \"exit-status=$?\"");
+        ASSERT_TRUE(session->waitFor("Tomas Vrell")) << session->screenText();
+    }
+
+    // A refused key (Ctrl-C in the name field), then a correction (rank 9
+    // becomes 6, with the chirp), then back out and leave.
+    void refuseThenCorrect() {
+        session->keys({"e"});
+        ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
+        session->keys({"C-c"});
+        std::this_thread::sleep_for(300ms);  // the beep plays out on its own
+        session->keys({"Down"});
+        session->type("9");
+        session->keys({"Down"});
+        ASSERT_TRUE(session->waitFor("Rank............... 6")) << session->screenText();
+        std::this_thread::sleep_for(300ms);
+        session->keys({"Escape"});
+        ASSERT_TRUE(session->waitFor("SPACEBAR - Next Pilot")) << session->screenText();
+        session->keys({"Escape"});
+        ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    }
+
+    long bells() const {
+        const std::string out = e2e::readText(dir.file("terminal.out"));
+        return std::count(out.begin(), out.end(), '\a');
+    }
+    // The runs of sound the WAV device played; none when it never opened.
+    std::size_t soundsPlayed() const {
+        const auto wav = testing_support::readWav(dir.file("sound.wav"));
+        return wav ? testing_support::analyseTones(wav->samples, wav->rate).size() : 0;
+    }
+};
+
+void expectTones(const testing_support::HeardRun& run,
+                 const std::vector<std::pair<double, double>>& expected) {
+    ASSERT_EQ(run.tones.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [frequency, lengthMs] = expected[i];
+        EXPECT_NEAR(run.tones[i].frequency, frequency, frequency * 0.005) << "tone " << i;
+        EXPECT_NEAR(run.tones[i].lengthMs, lengthMs, 2.0) << "tone " << i;
+    }
+}
+
+TEST_F(SoundEndToEndTest, TheBeepAndTheChirpPlayThroughTheSoundCard) {
+    start(wavDevice());
+    refuseThenCorrect();
+    const auto wav = testing_support::readWav(dir.file("sound.wav"));
+    ASSERT_TRUE(wav.has_value()) << "no WAV written";
+    const auto runs = testing_support::analyseTones(wav->samples, wav->rate);
+    const std::string heard = testing_support::describe(runs);
+    ASSERT_EQ(runs.size(), 2u) << heard;
+    {
+        SCOPED_TRACE("the beep\n" + heard);
+        expectTones(runs[0], {{beepHigh, 33}, {beepLow, 47}});
+    }
+    {
+        SCOPED_TRACE("the chirp\n" + heard);
+        std::vector<std::pair<double, double>> chirp;
+        for (int i = 0; i < 11; ++i) chirp.emplace_back(1000.0 + 100 * i, chirpToneMs);
+        expectTones(runs[1], chirp);
+    }
+    for (const auto& run : runs) EXPECT_LT(run.peak, 32767 / 4) << "a moderate level";
+    EXPECT_EQ(bells(), 0);
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")), "");
+}
+
+// Where the sound card cannot play, or belongs to another machine, or is not
+// wanted, the bell rings once per sound, or nothing does; the program goes on.
+struct BellCase {
+    const char* name;
+    std::string environment;  // with {wav} for the WAV device
+    std::string arguments;
+    long bells;
+};
+
+class SoundFallbackTest : public SoundEndToEndTest, public testing::WithParamInterface<BellCase> {};
+
+TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
+    std::string environment = GetParam().environment;
+    if (const auto at = environment.find("{wav}"); at != std::string::npos)
+        environment.replace(at, 5, wavDevice());
+    const auto device = [&](const std::string& name, const std::string& pcm) {
+        if (const auto at = environment.find(name); at != std::string::npos)
+            environment.replace(at, name.size(), alsaConfig(pcm));
+    };
+    device("{nocard}", "{ type hw card 31 }");
+    // Opens, then fails at the first writes: there is no such directory.
+    device("{failing}", "{ type file slave.pcm { type null } file " +
+                            shellQuote(dir.file("gone/sound.wav")) + " format wav }");
+    // Opening a FIFO that nobody reads waits for ever.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    device("{blocking}", "{ type file slave.pcm { type null } file " +
+                             shellQuote(dir.file("fifo")) + " format raw }");
+    start(environment, GetParam().arguments);
+    refuseThenCorrect();
+    EXPECT_EQ(bells(), GetParam().bells);
+    EXPECT_EQ(soundsPlayed(), 0u) << "sound reached the sound card";
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")), "");
+}
+
+const BellCase bellCases[] = {
+    {"no sound card", "{nocard}", "", 2},
+    {"a device that does not open in time", "{blocking}", "", 2},
+    // The beep went to the device before it failed; the chirp rings.
+    {"a device that fails while playing", "{failing}", "", 1},
+    {"a remote session", "SSH_TTY=/dev/pts/9 {wav}", "", 2},
+    {"a remote session by its connection", "SSH_CONNECTION='10.0.0.1 22 10.0.0.2 22' {wav}", "", 2},
+    {"the bell asked for", "{wav}", "--sound=bell", 2},
+    {"sound off", "{wav}", "--sound=off", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundFallbackTest, testing::ValuesIn(bellCases),
+                         testing_support::nameOfCase);
+
+// --sound=speaker insists on the sound card, remote session or not.
+TEST_F(SoundEndToEndTest, SpeakerPlaysThroughTheSoundCardEvenRemotely) {
+    start("SSH_TTY=/dev/pts/9 " + wavDevice(), "--sound=speaker");
+    refuseThenCorrect();
+    EXPECT_EQ(soundsPlayed(), 2u);
+    EXPECT_EQ(bells(), 0);
+}
+
+}  // namespace
