@@ -115,6 +115,7 @@ struct BellCase {
     std::string environment;  // with {wav} for the WAV device
     std::string arguments;
     long bells;
+    long orBells = -1;  // where it depends on timing: also this many
 };
 
 class SoundFallbackTest : public SoundEndToEndTest, public testing::WithParamInterface<BellCase> {};
@@ -137,7 +138,11 @@ TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
                              shellQuote(dir.file("fifo")) + " format raw }");
     start(environment, GetParam().arguments);
     refuseThenCorrect();
-    EXPECT_EQ(bells(), GetParam().bells);
+    if (GetParam().orBells < 0) {
+        EXPECT_EQ(bells(), GetParam().bells);
+    } else {
+        EXPECT_TRUE(bells() == GetParam().bells || bells() == GetParam().orBells) << bells();
+    }
     EXPECT_EQ(soundsPlayed(), 0u) << "sound reached the sound card";
     EXPECT_EQ(e2e::readText(dir.file("err.txt")), "");
 }
@@ -145,8 +150,9 @@ TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
 const BellCase bellCases[] = {
     {"no sound card", "{nocard}", "", 2},
     {"a device that does not open in time", "{blocking}", "", 2},
-    // The beep went to the device before it failed; the chirp rings.
-    {"a device that fails while playing", "{failing}", "", 1},
+    // The beep went to the device, which failed during it or after it; the
+    // chirp rings, and the beep's second tone if the failure came first.
+    {"a device that fails while playing", "{failing}", "", 1, 2},
     {"a remote session", "SSH_TTY=/dev/pts/9 {wav}", "", 2},
     {"a remote session by its connection", "SSH_CONNECTION='10.0.0.1 22 10.0.0.2 22' {wav}", "", 2},
     {"the bell asked for", "{wav}", "--sound=bell", 2},
