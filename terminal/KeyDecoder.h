@@ -53,8 +53,10 @@ class KeyDecoder {
     // first is known by its answering only the second.
     static constexpr std::string_view keyboardProtocolQuery = "\x1B[?u\x1B[c";
     // Push and pop "disambiguate escape codes": Esc, and keys with Ctrl or
-    // Alt, then come as `CSI code;modifiers u`.
-    static constexpr std::string_view keyboardProtocolOn = "\x1B[>1u";
+    // Alt, then come as `CSI code;modifiers u`. The terminal keeps a stack of
+    // these per screen; the push first pops what is left on it (ours from
+    // before a SIGSTOP, or a stale one), so the stack never grows.
+    static constexpr std::string_view keyboardProtocolOn = "\x1B[<u\x1B[>1u";
     static constexpr std::string_view keyboardProtocolOff = "\x1B[<u";
 
     // Longest escape sequence kept; a longer one is dropped whole.

@@ -14,6 +14,7 @@
 
 #include "EndToEnd.h"
 #include "Escaped.h"
+#include "KeyboardStacks.h"
 #include "TempDir.h"
 #include "posix/FileDescriptor.h"
 
@@ -147,6 +148,9 @@ TEST_P(KeyboardProtocolEndToEnd, EscEndsAtOnceAndTheProtocolIsPoppedBeforeLeavin
     ASSERT_NE(popped, std::string::npos) << printable(terminal.output().substr(pushed));
     EXPECT_NE(terminal.output().find(leaveAlternate, popped), std::string::npos)
         << printable(terminal.output().substr(popped));
+    const auto stacks = testing_support::keyboardStacksAfter(terminal.output());
+    EXPECT_EQ(stacks.alternate, 0);
+    EXPECT_EQ(stacks.deepestMain, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, KeyboardProtocolEndToEnd, testing::ValuesIn(waysOut),

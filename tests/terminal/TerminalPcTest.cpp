@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Escaped.h"
+#include "KeyboardStacks.h"
 #include "PseudoTerminalPair.h"
 #include "terminal/TerminalPc.h"
 
@@ -456,6 +457,16 @@ TEST(TerminalPcTest, RefusesADescriptorThatIsNoTerminal) {
     EXPECT_THROW(TerminalPc pc(fds[1]), terminal::NoTerminal);
 }
 
+// Whatever happened, the terminal's keyboard stacks end as they began, and
+// the program's one entry only ever sat on the alternate screen's.
+void expectStacksAsFound(const std::string& output) {
+    const auto stacks = testing_support::keyboardStacksAfter(output);
+    EXPECT_EQ(stacks.main, 0) << printable(output);
+    EXPECT_EQ(stacks.alternate, 0) << printable(output);
+    EXPECT_EQ(stacks.deepestMain, 0) << printable(output);
+    EXPECT_EQ(stacks.deepestAlternate, 1) << printable(output);
+}
+
 // Plays a terminal answering the keyboard protocol query: with the protocol's
 // flags and then the device attributes, or, without it, the attributes only.
 // Returns where the answered session's output goes on from.
@@ -490,6 +501,7 @@ TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
     ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
     EXPECT_NE(session.output().find(leaveAlternate, popped), std::string::npos)
         << printable(session.output().substr(pushed));
+    expectStacksAsFound(session.output());
 }
 
 TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
@@ -527,6 +539,7 @@ TEST_P(TerminalPcKeyboardProtocolSignal, SignalPopsTheProtocol) {
     ASSERT_NE(popped, std::string::npos) << printable(teardown);
     EXPECT_NE(teardown.find(leaveAlternate, popped), std::string::npos) << printable(teardown);
     expectSameSettings(session.current(), session.original());
+    expectStacksAsFound(session.output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcKeyboardProtocolSignal,
@@ -557,6 +570,31 @@ TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
         << printable(session.output().substr(back));
     session.type("q");
     EXPECT_EQ(session.nextReport(), "exited 0");
+    session.drain();
+    expectStacksAsFound(session.output());
+}
+
+// SIGSTOP gives nothing back; on SIGCONT the modes are set again, and the
+// protocol's entry replaces the one already on the stack.
+TEST(TerminalPcKeyboardProtocol, ContinueAfterSigstopLeavesOneEntry) {
+    Session session;
+    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
+    ASSERT_NE(pushed, std::string::npos) << printable(session.output());
+    kill(session.program(), SIGSTOP);
+    ASSERT_EQ(session.nextReport(), "stopped");
+    session.drain();
+    const auto stopped = session.output().size();
+    kill(session.program(), SIGCONT);
+    const auto back = session.waitFor(enterAlternate, stopped);
+    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(stopped));
+    session.type("\x1B[27u");
+    EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
+        << printable(session.output().substr(back));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.drain();
+    expectStacksAsFound(session.output());
 }
 
 // A long ESCDELAY keeps the ESC waiting, so a key typed a moment after it
