@@ -58,6 +58,10 @@ need fonts-dejavu-core test -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.t
 for package in libgl1 libegl1 libglx-mesa0 libegl-mesa0 libgl1-mesa-dri; do
     need "$package" installed "$package"
 done
+# alacritty also loads these at run time without depending on them.
+for package in libxcursor1 libxrandr2 libxi6; do
+    need "$package" installed "$package"
+done
 fi
 
 # The browser version: emscripten, the screen font, Python's web server for
