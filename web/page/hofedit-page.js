@@ -321,6 +321,18 @@
     }
   }
 
+  // Each canvas pixel as a whole number of device pixels, so every glyph keeps
+  // its shape; a window too narrow for that gets the screen scaled down.
+  function fitScreen() {
+    const canvas = $('screen');
+    const ratio = window.devicePixelRatio || 1;
+    const room = canvas.parentElement.clientWidth * ratio;
+    canvas.style.width = room >= 720
+      ? `${(720 * Math.min(4, Math.floor(room / 720))) / ratio}px` : '100%';
+  }
+  window.addEventListener('resize', fitScreen);
+  fitScreen();
+
   // --------------------------------------------------------------- session
   const screen = new Screen($('screen'));
   const speaker = new Speaker();
