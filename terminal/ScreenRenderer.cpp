@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -122,6 +123,7 @@ void ScreenRenderer::invalidate() {
     noticeShown_ = false;
     pen_.reset();
     at_.reset();
+    wrapPending_ = false;
     cursorShown_.reset();
     cursorLook_.reset();
 }
@@ -172,6 +174,7 @@ void ScreenRenderer::drawNotice(std::string& out) {
     noticeShown_ = true;
     screenKnown_ = false;
     at_.reset();
+    wrapPending_ = false;
 }
 
 void ScreenRenderer::startFullRedraw(std::string& out) {
@@ -187,39 +190,138 @@ void ScreenRenderer::startFullRedraw(std::string& out) {
     out += output_.clearScreen;
     if (output_.clearScreen.empty()) {
         at_.reset();
+        wrapPending_ = false;
     } else {
         at_ = Position{0, 0};
+        wrapPending_ = false;
     }
     screenKnown_ = true;
 }
 
 void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, bool everything) {
+    constexpr std::size_t rowBytes = pcColumns * 2;
     for (int row = 0; row < pcRows; ++row) {
-        for (int column = 0; column < pcColumns; ++column) {
-            const Cell cell = cellAt(video, row, column);
-            if (!everything && cell == shown_[row * pcColumns + column]) continue;
-            moveTo(out, video, row, column);
-            put(out, row, column, cell);
+        const uint8_t* now = &video.memory[pc::TextVideo::offsetOf(0, row, 0)];
+        const uint8_t* was = &shown_[row * rowBytes];
+        if (!everything && std::memcmp(now, was, rowBytes) == 0) continue;
+        for (int column = 0; column < pcColumns;) {
+            const auto differs = [&](int c) {
+                return everything || now[c * 2] != was[c * 2] || now[c * 2 + 1] != was[c * 2 + 1];
+            };
+            if (!differs(column)) {
+                ++column;
+                continue;
+            }
+            int end = column + 1;
+            while (end < pcColumns && differs(end)) ++end;
+            drawRun(out, video, row, column, end);
+            column = end;
         }
     }
 }
 
-void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
-    shown_[row * pcColumns + column] = cell;
+// Draws the changed cells [start, end) of a row: cursor there, then each
+// stretch of equal cells in the cheapest of writing, erasing and repeating.
+void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int row, int start,
+                             int end) {
+    moveTo(out, video, row, start);
+    bool lastOfRow = true;
+    for (int c = end; c < pcColumns && lastOfRow; ++c) {
+        lastOfRow = shown_[(row * pcColumns + c) * 2] == video.character(0, row, c) &&
+                    shown_[(row * pcColumns + c) * 2 + 1] == video.attribute(0, row, c);
+    }
+    for (int column = start; column < end;) {
+        const Cell cell = cellAt(video, row, column);
+        int count = 1;
+        while (column + count < end && cellAt(video, row, column + count) == cell) ++count;
+        if (column != start) moveTo(out, video, row, column);
+        drawSame(out, row, column, count, cell, lastOfRow && column + count == end);
+        column += count;
+    }
+}
+
+bool ScreenRenderer::erases(Cell cell) const {
+    if (!output_.ansiEraseCharacters) return false;
+    if (cell.character != ' ' && cell.character != 0) return false;
+    // Erased cells take the current colours with bce, the default ones
+    // without; never blink (which some terminals show as a bright background).
+    const Pen& pen = pens_[cell.attribute];
+    return !pen.blink && (output_.backgroundColourErase || pen == Pen{});
+}
+
+void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, Cell cell,
+                              bool lastOfRow) {
     // Where the terminal would scroll, the corner stays blank.
-    if (output_.lastCellScrolls && row == size_.rows - 1 && column == size_.columns - 1) {
-        at_.reset();
-        return;
+    if (output_.lastCellScrolls && row == size_.rows - 1 && column + count == size_.columns) {
+        shown_[(row * pcColumns + column + count - 1) * 2] = cell.character;
+        shown_[(row * pcColumns + column + count - 1) * 2 + 1] = cell.attribute;
+        if (--count == 0) {
+            at_.reset();
+            wrapPending_ = false;
+            return;
+        }
     }
     setPen(out, pens_[cell.attribute]);
     const Glyph& glyph = output_.glyphs[cell.character];
+    const int written = count * glyph.length;
+    // Erasing leaves the cursor where it was: unless nothing follows on the
+    // row, a move past the erased cells is part of its cost.
+    char digits[16];
+    const auto countText = [&](int n) {
+        return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
+    };
+    // Not at the end of a row: terminals keep erased cells there as nothing,
+    // which their printing and copying then leave out, colours and all.
+    if (count > 1 && column + count < pcColumns && erases(cell)) {
+        const int erase = 3 + static_cast<int>(countText(count).size());
+        const int after = lastOfRow || column + count >= size_.columns ? 0 : 3 + (count > 1);
+        if (erase + after < written + (glyph.alternate != alternateCharset_ ? 3 : 0)) {
+            out += "\x1B[";
+            out += countText(count);
+            out += 'X';
+            for (int c = column; c < column + count; ++c) {
+                shown_[(row * pcColumns + c) * 2] = cell.character;
+                shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
+            }
+            at_ = Position{row, column};
+            wrapPending_ = false;
+            return;
+        }
+    }
     setAlternateCharset(out, glyph.alternate);
     out += glyph.text();
-    // At the last column the cursor stays or wraps: do not rely on it.
+    if (count > 2 && output_.ansiRepeat &&
+        3 + static_cast<int>(countText(count - 1).size()) < (count - 1) * glyph.length) {
+        out += "\x1B[";
+        out += countText(count - 1);
+        out += 'b';
+    } else {
+        for (int n = 1; n < count; ++n) out += glyph.text();
+    }
+    for (int c = column; c < column + count; ++c) {
+        shown_[(row * pcColumns + c) * 2] = cell.character;
+        shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
+    }
+    advance(row, column + count - 1);
+}
+
+void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
+    drawSame(out, row, column, 1, cell, false);
+}
+
+// The cursor after writing the cell at column: the next one, except at the
+// terminal's last column, where it stays with a wrap pending (or, where the
+// terminal wraps at once, is not relied on).
+void ScreenRenderer::advance(int row, int column) {
+    wrapPending_ = false;
     if (column + 1 < size_.columns) {
         at_ = Position{row, column + 1};
+    } else if (!output_.lastCellScrolls) {
+        at_ = Position{row, column};
+        wrapPending_ = true;
     } else {
         at_.reset();
+        wrapPending_ = false;
     }
 }
 
@@ -244,37 +346,159 @@ void ScreenRenderer::appendCursorAddress(std::string& out, int row, int column) 
     out += 'H';
 }
 
-void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
-    if (at_ && at_->row == row && at_->column == column) return;
-    if (at_ && at_->row == row && at_->column < column) {
-        const int gap = column - at_->column;
-        // Rewriting a few unchanged cells as they are is shorter than a move.
-        bool rewrite = gap <= 3 && pen_.has_value();
-        for (int c = at_->column; rewrite && c < column; ++c) {
-            const Cell cell = cellAt(video, row, c);
-            const Glyph& glyph = output_.glyphs[cell.character];
-            rewrite = pens_[cell.attribute] == *pen_ && glyph.alternate == alternateCharset_ &&
-                      glyph.length == 1;
+// The bytes of rewriting the cells [from, to) of a row as they are, in the
+// current pen and character set; -1 where that would need another.
+int ScreenRenderer::rewriteCost(const pc::TextVideo& video, int row, int from, int to) const {
+    if (!pen_) return -1;
+    int cost = 0;
+    for (int c = from; c < to; ++c) {
+        const Cell cell = cellAt(video, row, c);
+        const Glyph& glyph = output_.glyphs[cell.character];
+        if (pens_[cell.attribute] != *pen_ || glyph.alternate != alternateCharset_) return -1;
+        cost += glyph.length;
+    }
+    return cost;
+}
+
+namespace {
+
+// CSI value final; the parameter is always written, as the entry's strings write it.
+void appendCsi(std::string& out, int value, char final) {
+    out += "\x1B[";
+    appendNumber(out, value);
+    out += final;
+}
+
+int csiLength(int value) {
+    return 3 + (value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 5);
+}
+
+}  // namespace
+
+// The shortest move along a row from one column to another.
+void ScreenRenderer::appendHorizontal(std::string& out, int from, int to) const {
+    if (from == to) return;
+    const int gap = to > from ? to - from : from - to;
+    int best = 1 << 20;
+    enum { none, right, rightBy, left, leftBy, column, returnThenRight } choice = none;
+    const auto consider = [&](int cost, auto option) {
+        if (cost < best) {
+            best = cost;
+            choice = option;
         }
-        if (rewrite) {
+    };
+    if (to > from) {
+        if (gap == 1 && !output_.cursorRight.empty())
+            consider(static_cast<int>(output_.cursorRight.size()), right);
+        if (output_.ansiRightBy) consider(csiLength(gap), rightBy);
+    } else {
+        if (!output_.cursorLeft.empty())
+            consider(gap * static_cast<int>(output_.cursorLeft.size()), left);
+        if (output_.ansiLeftBy) consider(csiLength(gap), leftBy);
+    }
+    if (output_.ansiColumnAddress) consider(csiLength(to + 1), column);
+    if (!output_.carriageReturn.empty() && to < from) {
+        const int rest = to == 0 ? 0 : output_.ansiRightBy ? csiLength(to) : 1 << 20;
+        consider(static_cast<int>(output_.carriageReturn.size()) + rest, returnThenRight);
+    }
+    switch (choice) {
+        case right:
+            out += output_.cursorRight;
+            break;
+        case rightBy:
+            appendCsi(out, gap, 'C');
+            break;
+        case left:
+            for (int i = 0; i < gap; ++i) out += output_.cursorLeft;
+            break;
+        case leftBy:
+            appendCsi(out, gap, 'D');
+            break;
+        case column:
+            appendCsi(out, to + 1, 'G');
+            break;
+        case returnThenRight:
+            out += output_.carriageReturn;
+            if (to > 0) appendCsi(out, to, 'C');
+            break;
+        case none:
+            break;
+    }
+}
+
+// The shortest way from where the cursor is (known) to row, column, by
+// relative moves or an address.
+void ScreenRenderer::appendMove(std::string& out, int row, int column) const {
+    std::string best;
+    appendCursorAddress(best, row, column);
+    const auto tryMove = [&](std::string&& candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    // Past the last column the terminal waits to wrap: only a carriage return
+    // (or an address) moves from there for sure.
+    if (wrapPending_ && output_.carriageReturn.empty()) {
+        out += best;
+        return;
+    }
+    const Position from = wrapPending_ ? Position{at_->row, 0} : *at_;
+    const std::string start = wrapPending_ ? output_.carriageReturn : std::string();
+    const int down = row - from.row;
+    std::string vertical;
+    if (down > 0) {
+        const std::string viaDown = [&] {
+            std::string s;
+            for (int i = 0; i < down; ++i) s += output_.cursorDown;
+            return s;
+        }();
+        std::string viaDownBy;
+        if (output_.ansiDownBy) appendCsi(viaDownBy, down, 'B');
+        vertical =
+            output_.cursorDown.empty() || (!viaDownBy.empty() && viaDownBy.size() < viaDown.size())
+                ? viaDownBy
+                : viaDown;
+    } else if (down < 0) {
+        std::string viaUp;
+        for (int i = 0; i < -down && !output_.cursorUp.empty(); ++i) viaUp += output_.cursorUp;
+        std::string viaUpBy;
+        if (output_.ansiUpBy) appendCsi(viaUpBy, -down, 'A');
+        vertical =
+            viaUp.empty() || (!viaUpBy.empty() && viaUpBy.size() < viaUp.size()) ? viaUpBy : viaUp;
+    }
+    if (down == 0 || !vertical.empty()) {
+        std::string candidate = start + vertical;
+        appendHorizontal(candidate, from.column, column);
+        tryMove(std::move(candidate));
+    }
+    if (down != 0 && output_.ansiRowAddress) {
+        std::string candidate = start;
+        appendCsi(candidate, row + 1, 'd');
+        appendHorizontal(candidate, from.column, column);
+        tryMove(std::move(candidate));
+    }
+    out += best;
+}
+
+void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
+    if (at_ && at_->row == row && at_->column == column && !wrapPending_) return;
+    if (!at_) {
+        appendCursorAddress(out, row, column);
+        at_ = Position{row, column};
+        wrapPending_ = false;
+        return;
+    }
+    std::string move;
+    appendMove(move, row, column);
+    // Rewriting a few unchanged cells as they are may be shorter than a move.
+    if (at_->row == row && at_->column < column && !wrapPending_) {
+        const int rewrite = rewriteCost(video, row, at_->column, column);
+        if (rewrite >= 0 && rewrite <= static_cast<int>(move.size())) {
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
-        if (gap == 1 && !output_.cursorRight.empty()) {
-            out += output_.cursorRight;
-            at_->column = column;
-            return;
-        }
-        if (output_.ansiCursorRightBy) {
-            out += "\x1B[";
-            if (gap > 1) appendNumber(out, gap);
-            out += 'C';
-            at_->column = column;
-            return;
-        }
     }
-    appendCursorAddress(out, row, column);
+    out += move;
     at_ = Position{row, column};
+    wrapPending_ = false;
 }
 
 void ScreenRenderer::setPen(std::string& out, Pen pen) {

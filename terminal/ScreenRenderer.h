@@ -75,17 +75,26 @@ class ScreenRenderer {
     void drawNotice(std::string& out);
     void startFullRedraw(std::string& out);
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
+    void drawRun(std::string& out, const pc::TextVideo& video, int row, int start, int end);
+    void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
+    bool erases(Cell cell) const;
+    int rewriteCost(const pc::TextVideo& video, int row, int from, int to) const;
+    void appendMove(std::string& out, int row, int column) const;
+    void appendHorizontal(std::string& out, int from, int to) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
     void setPen(std::string& out, Pen pen);
     void setAlternateCharset(std::string& out, bool on);
     void put(std::string& out, int row, int column, Cell cell);
+    void advance(int row, int column);
     void appendCursorAddress(std::string& out, int row, int column) const;
 
     TerminalOutput output_;
     std::array<Pen, 256> pens_ = pensFor(output_);
 
-    std::array<Cell, pc::TextVideo::columns * pc::TextVideo::rows> shown_{};
+    // What the terminal shows of page 0, in video memory's layout (character,
+    // attribute), so that a row compares with one memcmp.
+    std::array<uint8_t, pc::TextVideo::columns * pc::TextVideo::rows * 2> shown_{};
     TerminalSize size_{};
     bool screenKnown_ = false;
     bool noticeShown_ = false;
@@ -93,6 +102,7 @@ class ScreenRenderer {
     std::optional<Pen> pen_;
     bool alternateCharset_ = false;
     std::optional<Position> at_;
+    bool wrapPending_ = false;  // at_ is the last column, written: the next character wraps
     std::optional<bool> cursorShown_;
     std::optional<Look> cursorLook_;
     bool lookChanged_ = false;  // a look was set that leaving must undo

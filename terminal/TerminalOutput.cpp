@@ -15,12 +15,13 @@ namespace terminal {
 namespace {
 
 constexpr std::string_view outputStrings[] = {
-    "smcup", "rmcup", "clear", "enacs", "smam",  "rmam",  "civis", "cnorm",
-    "cvvis", "Ss",    "Se",    "cup",   "cuf1",  "cuf",   "sgr0",  "bold",
-    "blink", "rev",   "setaf", "setab", "smacs", "rmacs", "acsc",
+    "smcup", "rmcup", "clear", "enacs", "smam", "rmam", "civis", "cnorm", "cvvis",
+    "Ss",    "Se",    "cup",   "cuf1",  "cuf",  "sgr0", "bold",  "blink", "rev",
+    "setaf", "setab", "smacs", "rmacs", "acsc", "cr",   "cud1",  "cub1",  "cuu1",
+    "cub",   "cuu",   "cud",   "hpa",   "vpa",  "ech",  "rep",
 };
 constexpr std::string_view outputNumbers[] = {"colors"};
-constexpr std::string_view outputFlags[] = {"am", "xenl", "hc"};
+constexpr std::string_view outputFlags[] = {"am", "xenl", "hc", "bce"};
 
 // Terminals whose entries lack the Ss extension though they take DECSCUSR.
 bool takesDecscusr(std::string_view name) {
@@ -52,7 +53,7 @@ bool isAnsiReset(std::string_view sgr0) {
 }
 
 bool expandsLike(std::string_view pattern, std::string (*ours)(int, int)) {
-    constexpr std::pair<int, int> samples[] = {{0, 0}, {4, 9}, {24, 79}, {99, 199}};
+    constexpr std::pair<int, int> samples[] = {{'x', 2}, {4, 9}, {'q', 79}, {99, 199}};
     return std::all_of(std::begin(samples), std::end(samples), [&](const auto& s) {
         return Terminfo::expand(pattern, s.first, s.second) == ours(s.first, s.second);
     });
@@ -61,8 +62,13 @@ bool expandsLike(std::string_view pattern, std::string (*ours)(int, int)) {
 std::string ansiCup(int row, int column) {
     return "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
-std::string ansiCuf(int count, int) {
-    return "\x1B[" + std::to_string(count) + "C";
+// CSI n F for a count, or CSI n+1 F for an address.
+template <char final, int base>
+std::string ansiOneParameter(int value, int) {
+    return "\x1B[" + std::to_string(value + base) + final;
+}
+std::string ansiRep(int character, int count) {
+    return std::string(1, static_cast<char>(character)) + "\x1B[" + std::to_string(count - 1) + "b";
 }
 
 // The VT100 line-drawing character that stands for a PC character, or 0.
@@ -291,8 +297,23 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
 
     out.cursorAddress = text("cup");
     out.ansiCursorAddress = expandsLike(out.cursorAddress, ansiCup);
+    out.carriageReturn = text("cr");
+    out.cursorDown = text("cud1");
+    out.cursorLeft = text("cub1");
     out.cursorRight = text("cuf1");
-    out.ansiCursorRightBy = entry->has("cuf") && expandsLike(entry->string("cuf"), ansiCuf);
+    out.cursorUp = text("cuu1");
+    const auto ansi = [&](std::string_view capability, std::string (*ours)(int, int)) {
+        return entry->has(capability) && expandsLike(entry->string(capability), ours);
+    };
+    out.ansiRightBy = ansi("cuf", ansiOneParameter<'C', 0>);
+    out.ansiLeftBy = ansi("cub", ansiOneParameter<'D', 0>);
+    out.ansiUpBy = ansi("cuu", ansiOneParameter<'A', 0>);
+    out.ansiDownBy = ansi("cud", ansiOneParameter<'B', 0>);
+    out.ansiColumnAddress = ansi("hpa", ansiOneParameter<'G', 1>);
+    out.ansiRowAddress = ansi("vpa", ansiOneParameter<'d', 1>);
+    out.ansiEraseCharacters = ansi("ech", ansiOneParameter<'X', 0>);
+    out.backgroundColourErase = entry->flag("bce");
+    out.ansiRepeat = ansi("rep", ansiRep);
 
     out.resetAttributes = text("sgr0");
     out.bold = text("bold");

@@ -94,8 +94,26 @@ struct TerminalOutput {
     // Moves. Empty where the entry lacks them; cup is always there.
     std::string cursorAddress = "\x1B[%i%p1%d;%p2%dH";
     bool ansiCursorAddress = true;       // cup is CSI row;column H: built here, fast
+    std::string carriageReturn = "\r";   // cr
+    std::string cursorDown = "\n";       // cud1 (with output processing off)
+    std::string cursorLeft = "\b";       // cub1
     std::string cursorRight = "\x1B[C";  // cuf1
-    bool ansiCursorRightBy = true;       // cuf is CSI n C
+    std::string cursorUp = "\x1B[A";     // cuu1
+    // The parameterised moves the entry has in their ANSI forms: CSI n C
+    // (cuf), D (cub), A (cuu), B (cud), CSI column G (hpa), CSI row d (vpa).
+    bool ansiRightBy = true;
+    bool ansiLeftBy = true;
+    bool ansiUpBy = true;
+    bool ansiDownBy = true;
+    bool ansiColumnAddress = true;
+    bool ansiRowAddress = true;
+
+    // Erasing n characters in place (ech, CSI n X), which fills them with the
+    // current background where the entry has bce, else with the default one.
+    bool ansiEraseCharacters = true;
+    bool backgroundColourErase = false;
+    // Repeating the character before (rep, CSI n b).
+    bool ansiRepeat = false;
 
     // Attributes. `colours` is the entry's number (0 for none).
     int colours = 16;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ class ModelTerminal {
             } else if (c == 0x07) {
                 ++bells;
                 ++i;
+            } else if (c == '\r' || c == '\n' || c == '\b') {
+                // Output processing is off: LF moves down only, CR and BS along the row.
+                if (c == '\r') cursorColumn = 0;
+                if (c == '\n') cursorRow = std::min(cursorRow + 1, rows_ - 1);
+                if (c == '\b') cursorColumn = std::max(cursorColumn - 1, 0);
+                ++i;
             } else if (c < 0x20 || c == 0x7F) {
                 ADD_FAILURE() << "raw control byte " << int(c) << " in " << printable(bytes);
                 ++i;
@@ -68,6 +75,8 @@ class ModelTerminal {
 
     int cursorRow = 0;
     int cursorColumn = 0;
+    // Erasing fills with the current colours (bce) or with the default ones.
+    bool backgroundColourErase = true;
     bool cursorVisible = true;
     int cursorStyle = 0;
     int bells = 0;
@@ -135,10 +144,28 @@ class ModelTerminal {
             cursorColumn = std::min(parameter(parameters, 1, 1), columns_) - 1;
         } else if (!privateMode && intermediate.empty() && final == 'C') {
             cursorColumn = std::min(cursorColumn + parameter(parameters, 0, 1), columns_ - 1);
+        } else if (!privateMode && intermediate.empty() && final == 'D') {
+            cursorColumn = std::max(cursorColumn - parameter(parameters, 0, 1), 0);
+        } else if (!privateMode && intermediate.empty() && final == 'A') {
+            cursorRow = std::max(cursorRow - parameter(parameters, 0, 1), 0);
+        } else if (!privateMode && intermediate.empty() && final == 'B') {
+            cursorRow = std::min(cursorRow + parameter(parameters, 0, 1), rows_ - 1);
+        } else if (!privateMode && intermediate.empty() && final == 'G') {
+            cursorColumn = std::min(parameter(parameters, 0, 1), columns_) - 1;
+        } else if (!privateMode && intermediate.empty() && final == 'd') {
+            cursorRow = std::min(parameter(parameters, 0, 1), rows_) - 1;
+        } else if (!privateMode && intermediate.empty() && final == 'X') {
+            // Erases in place; the cursor stays.
+            const int end = std::min(cursorColumn + parameter(parameters, 0, 1), columns_);
+            for (int column = cursorColumn; column < end; ++column)
+                cells_[cursorRow * columns_ + column] = erased();
+        } else if (!privateMode && intermediate.empty() && final == 'b') {
+            if (!lastGlyph_) ADD_FAILURE() << "REP with nothing before it in " << printable(bytes);
+            for (int n = parameter(parameters, 0, 1); n > 0 && lastGlyph_; --n) place(*lastGlyph_);
         } else if (!privateMode && intermediate.empty() && final == 'J' &&
                    parameter(parameters, 0, 0) == 2) {
             // Erasing fills with the current background, as terminals with bce do.
-            for (auto& cell : cells_) cell = Cell{U' ', pen_.foreground, pen_.background, false};
+            for (auto& cell : cells_) cell = erased();
         } else if (!privateMode && intermediate.empty() && final == 'm') {
             sgr(parameters, bytes);
         } else {
@@ -180,17 +207,27 @@ class ModelTerminal {
         }
         Cell cell = pen_;
         cell.glyph = codePoint;
+        place(cell);
+        return i + length;
+    }
+
+    void place(const Cell& cell) {
         cells_[cursorRow * columns_ + cursorColumn] = cell;
+        lastGlyph_ = cell;
         ++cellsWritten;
         // Autowrap off: the last column is overwritten again and again.
         if (cursorColumn + 1 < columns_) ++cursorColumn;
-        return i + length;
+    }
+
+    Cell erased() const {
+        return backgroundColourErase ? Cell{U' ', pen_.foreground, pen_.background, false} : Cell{};
     }
 
     int columns_;
     int rows_;
     std::vector<Cell> cells_;
     Cell pen_;
+    std::optional<Cell> lastGlyph_;  // for REP
 };
 
 // PC colours 0-15 and the ANSI colours (0-7 normal, 8-15 bright) that show them.
@@ -304,29 +341,27 @@ struct DiffCase {
 };
 const DiffCase diffCases[] = {
     {"nothing changed", [](pc::TextVideo&) {}, ""},
-    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5CA\x1B[H"},
+    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5CA\r"},
     {"two adjacent cells",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 6, 'B', 0x07);
      },
-     "\x1B[5CAB\x1B[H"},
+     "\x1B[5CAB\r"},
     {"two cells apart on a row",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 25, 'B', 0x07);
      },
-     "\x1B[5CA\x1B[19CB\x1B[H"},
+     "\x1B[5CA\x1B[19CB\r"},
     {"cells on two rows",
      [](pc::TextVideo& v) {
          v.setCell(0, 2, 0, 'A', 0x07);
          v.setCell(0, 9, 40, 'B', 0x07);
      },
-     "\x1B[3HA\x1B[10;41HB\x1B[H"},
-    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); },
-     "\x1B[5C\x1B[31m \x1B[H"},
-    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); },
-     "\x1B[5C\x1B[5m \x1B[H"},
+     "\n\nA\x1B[10;41HB\x1B[H"},
+    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); }, "\x1B[5C\x1B[31m \r"},
+    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); }, "\x1B[5C\x1B[5m \r"},
     {"cursor moved",
      [](pc::TextVideo& v) {
          v.cursor[0] = {3, 10};
@@ -597,11 +632,10 @@ struct LocaleCase {
     const char* expected;
 };
 const LocaleCase localeCases[] = {
-    {"UTF-8", "UTF-8", true, "\u2554\u2550\u2557\u00E9\u263A\u266A\u2502\u00B0\u2591\u00A3\x1B[H"},
-    {"ISO-8859-1", "ISO-8859-1", true,
-     "\x1B(0lqk\x1B(B\xE9o*\x1B(0x\x1B(B\xB0\x1B(0a\x1B(B\xA3\x1B[H"},
-    {"C", "ANSI_X3.4-1968", true, "\x1B(0lqk\x1B(Beo*\x1B(0xfa}\x1B[H"},
-    {"C without line drawing", "ANSI_X3.4-1968", false, "+=+eo*|o#L\x1B[H"},
+    {"UTF-8", "UTF-8", true, "\u2554\u2550\u2557\u00E9\u263A\u266A\u2502\u00B0\u2591\u00A3\r"},
+    {"ISO-8859-1", "ISO-8859-1", true, "\x1B(0lqk\x1B(B\xE9o*\x1B(0x\x1B(B\xB0\x1B(0a\x1B(B\xA3\r"},
+    {"C", "ANSI_X3.4-1968", true, "\x1B(0lqk\x1B(Beo*\x1B(0xfa}\r"},
+    {"C without line drawing", "ANSI_X3.4-1968", false, "+=+eo*|o#L\r"},
 };
 
 class ScreenRendererLocaleTest : public testing::TestWithParam<LocaleCase> {};
@@ -620,5 +654,183 @@ TEST_P(ScreenRendererLocaleTest, GlyphsInTheLocalesCharacterSet) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, ScreenRendererLocaleTest, testing::ValuesIn(localeCases),
                          [](const auto& info) { return std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// The renderer's shortcuts: erasing and repeating where the entry has them.
+struct Shortcuts {
+    const char* name;
+    bool erase;
+    bool backgroundColourErase;
+    bool repeat;
+};
+const Shortcuts shortcutSets[] = {
+    {"none", false, false, false},
+    {"erase_without_bce", true, false, false},
+    {"erase_with_bce_and_repeat", true, true, true},
+    {"repeat_only", false, false, true},
+};
+
+terminal::TerminalOutput outputWith(const Shortcuts& shortcuts) {
+    terminal::TerminalOutput output;
+    output.ansiEraseCharacters = shortcuts.erase;
+    output.backgroundColourErase = shortcuts.backgroundColourErase;
+    output.ansiRepeat = shortcuts.repeat;
+    return output;
+}
+
+// A screen like the program's: a blue field with a frame, a text and a grey bar.
+void drawBase(pc::TextVideo& video) {
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) video.setCell(0, row, column, ' ', 0x1F);
+    }
+    for (int column = 0; column < 80; ++column) {
+        video.setCell(0, 2, column, 0xCD, 0x1E);
+        video.setCell(0, 24, column, ' ', 0x70);
+    }
+    for (int column = 0; const char c : std::string_view("Pilot's Name....... Tomas Vrell"))
+        video.setCell(0, 4, 4 + column++, static_cast<uint8_t>(c), 0x1F);
+}
+
+struct FrameChange {
+    const char* name;
+    void (*change)(pc::TextVideo&);
+};
+const FrameChange frameChanges[] = {
+    {"typed character", [](pc::TextVideo& v) { v.setCell(0, 4, 35, 'x', 0x1F); }},
+    {"field cleared",
+     [](pc::TextVideo& v) {
+         for (int c = 24; c < 60; ++c) v.setCell(0, 4, c, ' ', 0x1F);
+     }},
+    {"field cleared in another colour",
+     [](pc::TextVideo& v) {
+         for (int c = 24; c < 60; ++c) v.setCell(0, 4, c, ' ', 0x70);
+     }},
+    {"blinking blanks",
+     [](pc::TextVideo& v) {
+         for (int c = 10; c < 50; ++c) v.setCell(0, 6, c, ' ', 0x9F);
+     }},
+    {"run of one character",
+     [](pc::TextVideo& v) {
+         for (int c = 5; c < 75; ++c) v.setCell(0, 10, c, 0xC4, 0x1B);
+     }},
+    {"whole rows blank",
+     [](pc::TextVideo& v) {
+         for (int r = 2; r < 5; ++r) {
+             for (int c = 0; c < 80; ++c) v.setCell(0, r, c, ' ', 0x1F);
+         }
+     }},
+    {"last column then the next row",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 7, 79, '!', 0x1F);
+         v.setCell(0, 8, 0, '?', 0x1F);
+         v.setCell(0, 8, 3, '?', 0x1F);
+     }},
+    {"scattered up and down",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 20, 70, 'a', 0x1F);
+         v.setCell(0, 21, 3, 'b', 0x1F);
+         v.setCell(0, 22, 2, 'c', 0x4E);
+         v.setCell(0, 22, 9, 'd', 0x4E);
+         v.cursor[0] = {1, 1};
+     }},
+    {"cursor back along its row",
+     [](pc::TextVideo& v) {
+         v.cursor[0] = {4, 2};
+     }},
+    {"bottom bar text",
+     [](pc::TextVideo& v) {
+         for (int column = 0; const char c : std::string_view("F1 save    Esc drop"))
+             v.setCell(0, 24, 1 + column++, static_cast<uint8_t>(c), 0x70);
+     }},
+};
+
+class ScreenRendererShortcutTest
+    : public testing::TestWithParam<std::tuple<Shortcuts, FrameChange>> {};
+
+TEST_P(ScreenRendererShortcutTest, TheScreenMatchesAndOnlyTheEntrysShortcutsAreUsed) {
+    const auto& [shortcuts, change] = GetParam();
+    ScreenRenderer renderer(outputWith(shortcuts));
+    ModelTerminal screen(80, 25);
+    screen.backgroundColourErase = shortcuts.backgroundColourErase;
+    screen.poison();
+    pc::TextVideo video;
+    drawBase(video);
+    video.cursor[0] = {4, 35};
+    std::string sent = renderer.frame(video);
+    screen.feed(sent);
+    expectShows(screen, video, "first frame");
+    change.change(video);
+    const std::string out = renderer.frame(video);
+    screen.feed(out);
+    sent += out;
+    expectShows(screen, video, change.name);
+    if (video.cursorVisible()) {
+        EXPECT_EQ(screen.cursorRow, video.cursor[0].row);
+        EXPECT_EQ(screen.cursorColumn, video.cursor[0].column);
+    }
+    const auto uses = [&](char final) {
+        for (std::size_t at = sent.find("\x1B["); at != std::string::npos;
+             at = sent.find("\x1B[", at + 1)) {
+            std::size_t end = at + 2;
+            while (end < sent.size() &&
+                   (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == ';'))
+                ++end;
+            if (end < sent.size() && sent[end] == final) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shortcuts.erase || !uses('X')) << printable(sent);
+    EXPECT_TRUE(shortcuts.repeat || !uses('b')) << printable(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ScreenRendererShortcutTest,
+                         testing::Combine(testing::ValuesIn(shortcutSets),
+                                          testing::ValuesIn(frameChanges)),
+                         [](const auto& info) {
+                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                                std::get<1>(info.param).name;
+                             for (auto& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+class ScreenRendererShortcutRandomTest : public testing::TestWithParam<Shortcuts> {};
+
+TEST_P(ScreenRendererShortcutRandomTest, RandomRunsKeepTheTerminalInStep) {
+    std::mt19937 random(54321);
+    pc::TextVideo video;
+    ScreenRenderer renderer(outputWith(GetParam()));
+    ModelTerminal screen(80, 25);
+    screen.backgroundColourErase = GetParam().backgroundColourErase;
+    for (int frame = 0; frame < 300; ++frame) {
+        const int runs = frame == 0 ? 200 : static_cast<int>(random() % 6);
+        for (int i = 0; i < runs; ++i) {
+            const int row = static_cast<int>(random() % 25);
+            const int column = static_cast<int>(random() % 80);
+            const int length = 1 + static_cast<int>(random() % 30);
+            const uint8_t characters[] = {' ', ' ', 0, 0xC4, 'x', 0x82};
+            const uint8_t attributes[] = {0x07, 0x1F, 0x70, 0x8C, 0x4E};
+            const uint8_t ch = characters[random() % 6];
+            const uint8_t attribute = attributes[random() % 5];
+            for (int c = column; c < std::min(80, column + length); ++c)
+                video.setCell(0, row, c, ch, attribute);
+        }
+        video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                           static_cast<uint8_t>(random() % 80)};
+        screen.feed(renderer.frame(video));
+        expectShows(screen, video, "frame " + std::to_string(frame));
+        ASSERT_EQ(screen.cursorRow, video.cursor[0].row) << "frame " << frame;
+        ASSERT_EQ(screen.cursorColumn, video.cursor[0].column) << "frame " << frame;
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, ScreenRendererShortcutRandomTest,
+                         testing::ValuesIn(shortcutSets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -127,6 +127,9 @@ std::optional<Entry> readEntry(const char* name) {
         if (!entry.has(cap)) continue;
         for (int n = 0; n <= 80; ++n) add(expand(entry[cap], n));
     }
+    if (entry.has("rep")) {
+        for (int n = 1; n <= 80; ++n) add(expand(entry["rep"], 'x', n));
+    }
     for (int c = 0; c < 16; ++c) {
         if (entry.has("setaf")) add(expand(entry["setaf"], c));
         if (entry.has("setab")) add(expand(entry["setab"], c));

@@ -313,9 +313,11 @@ TEST(TerminalPcTest, RunsOnTheAlternateScreenAndPutsEverythingBack) {
 TEST(TerminalPcTest, NeverSendsARawControlByteFromVideoMemory) {
     Session session;
     ASSERT_NE(session.waitFor(ready), std::string::npos);
-    // 01h and 1Bh went out as glyphs; the only C0 bytes are ESC (sequences) and none else.
+    // 01h and 1Bh went out as glyphs; the only C0 bytes are ESC (sequences)
+    // and the entry's own moves: CR, LF (output processing is off) and BS.
     for (unsigned char c : session.output()) {
-        if (c < 0x20 && c != 0x1B) ADD_FAILURE() << "raw byte " << int(c);
+        if (c < 0x20 && c != 0x1B && c != '\r' && c != '\n' && c != '\b')
+            ADD_FAILURE() << "raw byte " << int(c);
     }
 }
 
@@ -689,18 +691,20 @@ class TerminalPcUnreadTest : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead) {
     Session session([](TerminalPc& pc) {
-        // Whole new screens, one after the other, until the terminal stops taking them.
+        // Whole new screens, one after the other, until the terminal stops
+        // taking them; no two cells alike, so that nothing shortens them.
         for (uint8_t frame = 0;; ++frame) {
             for (int row = 0; row < pc::TextVideo::rows; ++row) {
                 for (int column = 0; column < pc::TextVideo::columns; ++column) {
-                    pc.video().setCell(0, row, column, static_cast<uint8_t>('A' + frame % 26),
+                    pc.video().setCell(0, row, column,
+                                       static_cast<uint8_t>('A' + (frame + column) % 26),
                                        static_cast<uint8_t>(1 + frame % 15));
                 }
             }
             pc.pause(1);
         }
     });
-    ASSERT_NE(session.waitFor("AAAA"), std::string::npos) << printable(session.output());
+    ASSERT_NE(session.waitFor("ABCD"), std::string::npos) << printable(session.output());
     // Nothing reads the terminal from here on: the program's writes fill it and wait.
     std::this_thread::sleep_for(500ms);
     kill(session.program(), GetParam());
