@@ -162,6 +162,28 @@ const BellCase bellCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SoundFallbackTest, testing::ValuesIn(bellCases),
                          testing_support::nameOfCase);
 
+// A paste that the name field refuses all but 22 characters of is taken at
+// once, with one bell, and the keys after it work as ever.
+TEST_F(SoundEndToEndTest, APasteIntoTheNameFieldRingsOnce) {
+    start("", "--sound=bell");
+    session->keys({"e"});
+    ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
+    session->keys({"C-End"});  // the name field emptied
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+    std::ofstream(dir.file("paste.txt")) << text;
+    session->tmux({"load-buffer", dir.file("paste.txt")});
+    session->tmux({"paste-buffer", "-t", "0"});
+    ASSERT_TRUE(session->waitFor("Pilot's Name....... " + text.substr(0, 22)))
+        << session->screenText();
+    session->keys({"Escape"});
+    ASSERT_TRUE(session->waitFor("SPACEBAR - Next Pilot")) << session->screenText();
+    EXPECT_TRUE(session->waitFor("Tomas Vrell")) << "Esc dropped the pasted name";
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_EQ(bells(), 1);
+}
+
 // --sound=speaker insists on the sound card, remote session or not.
 TEST_F(SoundEndToEndTest, SpeakerPlaysThroughTheSoundCardEvenRemotely) {
     start("SSH_TTY=/dev/pts/9 " + wavDevice(), "--sound=speaker");
