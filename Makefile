@@ -33,11 +33,12 @@ deps:
 build-deps:
 	scripts/install-deps.sh build
 
-# The sanitizer build and its tests, the fuzz targets, the browser build's
-# page tests, and the package (built from the Release build and checked with
-# dpkg-deb and lintian).
+# The README's list of dependencies against install-deps, the sanitizer build
+# and its tests, the fuzz targets, the browser build's page tests, and the
+# package (built from the Release build and checked with dpkg-deb and lintian).
 test: WERROR = ON
 test: deps fuzz web web-test-deps
+	scripts/check-readme-deps.sh
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON \
 	    -DHOFEDIT_WERROR=ON -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
