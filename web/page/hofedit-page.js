@@ -53,7 +53,8 @@
       m.font = `${CELL_HEIGHT}px HofeditPc`;
       m.textBaseline = 'alphabetic';
       m.fillStyle = '#ffffff';
-      const ascent = Math.round(m.measureText('\u2588').fontBoundingBoxAscent || 12);
+      const block = m.measureText('\u2588');
+      const ascent = Math.round(block.fontBoundingBoxAscent || block.actualBoundingBoxAscent || 12);
       for (let code = 0; code < 256; ++code) {
         m.save();
         m.beginPath();
