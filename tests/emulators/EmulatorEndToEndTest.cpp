@@ -97,6 +97,39 @@ TEST_P(EmulatorTest, EscWaitsForTheTimeoutOnlyWhereTheTerminalCannotTellEscApart
     }
 }
 
+// The cursor's shape tells insert from overwrite in the edit form.
+TEST_P(EmulatorTest, InsertAndOverwriteHaveCursorsOfTheirOwn) {
+    EmulatorSession session(*GetParam(), sample);
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 20s).empty());
+    const auto& x = session.display();
+    // An emptied field: the cursor stands on a blank cell.
+    x.keys({"e", "ctrl+End"});
+    const auto overwrite = pcScreenAfter(
+        sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}); });
+    ASSERT_TRUE(session.waitForColours(overwrite, 15s).empty());
+    EXPECT_STREQ(nameOf(session.waitForCursor(overwrite, 5s)),
+                 nameOf(emulators::expectedCursorLook(overwrite)))
+        << "in overwrite mode";
+    session.keepScreenshot("overwrite");
+    x.keys({"Insert"});
+    const auto insert = pcScreenAfter(sample, [](pc::ScriptedPc& pc) {
+        pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).type(pc::Key::Insert);
+    });
+    ASSERT_NE(emulators::expectedCursorLook(insert), emulators::expectedCursorLook(overwrite));
+    EXPECT_STREQ(nameOf(session.waitForCursor(insert, 5s)),
+                 nameOf(emulators::expectedCursorLook(insert)))
+        << "in insert mode";
+    session.keepScreenshot("insert");
+    // Esc leaves the form unsaved, then the program; not both at once, which a
+    // terminal without the keyboard protocol would send as Alt and Esc.
+    x.keys({"Escape"});
+    ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 15s).empty());
+    x.keys({"Escape"});
+    EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorTest,
                          ::testing::Values(&emulators::xterm, &emulators::kitty,
                                            &emulators::alacritty),

@@ -38,8 +38,11 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
     std::string resources = "XTerm*faceName: " + font +
                             "\nXTerm*faceSize: " + std::to_string(fontSize) +
                             "\nXTerm*internalBorder: 0\nXTerm*scrollBar: false\n"
-                            "XTerm*cursorBlink: false\nXTerm*background: #000000\n"
+                            "XTerm*cursorBlink: never\nXTerm*background: #000000\n"
                             "XTerm*foreground: #AAAAAA\nXTerm*boldColors: true\n"
+                            "XTerm*cursorColor: " +
+                            colourText(cursorColour) +
+                            "\n"
                             // A key the editor never sees writes the screen, colours
                             // included, to a file: xterm's read-back.
                             "XTerm*printFileImmediate: " +
@@ -63,7 +66,8 @@ std::vector<std::string> kittyCommand(const std::string& home, const std::string
                          "shell_integration disabled\nupdate_check_interval 0\n"
                          "enable_audio_bell no\ncursor_blink_interval 0\n"
                          "confirm_os_window_close 0\nlinux_display_server x11\n"
-                         "foreground #AAAAAA\nbackground #000000\n";
+                         "foreground #AAAAAA\nbackground #000000\ncursor " +
+                         colourText(cursorColour) + "\n";
     for (int n = 0; n < 16; ++n)
         config += "color" + std::to_string(n) + " " + ansiColourText(n) + "\n";
     writeText(home + "/.config/kitty/kitty.conf", config);
@@ -84,7 +88,9 @@ std::vector<std::string> alacrittyCommand(const std::string& home, const std::st
         "  position: {x: 0, y: 0}\nfont:\n  normal: {family: " +
         font + "}\n  size: " + std::to_string(fontSize) +
         "\ncursor:\n  blinking: Never\ndraw_bold_text_with_bright_colors: false\ncolors:\n"
-        "  primary: {background: '#000000', foreground: '#AAAAAA'}\n";
+        "  primary: {background: '#000000', foreground: '#AAAAAA'}\n"
+        "  cursor: {text: CellBackground, cursor: '" +
+        colourText(cursorColour) + "'}\n";
     for (int bright = 0; bright < 2; ++bright) {
         config += bright ? "  bright:\n" : "  normal:\n";
         for (int n = 0; n < 8; ++n) {
@@ -208,6 +214,17 @@ std::vector<std::string> EmulatorSession::waitForCells(const PcScreen& expected,
             differences = {error.what()};
         }
         if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+CursorLook EmulatorSession::waitForCursor(const PcScreen& screen,
+                                          std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const CursorLook wanted = expectedCursorLook(screen);
+    for (;;) {
+        const CursorLook look = cursorLookIn(display_.screenshot(window_), screen);
+        if (look == wanted || std::chrono::steady_clock::now() >= deadline) return look;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -59,6 +59,8 @@ class EmulatorSession {
     std::vector<std::string> waitForCells(const PcScreen& expected,
                                           std::chrono::milliseconds timeout,
                                           bool singleLines = false);
+    // Polls the window until its cursor looks as the screen's should; the look left on timeout.
+    CursorLook waitForCursor(const PcScreen& screen, std::chrono::milliseconds timeout) const;
     // kitty's through its remote control, xterm's through its print-immediate action.
     TerminalScreen readScreen() const;
 

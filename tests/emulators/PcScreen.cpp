@@ -160,6 +160,10 @@ int pcColourOfAnsi(int ansi) {
     return (ansi & 8) | swapped[ansi & 7];
 }
 
+std::string colourText(uint32_t rgb) {
+    return hex(rgb);
+}
+
 std::string ansiColourText(int ansi) {
     return hex(pcPalette[static_cast<std::size_t>(pcColourOfAnsi(ansi))]);
 }
@@ -189,6 +193,7 @@ PcScreen pcScreenAfter(const std::vector<uint8_t>& hallOfFame,
     if (video.cursorVisible()) {
         screen.cursorCell = video.cursor[0].row * PcScreen::columns + video.cursor[0].column;
     }
+    screen.cursorShape = video.cursorShape;
     return screen;
 }
 
@@ -348,6 +353,49 @@ std::vector<std::string> colourDifferences(const testing_support::Image& screens
         }
     }
     return differences;
+}
+
+CursorLook expectedCursorLook(const PcScreen& screen) {
+    if (!screen.cursorCell) return CursorLook::hidden;
+    const int start = (screen.cursorShape >> 8) & 0x1F;
+    const int end = screen.cursorShape & 0x1F;
+    return end - start + 1 <= 2 ? CursorLook::underline : CursorLook::block;
+}
+
+CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen) {
+    if (!screen.cursorCell) return CursorLook::other;
+    const int cellWidth = screenshot.width / PcScreen::columns;
+    const int cellHeight = screenshot.height / PcScreen::rows;
+    const int left = *screen.cursorCell % PcScreen::columns * cellWidth;
+    const int top = *screen.cursorCell / PcScreen::columns * cellHeight;
+    // The pixel rows of the cell the cursor's colour fills across.
+    std::vector<bool> filled;
+    for (int y = top; y < top + cellHeight; ++y) {
+        int count = 0;
+        for (int x = left; x < left + cellWidth; ++x)
+            count += screenshot.pixel(x, y) == cursorColour;
+        filled.push_back(count * 2 > cellWidth);
+    }
+    const auto rows = std::count(filled.begin(), filled.end(), true);
+    if (rows == 0) return CursorLook::hidden;
+    if (rows * 5 >= cellHeight * 4) return CursorLook::block;
+    const bool lowOnly = std::find(filled.begin(), filled.begin() + cellHeight * 2 / 3, true) ==
+                         filled.begin() + cellHeight * 2 / 3;
+    return lowOnly ? CursorLook::underline : CursorLook::other;
+}
+
+const char* nameOf(CursorLook look) {
+    switch (look) {
+        case CursorLook::hidden:
+            return "no cursor";
+        case CursorLook::underline:
+            return "an underline cursor";
+        case CursorLook::block:
+            return "a block cursor";
+        case CursorLook::other:
+            break;
+    }
+    return "a cursor of another shape";
 }
 
 }  // namespace emulators

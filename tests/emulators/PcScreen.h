@@ -20,6 +20,7 @@ struct PcScreen {
     std::array<uint8_t, rows * columns> characters{};  // CP437
     std::array<uint8_t, rows * columns> attributes{};
     std::optional<int> cursorCell;  // row * columns + column, when shown
+    uint16_t cursorShape = 0;       // start scan line << 8 | end scan line
 
     uint8_t character(int row, int column) const { return characters[row * columns + column]; }
     uint8_t attribute(int row, int column) const { return attributes[row * columns + column]; }
@@ -39,7 +40,8 @@ constexpr std::array<uint32_t, 16> pcPalette{
 // ANSI colour n (0-15) is PC colour pcColourOfAnsi(n): the low three bits are
 // in the other order (ANSI 1 is red, PC 1 is blue).
 int pcColourOfAnsi(int ansi);
-// The palette in ANSI order, "#RRGGBB", for the emulators' configurations.
+// "#RRGGBB", for the emulators' configurations; the palette in ANSI order.
+std::string colourText(uint32_t rgb);
 std::string ansiColourText(int ansi);
 
 // One cell of a terminal's screen as its remote control reports it. Colours
@@ -73,5 +75,15 @@ std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcSc
 // must be the PC's 80 x 25 cells. The cursor's cell is left out.
 std::vector<std::string> colourDifferences(const testing_support::Image& screenshot,
                                            const PcScreen& expected);
+
+// The colour every emulator here draws its cursor in: none of the palette's.
+constexpr uint32_t cursorColour = 0xFF8000;
+enum class CursorLook { hidden, underline, block, other };
+// What a terminal shows for the PC's cursor: one or two scan lines are an
+// underline, anything taller a block.
+CursorLook expectedCursorLook(const PcScreen& screen);
+// The cursor in the screenshot, found at the PC's cursor cell by its colour.
+CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen);
+const char* nameOf(CursorLook look);
 
 }  // namespace emulators
