@@ -235,6 +235,20 @@ export async function harness() {
         if (problems.length) throw new Error(`errors on the page: ${problems.join('; ')}`);
         await page.close();
       },
+      // Closes the page as a user would; true when the page asked to stay.
+      async closeAsked() {
+        const asked = new Promise((resolve) => {
+          page.once('dialog', async (dialog) => {
+            resolve(dialog.type() === 'beforeunload');
+            await dialog.accept();
+          });
+          page.once('close', () => resolve(false));
+        });
+        await page.close({ runBeforeUnload: true });
+        const result = await asked;
+        if (!page.isClosed()) await page.waitForEvent('close');
+        return result;
+      },
     };
     return self;
   }

@@ -149,6 +149,22 @@ describe('the page in headless Chromium', () => {
     await page.close();
   });
 
+  test('leaving the page asks first while a save exists only in the page', async () => {
+    const save = ['e', 'F1'];
+    let page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.closeAsked(), false, 'nothing saved yet');
+    page = await h.open();
+    await page.loadFile(h.sample());
+    for (const key of save) await page.press(key);
+    assert.equal(await page.closeAsked(), true, 'saved, not downloaded');
+    page = await h.open();
+    await page.loadFile(h.sample());
+    for (const key of save) await page.press(key);
+    await page.download('#download');
+    assert.equal(await page.closeAsked(), false, 'downloaded since');
+  });
+
   test('the bundled sample opens from its button', async () => {
     const expected = h.reference(h.sample(), []);
     const page = await h.open();

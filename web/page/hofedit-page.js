@@ -353,6 +353,7 @@
     firstFrameAt: null,
     saves: 0,
     writeRefused: false,
+    notDownloaded: false,  // saved in the page's memory only, since the last download
     error: null,
   };
 
@@ -384,6 +385,7 @@
       try {
         await state.file.writeBack(bytes);
         state.saves += 1;
+        if (!state.file.handle) state.notDownloaded = true;
         // After a refusal the editor puts the old bytes back: the refusal is
         // what the user needs to read.
         if (!state.writeRefused) {
@@ -495,6 +497,7 @@
     document.body.appendChild(link);
     link.click();
     link.remove();
+    if (name === FILE_NAME) state.notDownloaded = false;
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
@@ -561,6 +564,13 @@
     const previous = state.file;
     const bytes = readMemoryFile(FILE_NAME);
     start(previous && bytes ? new UserFile(bytes, previous.handle, previous.label) : previous);
+  });
+
+  // Saves that exist only in the page would go with it.
+  window.addEventListener('beforeunload', (event) => {
+    if (!state.notDownloaded) return;
+    event.preventDefault();
+    event.returnValue = '';
   });
 
   document.addEventListener('dragover', (event) => {
