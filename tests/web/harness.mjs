@@ -104,11 +104,11 @@ export async function harness() {
   const browser = await launchChromium();
   const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
 
-  async function open() {
+  async function open({ testMode = false } = {}) {
     const page = await browser.context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
-    await page.goto(server.url + 'index.html');
+    await page.goto(server.url + 'index.html' + (testMode ? '?test' : ''));
     await page.waitForFunction(() => window.hofedit !== undefined);
     page.setDefaultTimeout(15000);
     const cdp = await browser.context.newCDPSession(page);

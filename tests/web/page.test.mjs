@@ -197,6 +197,54 @@ describe('the page in headless Chromium', () => {
     await page.close();
   });
 
+  test('bit 7 blinks the character, not its background; the cursor blinks in its lines', async () => {
+    const page = await h.open({ testMode: true });
+    await page.loadFile(h.sample());
+    // A blinking white A on red, a steady yellow B on blue, the cursor as an
+    // underline on a blank cell.
+    const cells = new Array(4000).fill(0);
+    for (let i = 0; i < 4000; i += 2) { cells[i] = 0x20; cells[i + 1] = 0x07; }
+    cells.splice(0, 4, 0x41, 0xCF, 0x42, 0x1E);
+    await page.evaluate((c) => window.hofedit.draw(c, 0, 2, 0x0607), cells);
+    const samples = await page.evaluate(async () => {
+      const context = document.getElementById('screen').getContext('2d');
+      const count = (x0, y0, height, rgb) => {
+        const data = context.getImageData(x0, y0, 9, height).data;
+        let n = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2]) ++n;
+        }
+        return n;
+      };
+      const seen = [];
+      const until = performance.now() + 1500;
+      while (performance.now() < until) {
+        seen.push({
+          blink: window.hofedit.blinkOn(),
+          cursor: window.hofedit.cursorOn(),
+          aInk: count(0, 0, 16, [255, 255, 255]),
+          aPaper: count(0, 0, 16, [170, 0, 0]),
+          bInk: count(9, 0, 16, [255, 255, 85]),
+          cursorLines: count(18, 12, 4, [170, 170, 170]),
+          aboveCursor: count(18, 0, 12, [170, 170, 170]),
+        });
+        await new Promise((resolve) => setTimeout(resolve, 15));
+      }
+      return seen;
+    });
+    assert.ok(samples.some((s) => s.blink) && samples.some((s) => !s.blink), 'both blink phases seen');
+    assert.ok(samples.some((s) => s.cursor) && samples.some((s) => !s.cursor), 'both cursor phases seen');
+    for (const s of samples) {
+      const what = JSON.stringify(s);
+      assert.equal(s.aInk > 0, s.blink, `A shows only in the on phase: ${what}`);
+      assert.equal(s.aInk + s.aPaper, 144, `A's cell is white on red only: ${what}`);
+      assert.ok(s.bInk > 0, `B does not blink: ${what}`);
+      assert.equal(s.cursorLines, s.cursor ? 36 : 0, `the underline fills scan lines 12-15: ${what}`);
+      assert.equal(s.aboveCursor, 0, `nothing above the underline: ${what}`);
+    }
+    await page.close();
+  });
+
   test('the cursor is hidden while browsing and takes the field editor\'s shapes', async () => {
     const steps = [['e', LOWER_E], ['Insert', INSERT], ['Insert', INSERT]];
     const expected = h.reference(h.sample(), steps.map(([, word]) => word));

@@ -622,7 +622,16 @@
     openHandle: async (handle) => startWith(await handle.getFile(), handle, handle.name),
   };
 
-  const autostart = new URLSearchParams(location.search).get('start');
+  const query = new URLSearchParams(location.search);
+  // Test mode: cells drawn without the program (for what it never shows, such
+  // as blinking), and the blink phase to read them in.
+  if (query.has('test')) {
+    window.hofedit.draw = (cells, row, column, shape) => screen.show(new Uint8Array(cells), row, column, shape);
+    window.hofedit.blinkOn = () => screen.blinkOn;
+    window.hofedit.cursorOn = () => screen.cursorOn;
+  }
+
+  const autostart = query.get('start');
   if (autostart === 'sample') $('use-sample').click();
   if (autostart === 'empty') start(null);
 })();
