@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "EmulatorSession.h"
 #include "Escaped.h"
@@ -127,6 +128,42 @@ TEST_P(EmulatorTest, InsertAndOverwriteHaveCursorsOfTheirOwn) {
     x.keys({"Escape"});
     ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 15s).empty());
     x.keys({"Escape"});
+    EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
+}
+
+bool showsThePcBlue(const testing_support::Image& image) {
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.pixel(x, y) == emulators::pcPalette[1]) return true;
+        }
+    }
+    return false;
+}
+
+// A window made too small shows the notice on the terminal's own colours;
+// grown again, it shows the whole screen, with what was typed meanwhile.
+TEST_P(EmulatorTest, ATooSmallWindowShowsTheNoticeThenTheScreenComesBackWhole) {
+    EmulatorSession session(*GetParam(), sample);
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 20s).empty());
+    const auto full = session.screenshot();
+
+    session.resizeWindow(full.width * 3 / 4, full.height * 3 / 4);
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (showsThePcBlue(session.screenshot()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    session.keepScreenshot("small");
+    ASSERT_FALSE(showsThePcBlue(session.screenshot())) << "the screen stayed in the small window";
+    session.display().keys({"space"});
+
+    session.resizeWindow(full.width, full.height);
+    const auto second = pcScreenAfter(sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::Space); });
+    const auto differences = session.waitForColours(second, 15s);
+    session.keepScreenshot("grown");
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+    session.display().keys({"Escape"});
     EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
 }
 

@@ -257,6 +257,11 @@ TerminalScreen EmulatorSession::readScreen() const {
     throw std::runtime_error("xterm wrote no screen file");
 }
 
+void EmulatorSession::resizeWindow(int width, int height) const {
+    display_.run({"xdotool", "windowsize", "--sync", window_, std::to_string(width),
+                  std::to_string(height)});
+}
+
 void EmulatorSession::keepScreenshot(const std::string& what) const {
     const std::string path = outputPath(what);
     display_.savePng(window_, path);

@@ -64,6 +64,10 @@ class EmulatorSession {
     // kitty's through its remote control, xterm's through its print-immediate action.
     TerminalScreen readScreen() const;
 
+    testing_support::Image screenshot() const { return display_.screenshot(window_); }
+    // Resizes the window as a user dragging its corner would.
+    void resizeWindow(int width, int height) const;
+
     // Keeps a screenshot with the test's output and says where.
     void keepScreenshot(const std::string& what) const;
 
