@@ -67,6 +67,14 @@ TerminalModes programModes(const TerminalOutput& output, const std::optional<Ter
     return modes;
 }
 
+// Keys from the terminal's entry; typed characters in the character set
+// the screen goes out in, the locale's.
+KeyDecoder::Options decoderOptions(const std::optional<Terminfo>& entry, std::string_view codeset) {
+    KeyDecoder::Options options = KeyDecoder::optionsFor(entry);
+    options.localCharacters = KeyDecoder::charactersIn(codeset);
+    return options;
+}
+
 // The terminal's entry, read once for everything taken from it.
 std::optional<Terminfo> entryFor(const char* terminalName) {
     const auto keys = KeyDecoder::terminfoCapabilities();
@@ -146,7 +154,7 @@ TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
     : fd_(terminalFd),
       raw_(terminalFd, settingsOf(terminalFd)),
       renderer_(outputFor(terminalName, entry)),
-      decoder_(KeyDecoder::optionsFor(entry)),
+      decoder_(decoderOptions(entry, renderer_.output().codeset)),
       bell_([this] { ringBell(); }),
       sound_(toneSinkFor(sound, bell_)),
       tones_(*sound_),

@@ -129,6 +129,10 @@ const WayOut waysOut[] = {
     {"KeyOnTheMissingFileReport", false, "Not Found"},
 };
 
+void PrintTo(const WayOut& way, std::ostream* os) {
+    *os << way.name;
+}
+
 class KeyboardProtocolEndToEnd : public testing::TestWithParam<WayOut> {};
 
 TEST_P(KeyboardProtocolEndToEnd, EscEndsAtOnceAndTheProtocolIsPoppedBeforeLeaving) {

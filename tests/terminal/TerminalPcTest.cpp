@@ -715,4 +715,37 @@ TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead)
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcUnreadTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
                          signalName);
 
+// Typed characters are read in the locale's character set, the one the
+// screen goes out in: Latin-1 bytes where the locale says ISO-8859-1 (a
+// locale this machine need not have generated), ASCII only in the C locale.
+struct TypedInLocale {
+    const char* locale;
+    const char* typed;
+    const char* shown;
+};
+
+void PrintTo(const TypedInLocale& c, std::ostream* os) {
+    *os << c.locale << " \"" << testing_support::escaped(c.typed) << '"';
+}
+
+class TerminalPcLocaleTest : public testing::TestWithParam<TypedInLocale> {};
+
+TEST_P(TerminalPcLocaleTest, ReadsTypedCharactersInTheLocalesSet) {
+    Session session({}, {{"LC_ALL", GetParam().locale}});
+    ASSERT_NE(session.waitFor("READY"), std::string::npos) << printable(session.output());
+    session.type(std::string(GetParam().typed) + "a");
+    EXPECT_NE(session.waitFor(GetParam().shown), std::string::npos) << printable(session.output());
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
+const TypedInLocale typedInLocales[] = {
+    {"C.UTF-8", "\xC3\xA9", "KEY0=0082"},           // é in UTF-8
+    {"en_US.ISO-8859-1", "\xE9", "KEY0=0082"},      // é in Latin-1
+    {"en_US.ISO-8859-1", "\xC3\xA9", "KEY0=1E61"},  // no CP437 letters in Latin-1 Ã ©
+    {"C", "\xC3\xA9", "KEY0=1E61"},                 // ASCII only
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, TerminalPcLocaleTest, testing::ValuesIn(typedInLocales));
+
 }  // namespace
