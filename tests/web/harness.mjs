@@ -131,6 +131,16 @@ export async function harness() {
         await page.setInputFiles('#file-input', { name: 'HALLFAME', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
         await self.waitWaiting();
       },
+      // Text pasted into the screen, as the browser's paste gives it.
+      async paste(text) {
+        await page.evaluate((t) => {
+          const transfer = new DataTransfer();
+          transfer.setData('text/plain', t);
+          document.getElementById('screen').dispatchEvent(
+            new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+        }, text);
+        await self.waitWaiting();
+      },
       // A file dropped on the page.
       async dropFile(bytes, name) {
         await page.evaluate(([data, fileName]) => {

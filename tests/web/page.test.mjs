@@ -149,6 +149,20 @@ describe('the page in headless Chromium', () => {
     await page.close();
   });
 
+  test('pasted text is typed as its characters: the first line, without what the PC lacks', async () => {
+    const typed = [LOWER_E, CTRL_END, word(0x2C5A, 0x02), word(0x186F), word(0x0082), word(0x3920), word(0x1E41)];
+    const expected = h.reference(h.sample(), [...typed, F1]);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.press('e');
+    await page.press('Control+End');
+    await page.paste('Zo€é A\nsecond line');
+    h.sameScreen(await page.cells(), expected.frames[typed.length], 'after the paste');
+    await page.press('F1');
+    assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
+    await page.close();
+  });
+
   test('leaving the page asks first while a save exists only in the page', async () => {
     const save = ['e', 'F1'];
     let page = await h.open();

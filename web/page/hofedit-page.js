@@ -507,21 +507,44 @@
       (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
   }
 
-  $('screen').addEventListener('keydown', (event) => {
-    speaker.start();
-    if (state.phase !== 'running' || !state.module) return;
-    // Meta combinations and keys still being composed belong to the system.
-    if (event.metaKey || event.isComposing || event.keyCode === 229) return;
+  // Hands a key to the program; true when the PC took it.
+  function deliverKey(code, key, flags) {
     const module = state.module;
     const stack = module.stackSave();
     const took = module._hofedit_key_event(
-      module.allocateUTF8OnStack(event.code), module.allocateUTF8OnStack(event.key), keyFlags(event));
+      module.allocateUTF8OnStack(code), module.allocateUTF8OnStack(key), flags);
     module.stackRestore(stack);
-    if (!took) return;
-    event.preventDefault();
+    return took !== 0;
+  }
+
+  function wake() {
     const wakeUp = state.waker;
     state.waker = null;
     if (wakeUp) wakeUp();
+  }
+
+  $('screen').addEventListener('keydown', (event) => {
+    speaker.start();
+    if (state.phase !== 'running' || !state.module) return;
+    // Meta combinations and keys still being composed belong to the system;
+    // Ctrl-Shift-V pastes, as in a terminal.
+    if (event.metaKey || event.isComposing || event.keyCode === 229) return;
+    if (event.ctrlKey && event.shiftKey && !event.altKey && event.code === 'KeyV') return;
+    if (!deliverKey(event.code, event.key, keyFlags(event))) return;
+    event.preventDefault();
+    wake();
+  });
+
+  // Pasted text is typed: characters the PC has, one line's worth at most, as
+  // every one a field refuses beeps.
+  const LONGEST_PASTE = 80;
+  document.addEventListener('paste', (event) => {
+    if (state.phase !== 'running' || !state.module || document.activeElement !== $('screen')) return;
+    event.preventDefault();
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    const line = Array.from(text.split(/\r?\n/)[0]).slice(0, LONGEST_PASTE);
+    for (const character of line) deliverKey('', character, 0);
+    wake();
   });
 
   $('screen').addEventListener('blur', () => {
