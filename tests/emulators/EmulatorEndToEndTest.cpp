@@ -52,14 +52,21 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     for (int i = 0; i < 11; ++i) x.keys({"Down"});
     x.keys({"ctrl+End"});
     x.type("4242");
+    // The same keys on the scripted PC, with and without the F1 that saves.
+    const auto typed = [](bool save) {
+        return [save](pc::ScriptedPc& pc) {
+            pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Z");
+            pc.type(pc::BiosKey{0, 0x82}).typeText("d Kowa");
+            for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
+            pc.type(pc::Key::End, {.ctrl = true}).typeText("4242");
+            if (save) pc.type(pc::Key::F1);
+        };
+    };
+    differences = session.waitForColours(pcScreenAfter(sample, typed(false)), 15s);
     session.keepScreenshot("edit");
+    ASSERT_TRUE(differences.empty()) << "edit form, typed in: " << summary(differences);
     x.keys({"F1"});
-    const auto saved = pcScreenAfter(sample, [](pc::ScriptedPc& pc) {
-        pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Z");
-        pc.type(pc::BiosKey{0, 0x82}).typeText("d Kowa");
-        for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
-        pc.type(pc::Key::End, {.ctrl = true}).typeText("4242").type(pc::Key::F1);
-    });
+    const auto saved = pcScreenAfter(sample, typed(true));
     differences = session.waitForColours(saved, 15s);
     ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
     x.keys({"Escape"});
