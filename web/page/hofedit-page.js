@@ -604,7 +604,10 @@
   document.addEventListener('drop', async (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    if (state.phase === 'running') return;
+    if (state.phase === 'running') {
+      setStatus('The editor is running: Esc on the browse screen ends it; then drop the file again.');
+      return;
+    }
     // The dropped item is readable only while the event is handled: take both
     // forms of it before waiting for either.
     const item = event.dataTransfer.items && event.dataTransfer.items[0];
