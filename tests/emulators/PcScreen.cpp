@@ -110,13 +110,10 @@ char32_t singleForm(char32_t character) {
 }
 
 std::string describe(const TerminalCell& cell) {
-    std::string text = "U+" + [&] {
-        char code[12];
-        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(cell.character));
-        return std::string(code);
-    }();
-    text +=
-        " colours " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background);
+    char code[12];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cell.character));
+    std::string text = std::string(code) + " colours " + std::to_string(cell.foreground) + " on " +
+                       std::to_string(cell.background);
     if (cell.bold) text += " bold";
     if (cell.blink) text += " blink";
     if (cell.inverse) text += " inverse";
