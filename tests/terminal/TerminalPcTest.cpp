@@ -524,6 +524,28 @@ TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
     EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
 }
 
+// Keys typed before a report shows are thrown away; an answer among them is
+// still taken.
+TEST(TerminalPcKeyboardProtocol, AnswerAmongDiscardedKeysIsKept) {
+    Session session([](TerminalPc& pc) {
+        // Busy elsewhere: the answer comes meanwhile and waits unread.
+        std::this_thread::sleep_for(1s);
+        pc.flushKeyboard();
+    });
+    const auto asked = session.waitFor(protocolQuery);
+    ASSERT_NE(asked, std::string::npos) << printable(session.output());
+    session.type("x" + flagsAnswer + attributesAnswer);
+    const auto pushed = session.waitFor(protocolPush, asked);
+    ASSERT_NE(pushed, std::string::npos) << printable(session.output().substr(asked));
+    ASSERT_NE(session.waitFor(ready, pushed), std::string::npos)
+        << printable(session.output().substr(pushed));
+    session.type("a");
+    EXPECT_NE(session.waitFor("KEY0=1E61", pushed), std::string::npos)
+        << printable(session.output().substr(pushed));
+    session.type("q");
+    EXPECT_EQ(session.nextReport(), "exited 0");
+}
+
 // Every signal that ends the program pops the protocol before the alternate
 // screen goes, the crash handler's prepared string included.
 class TerminalPcKeyboardProtocolSignal : public testing::TestWithParam<int> {};
