@@ -28,9 +28,9 @@ bool pollFor(std::array<pollfd, 2>& fds, nfds_t count, std::optional<Clock::dura
 }  // namespace
 
 Written writeAll(int fd, std::string_view& bytes, int wakeFd,
-                 std::optional<Clock::duration> patience) noexcept {
-    const int flags = fcntl(fd, F_GETFL);
-    const bool blocking = flags != -1 && (flags & O_NONBLOCK) == 0;
+                 std::optional<Clock::duration> patience, std::optional<bool> blocks) noexcept {
+    const int flags = blocks ? 0 : fcntl(fd, F_GETFL);
+    const bool blocking = blocks ? *blocks : flags != -1 && (flags & O_NONBLOCK) == 0;
     const auto deadline = patience ? Clock::now() + *patience : Clock::time_point::max();
     // A non-blocking descriptor is written first and waited for when full; a
     // blocking one is waited for first and written a pipe buffer at a time.

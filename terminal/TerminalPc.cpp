@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "posix/WriteFully.h"
@@ -188,6 +189,7 @@ void TerminalPc::enterTerminal() {
     // Writes never block, so that a signal is seen while the terminal is not read.
     fileFlags_ = fcntl(fd_, F_GETFL);
     if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
+    inputDrained_ = false;
     if (!raw_.enter()) hangUp();
     writeTerminal(modes_.setSequence());
     // Asked once; the answers come with the keys, and the decoder takes them
@@ -217,6 +219,9 @@ void TerminalPc::stopForJobControl() {
 }
 
 void TerminalPc::serviceSignals() {
+    // The wake-up pipe is read only when something arrived: most waits end on a key.
+    if (!wakeReadable_ && !signals_.eventsNoted()) return;
+    wakeReadable_ = false;
     const SignalEvents events = signals_.take();
     if (events.termination != 0) endBySignal(events.termination);
     if (events.stopRequested) {
@@ -230,25 +235,42 @@ void TerminalPc::serviceSignals() {
     if (events.resized) renderer_.resize(sizeOf(fd_));
 }
 
-void TerminalPc::readAvailableInput() {
+void TerminalPc::readAvailableInput(bool fresh) {
+    // Read dry before, and ppoll has not said more came since: nothing to read.
+    if (!fresh && inputDrained_) return;
+    // While the terminal is ours its descriptor does not block: read at once.
+    const bool nonBlocking = active_ && fileFlags_ != -1;
+    bool promised = std::exchange(inputPromised_, false);
     std::array<char, 4096> bytes;
     for (;;) {
-        pollfd request{fd_, POLLIN, 0};
-        const int ready = poll(&request, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        if ((request.revents & POLLIN) == 0) {
-            if ((request.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hangUp();
-            return;
+        if (!nonBlocking) {
+            pollfd request{fd_, POLLIN, 0};
+            const int ready = poll(&request, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return;
+            if ((request.revents & POLLIN) == 0) {
+                if ((request.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hangUp();
+                return;
+            }
         }
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count > 0) {
             decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
             lastInput_ = Clock::now();
-            if (static_cast<std::size_t>(count) < bytes.size()) return;
+            promised = false;
+            if (static_cast<std::size_t>(count) < bytes.size()) {
+                inputDrained_ = nonBlocking;
+                drainedAt_ = lastInput_;
+                return;
+            }
             continue;
         }
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (count < 0 && errno == EINTR) return;
+        // In raw mode an empty read is no input, unless a wait said there was some.
+        if ((count == 0 && nonBlocking && !promised) || (count < 0 && errno == EAGAIN)) {
+            inputDrained_ = nonBlocking;
+            return;
+        }
         // Readable yet nothing to read, or EIO: the terminal is gone.
         hangUp();
     }
@@ -273,7 +295,8 @@ void TerminalPc::useKeyboardProtocol() {
     protocolOn_ = true;
     modes_.push(KeyDecoder::keyboardProtocolOn, KeyDecoder::keyboardProtocolOff);
     if (!active_) return;
-    signals_.armCrashRestore(fd_, modes_.undoSequence(), raw_.original());
+    signals_.armCrashRestore(fd_, renderer_.fullLeaveSequence() + modes_.undoSequence(),
+                             raw_.original());
     writeTerminal(KeyDecoder::keyboardProtocolOn);
 }
 
@@ -302,14 +325,16 @@ void TerminalPc::collectKeys(bool wait) {
         return;
     }
     serviceSignals();
-    readAvailableInput();
+    // A look for keys just after the terminal was read dry answers from that
+    // read: the program asks before each wait, and the wait reads what comes.
+    readAvailableInput(Clock::now() - drainedAt_ > freshRead);
     decodeInput();
 }
 
 void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
     for (;;) {
         serviceSignals();
-        readAvailableInput();
+        readAvailableInput(false);
         decodeInput();
         if (untilKey && keyBuffered()) return;
         flushFrame();
@@ -325,6 +350,13 @@ void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool until
         if (signals_.eventsNoted()) continue;
         std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
         sleepInPoll(fds.data(), fds.size(), timeout);
+        if ((fds[0].revents & POLLIN) != 0) {
+            inputDrained_ = false;
+            inputPromised_ = true;
+        } else if (fds[0].revents != 0) {
+            hangUp();
+        }
+        if (fds[1].revents != 0) wakeReadable_ = true;
     }
 }
 
@@ -410,7 +442,9 @@ void TerminalPc::ringBell() {
 // A terminal that is not read must not keep a termination signal waiting.
 void TerminalPc::writeTerminal(std::string_view bytes) {
     for (;;) {
-        switch (posix::writeAll(fd_, bytes, signals_.wakeFd())) {
+        // While the terminal is ours its descriptor is known not to block.
+        const auto blocking = active_ && fileFlags_ != -1 ? std::optional(false) : std::nullopt;
+        switch (posix::writeAll(fd_, bytes, signals_.wakeFd(), std::nullopt, blocking)) {
             case posix::Written::all:
                 return;
             case posix::Written::interrupted:

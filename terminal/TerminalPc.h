@@ -96,7 +96,8 @@ class TerminalPc final : public pc::Pc {
     void leaveTerminal() noexcept;
     void stopForJobControl();
     void serviceSignals();
-    void readAvailableInput();
+    // fresh: read even where the terminal was read dry since the last wait.
+    void readAvailableInput(bool fresh);
     void decodeInput();
     void noticeAnswers();
     void useKeyboardProtocol();
@@ -125,8 +126,13 @@ class TerminalPc final : public pc::Pc {
     ToneQueue tones_;
     DirectSpeaker speaker_;
     bool active_ = false;
-    bool ending_ = false;  // a termination is under way
-    int fileFlags_ = -1;   // of the terminal's descriptor, as found
+    bool ending_ = false;            // a termination is under way
+    int fileFlags_ = -1;             // of the terminal's descriptor, as found
+    bool inputDrained_ = false;      // read dry, and no wait has seen more since
+    bool inputPromised_ = false;     // a wait saw the terminal readable
+    Clock::time_point drainedAt_{};  // when a read last took all there was
+    static constexpr std::chrono::milliseconds freshRead{1};
+    bool wakeReadable_ = false;  // a wait saw the signals' wake-up pipe readable
     bool bellPending_ = false;
     bool protocolAsked_ = false;
     bool protocolOn_ = false;
