@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <span>
+#include <string>
 
 #include "dos/ErrnoMessages.h"
 #include "failure/FatalError.h"
@@ -19,6 +20,13 @@ namespace message = failure::message;
 constexpr failure::ErrorLocation openFileAt{0x1A2F, 0x0043};
 constexpr failure::ErrorLocation readRecordAt{0x1A2F, 0x00B8};
 constexpr failure::ErrorLocation writeRecordAt{0x1A2F, 0x0127};
+
+// Opening /proc/self/fd/N reopens the very file that descriptor N refers to.
+#if defined(O_PATH) && defined(__linux__)
+constexpr bool procReopensDescriptors = true;
+#else
+constexpr bool procReopensDescriptors = false;
+#endif
 
 bool accessRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -41,24 +49,22 @@ void HallOfFameFile::open(const std::string& path) {
     if (probe < 0) fail(dos::messageForOpenError(errno), openFileAt);
     struct stat checked {};
     const bool regular = calls_.fstat(probe, &checked) == 0 && S_ISREG(checked.st_mode);
-    calls_.close(probe);
-    if (!regular) fail(message::pathFileAccessError, openFileAt);
-
-    // O_NONBLOCK still guards against a FIFO put under the name since the check.
-    constexpr int common = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int fd = -1;
-    int error = 0;
-    for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-        fd = calls_.open(path.c_str(), access | common, 0);
-        if (fd >= 0) break;
-        error = errno;
-        if (!accessRefused(error)) break;
+    if (!regular) {
+        calls_.close(probe);
+        fail(message::pathFileAccessError, openFileAt);
     }
+    int error = 0;
+    const int fd = openChecked(probe, path, error);
+    calls_.close(probe);
     if (fd < 0) fail(dos::messageForOpenError(error), openFileAt);
-    // The file opened must be the one checked, not one put there since.
+    // The file opened must be the one checked, not one put there since, and
+    // the name must still lead to it, or a save would go where nobody looks.
     struct stat status {};
+    struct stat named {};
     if (calls_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino) {
+        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino ||
+        calls_.stat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev ||
+        named.st_ino != status.st_ino) {
         calls_.close(fd);
         fail(message::pathFileAccessError, openFileAt);
     }
@@ -68,6 +74,31 @@ void HallOfFameFile::open(const std::string& path) {
     path_ = path;
     device_ = status.st_dev;
     inode_ = status.st_ino;
+}
+
+// Opens the file behind the checked descriptor in the first access mode
+// granted. Linux's /proc reopens exactly the checked inode, so nothing renamed
+// under the name since can be opened for writing; without it (no /proc, or
+// elsewhere) the open goes by name, and the caller's identity check refuses
+// a stranger.
+int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) {
+    // O_NONBLOCK still guards the open by name against a FIFO put there since.
+    constexpr int common = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const std::string checkedInode = "/proc/self/fd/" + std::to_string(probe);
+    bool viaProc = procReopensDescriptors;
+    for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+        int fd = -1;
+        if (viaProc) {
+            fd = calls_.open(checkedInode.c_str(), access | common, 0);
+            // No /proc here: only the open by name is left.
+            if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) viaProc = false;
+        }
+        if (!viaProc) fd = calls_.open(path.c_str(), access | common, 0);
+        if (fd >= 0) return fd;
+        error = errno;
+        if (!accessRefused(error)) return -1;
+    }
+    return -1;
 }
 
 PilotRecord HallOfFameFile::readRecord(int32_t position) {

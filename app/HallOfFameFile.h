@@ -23,8 +23,8 @@ class HallOfFameFile {
     HallOfFameFile& operator=(const HallOfFameFile&) = delete;
 
     // Read and write, else write-only, else read-only. Only a regular file is
-    // opened, its type checked before any open that could write, and a
-    // missing file is not created.
+    // opened: its type is checked first, and the open that could write reaches
+    // the very file checked. A missing file is not created.
     void open(const std::string& path);
     // Bytes beyond the end of the file read as 0.
     PilotRecord readRecord(int32_t position);
@@ -39,6 +39,7 @@ class HallOfFameFile {
   private:
     using RecordBytes = std::array<uint8_t, PilotRecord::size>;
 
+    int openChecked(int probe, const std::string& path, int& error);
     void checkNameLeadsHere();
     // Each returns 0 or the message number of the failure.
     int readAt(off_t offset, RecordBytes& bytes);

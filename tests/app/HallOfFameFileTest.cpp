@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -434,6 +435,87 @@ TEST(HallOfFameFileTest, AFileSwappedInAfterTheCheckIsRefused) {
         EXPECT_FALSE(file.isOpen());
         if (std::filesystem::is_regular_file(dir.file("HALLFAME"))) {
             EXPECT_EQ(readBytes(dir.file("HALLFAME")), (std::vector<uint8_t>{4, 5, 6}));
+        }
+    }
+}
+
+// The open that may write reaches the descriptor whose type was checked,
+// not the name: a device renamed under the name exactly then is never
+// opened for writing. Without /proc the open goes by name and a stranger
+// found there is still refused.
+TEST(HallOfFameFileTest, TheOpenThatMayWriteReachesTheCheckedDescriptor) {
+    class CheckingCalls : public dos::FileCalls {
+      public:
+        bool withoutProc = false;
+        std::function<void()> swap;
+        int probe = -1;
+        std::vector<std::string> writingPaths;
+        std::vector<std::string> strangersOpened;  // for writing, and not a regular file
+        int open(const char* path, int flags, mode_t mode) override {
+            const std::string name = path;
+            if ((flags & O_PATH) != 0) return probe = FileCalls::open(path, flags, mode);
+            if (withoutProc && name.starts_with("/proc/")) {
+                errno = ENOENT;
+                return -1;
+            }
+            if (swap) std::exchange(swap, nullptr)();
+            const int fd = FileCalls::open(path, flags, mode);
+            if (fd >= 0 && mayWrite(flags)) {
+                writingPaths.push_back(name);
+                struct stat status {};
+                if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+                    strangersOpened.push_back(name);
+                }
+            }
+            return fd;
+        }
+    };
+    const struct {
+        const char* what;
+        bool withoutProc;
+        void (*put)(const TempDir&);  // under the name after the check; none
+        int message;
+    } cases[] = {
+        {"nothing changes", false, nullptr, 0},
+        {"/dev/null renamed over it", false,
+         [](const TempDir& d) {
+             ASSERT_EQ(symlink("/dev/null", d.file("NULL").c_str()), 0);
+             ASSERT_EQ(rename(d.file("NULL").c_str(), d.file("HALLFAME").c_str()), 0);
+         },
+         failure::message::pathFileAccessError},
+        {"another file renamed over it", false,
+         [](const TempDir& d) {
+             writeBytes(d.file("OTHER"), {4, 5, 6});
+             ASSERT_EQ(rename(d.file("OTHER").c_str(), d.file("HALLFAME").c_str()), 0);
+         },
+         failure::message::pathFileAccessError},
+        {"no /proc, nothing changes", true, nullptr, 0},
+        {"no /proc, another file renamed over it", true,
+         [](const TempDir& d) {
+             writeBytes(d.file("OTHER"), {4, 5, 6});
+             ASSERT_EQ(rename(d.file("OTHER").c_str(), d.file("HALLFAME").c_str()), 0);
+         },
+         failure::message::pathFileAccessError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeBytes(dir.file("HALLFAME"), numbered(258));
+        CheckingCalls calls;
+        calls.withoutProc = c.withoutProc;
+        if (c.put) calls.swap = [&] { c.put(dir); };
+        app::HallOfFameFile file(calls);
+        EXPECT_EQ(fatalMessageOf([&] { file.open(dir.file("HALLFAME")); }), c.message);
+        EXPECT_EQ(file.isOpen(), c.message == 0);
+        EXPECT_EQ(calls.strangersOpened, std::vector<std::string>{});
+        ASSERT_EQ(calls.writingPaths.size(), 1u);
+        const std::string checked = "/proc/self/fd/" + std::to_string(calls.probe);
+        EXPECT_EQ(calls.writingPaths[0], c.withoutProc ? dir.file("HALLFAME") : checked);
+        if (c.message == 0) {
+            EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(258)[2]);
+            file.writeRecord(3, recordOf(0x11));
+            file.close();
+            EXPECT_EQ(readBytes(dir.file("HALLFAME"))[2], 0x11);
         }
     }
 }
