@@ -33,6 +33,7 @@ struct KeyDecoder::Step {
     Modifiers modifiers{};
     uint8_t character = 0;
     Answer answer = Answer::deviceAttributes;
+    bool protocolForm = false;  // a key in the keyboard protocol's own form
 };
 
 namespace {
@@ -399,11 +400,9 @@ Step csiNumberedKey(const Sequence& sequence, const Parameters& parameters) {
 
 // The keyboard protocol's `CSI code;modifiers u`, the code that of the key
 // unshifted. A character beyond ASCII types as itself where CP437 has it.
-Step csiProtocolKey(const Sequence& sequence, const Parameters& parameters) {
+Step protocolKey(const Sequence& sequence, const Parameters& parameters) {
     const int code = parameters[0];
-    if (code == Parameters::absent || parameters.sub(1, 1) == releaseEvent) {
-        return dropped(sequence.length);  // `CSI u` restores the cursor: no key
-    }
+    if (parameters.sub(1, 1) == releaseEvent) return dropped(sequence.length);
     const auto modifiers = modifiersFromParameter(parameters[1]);
     if (!modifiers) return dropped(sequence.length);
     if (auto press = numberedKey(protocolKeys, code)) {
@@ -421,6 +420,14 @@ Step csiProtocolKey(const Sequence& sequence, const Parameters& parameters) {
         return dropped(sequence.length);
     }
     return typed(sequence.length, *character);
+}
+
+Step csiProtocolKey(const Sequence& sequence, const Parameters& parameters) {
+    // `CSI u` restores the cursor: no key.
+    if (parameters[0] == Parameters::absent) return dropped(sequence.length);
+    Step step = protocolKey(sequence, parameters);
+    step.protocolForm = true;
+    return step;
 }
 
 using CsiHandler = Step (*)(const Sequence&, const Parameters&);
@@ -630,10 +637,13 @@ void KeyDecoder::decode(bool forced) {
             break;
         }
         if (step.kind == Kind::overlong) skipping_ = true;
+        if (step.protocolForm && protocol_ == KeyboardProtocol::supported) {
+            protocol_ = KeyboardProtocol::inUse;
+        }
         if (step.kind == Kind::answer) {
             // The device attributes come last: without the flags before them, no protocol.
             if (step.answer == Answer::keyboardFlags) {
-                protocol_ = KeyboardProtocol::supported;
+                if (protocol_ != KeyboardProtocol::inUse) protocol_ = KeyboardProtocol::supported;
             } else if (protocol_ == KeyboardProtocol::unknown) {
                 protocol_ = KeyboardProtocol::unsupported;
             }
@@ -670,11 +680,12 @@ std::optional<Step> KeyDecoder::matchKeyString(std::string_view in, std::size_t 
     return pressed(best->bytes.size(), best->key, best->modifiers);
 }
 
-// With the keyboard protocol on, the terminal sends Esc and every Alt key as
-// whole sequences, so an ESC prefix left alone is part of a sequence that
-// was cut off (over a slow link, say): dropped, never taken for Esc.
+// With the keyboard protocol in use, the terminal sends Esc and every Alt
+// key as whole sequences, so an ESC prefix left alone is part of a sequence
+// that was cut off (over a slow link, say): dropped, never taken for Esc.
+// A terminal that answered but still sends the old forms keeps them.
 Step KeyDecoder::unfinishedPrefix(Step legacyMeaning) const {
-    if (protocol_ == KeyboardProtocol::supported) return dropped(legacyMeaning.length);
+    if (protocol_ == KeyboardProtocol::inUse) return dropped(legacyMeaning.length);
     return legacyMeaning;
 }
 

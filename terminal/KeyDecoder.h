@@ -45,8 +45,10 @@ class KeyDecoder {
         std::optional<std::vector<CharacterBytes>> localCharacters;
     };
 
-    // What the terminal said to keyboardProtocolQuery.
-    enum class KeyboardProtocol { unknown, supported, unsupported };
+    // What the terminal said to keyboardProtocolQuery: nothing yet, that it
+    // lacks the protocol, that it has it, and (once keys have come in the
+    // protocol's forms) that it sends them so, Esc whole.
+    enum class KeyboardProtocol { unknown, unsupported, supported, inUse };
 
     // Asks for the terminal's keyboard protocol flags, then for its device
     // attributes: every terminal answers the second, so one that ignores the
@@ -85,8 +87,8 @@ class KeyDecoder {
     // Decides on an unfinished sequence after the timeout: a lone ESC is the
     // Esc key, ESC with a character is Alt with that key, a cut-off sequence
     // is dropped. Returns the next key, as next() would; afterwards waiting()
-    // is false. Once the terminal has the keyboard protocol, its Esc key
-    // comes whole, and a lone ESC is only a cut-off sequence.
+    // is false. Once the keyboard protocol is in use, Esc comes whole, and
+    // a lone ESC is only a cut-off sequence.
     std::optional<pc::BiosKey> force();
     // Drops everything buffered (what the terminal has answered stays known).
     void clear();

@@ -301,11 +301,14 @@ void TerminalPc::useKeyboardProtocol() {
 }
 
 Clock::duration TerminalPc::sequenceTimeout() const {
-    return protocolOn_ ? std::max<Clock::duration>(escTimeout_, protocolTimeout) : escTimeout_;
+    if (decoder_.keyboardProtocol() != KeyDecoder::KeyboardProtocol::inUse) return escTimeout_;
+    return std::max<Clock::duration>(escTimeout_, protocolTimeout);
 }
 
 void TerminalPc::noticeAnswers() {
-    if (!protocolOn_ && decoder_.keyboardProtocol() == KeyDecoder::KeyboardProtocol::supported)
+    using Protocol = KeyDecoder::KeyboardProtocol;
+    const Protocol protocol = decoder_.keyboardProtocol();
+    if (!protocolOn_ && (protocol == Protocol::supported || protocol == Protocol::inUse))
         useKeyboardProtocol();
 }
 

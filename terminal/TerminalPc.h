@@ -41,8 +41,9 @@ class TerminalPc final : public pc::Pc {
     // How long a lone ESC waits for the rest of a sequence before it counts
     // as Esc, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
     static constexpr std::chrono::milliseconds escTimeout{50};
-    // With the keyboard protocol no key waits on the timeout (Esc comes whole),
-    // so a sequence split by a slow link is given at least this long.
+    // Once keys come in the keyboard protocol's forms, none waits on the
+    // timeout (Esc comes whole), so a sequence split by a slow link is given
+    // at least this long.
     static constexpr std::chrono::milliseconds protocolTimeout{1000};
 
     // The Esc timeout an ESCDELAY value asks for: a number of milliseconds

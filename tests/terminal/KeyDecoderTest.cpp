@@ -461,21 +461,37 @@ const Script answers[] = {
      {feed("\x1B[>1;2cq\x1B[?u", {{0x1071}}, false, Protocol::supported)}},
 };
 
-// With the protocol, the terminal sends Esc and Alt keys whole: an ESC
-// prefix that the timeout cuts off is part of a sequence the link split,
-// and neither Esc (which would drop the form) nor Alt-[ or Alt-O.
+// Once the terminal has answered and sent a key in the protocol's forms, it
+// sends Esc and Alt keys whole: an ESC prefix that the timeout cuts off is
+// part of a sequence the link split, and neither Esc (which would drop the
+// form) nor Alt-[ or Alt-O.
+Action protocolInUse() {
+    return feed("\x1B[?1u\x1B[97;5u", {{0x1E01}}, false, Protocol::inUse);
+}
+
 const Script withProtocol[] = {
     {"lone ESC",
-     {feed("\x1B[?1u", {{}}, false), feed("\x1B", {{}}, true), force({}),
-      feed("\x1B[27u", {{0x011B}}, false)}},
-    {"ESC ESC", {feed("\x1B[?1u", {{}}, false), feed("\x1B\x1B", {{}}, true), force({})}},
-    {"ESC [", {feed("\x1B[?1u", {{}}, false), feed("\x1B[", {{}}, true), force({})}},
-    {"ESC O", {feed("\x1B[?1u", {{}}, false), feed("\x1BO", {{}}, true), force({})}},
+     {protocolInUse(), feed("\x1B", {{}}, true), force({}), feed("\x1B[27u", {{0x011B}}, false)}},
+    {"ESC ESC", {protocolInUse(), feed("\x1B\x1B", {{}}, true), force({})}},
+    {"ESC [", {protocolInUse(), feed("\x1B[", {{}}, true), force({})}},
+    {"ESC O", {protocolInUse(), feed("\x1BO", {{}}, true), force({})}},
     {"split arrow, joined before the timeout",
-     {feed("\x1B[?1u", {{}}, false), feed("\x1B", {{}}, true), feed("[", {{}}, true),
+     {protocolInUse(), feed("\x1B", {{}}, true), feed("[", {{}}, true),
       feed("A", {{0x48E0}}, false)}},
-    {"ESC then a letter is still Alt",
-     {feed("\x1B[?1u", {{}}, false), feed("\x1Bx", {{0x2D00}}, false)}},
+    {"ESC then a letter is still Alt", {protocolInUse(), feed("\x1Bx", {{0x2D00}}, false)}},
+    {"Esc itself is a protocol form",
+     {feed("\x1B[?1u", {{}}, false, Protocol::supported),
+      feed("\x1B[27u", {{0x011B}}, false, Protocol::inUse),
+      feed("\x1B[?62c", {{}}, false, Protocol::inUse)}},
+    // A terminal that answers yet sends the old forms keeps the old meanings.
+    {"answered, no key in its forms yet",
+     {feed("\x1B[?1u\x1B[1;5D", {{0x73E0}}, false, Protocol::supported), feed("\x1B", {{}}, true),
+      force({0x011B})}},
+    // Such forms from a terminal that never answered prove nothing.
+    {"forms without an answer",
+     {feed("\x1B[97;5u", {{0x1E01}}, false, Protocol::unknown),
+      feed("\x1B[?62c", {{}}, false, Protocol::unsupported), feed("\x1B", {{}}, true),
+      force({0x011B})}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CutOffByTheTimeout, KeyDecoderScripts,
