@@ -339,6 +339,13 @@ TEST(KeyDecoder, ReportsHeldModifiers) {
         {"\x1B[Z", pc::shift::leftShift},
         {"\x1B[3@", pc::shift::leftShift | pc::shift::ctrl},
         {"\xC3\xA9", 0},
+        // The keyboard protocol's exact modifiers; the locks are no held keys.
+        {"\x1B[97;6u", pc::shift::leftShift | pc::shift::ctrl},
+        {"\x1B[97;8u", pc::shift::leftShift | pc::shift::ctrl | pc::shift::alt},
+        {"\x1B[27;3u", pc::shift::alt},
+        {"\x1B[13;5u", pc::shift::ctrl},
+        {"\x1B[1;69A", pc::shift::ctrl},
+        {"\x1B[57414;133u", pc::shift::ctrl},
     };
     for (const HeldCase& c : cases) {
         KeyDecoder decoder;
