@@ -24,6 +24,11 @@ void appendNumber(std::string& out, int value) {
     out.append(digits, end);
 }
 
+// The length of CSI value final.
+int csiLength(int value) {
+    return 3 + (value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 5);
+}
+
 // The parameters of an attribute sequence CSI parameters m.
 std::string_view parametersOf(std::string_view sequence) {
     return sequence.substr(2, sequence.size() - 3);
@@ -240,9 +245,12 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
     }
 }
 
+bool ScreenRenderer::isBlank(Cell cell) {
+    return cell.character == ' ' || cell.character == 0;
+}
+
 bool ScreenRenderer::erases(Cell cell) const {
-    if (!output_.ansiEraseCharacters) return false;
-    if (cell.character != ' ' && cell.character != 0) return false;
+    if (!output_.ansiEraseCharacters || !isBlank(cell)) return false;
     // Erased cells take the current colours with bce, the default ones
     // without; never blink (which some terminals show as a bright background).
     const Pen& pen = pens_[cell.attribute];
@@ -261,21 +269,36 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
             return;
         }
     }
-    setPen(out, pens_[cell.attribute]);
+    Pen pen = pens_[cell.attribute];
+    // On a blank the foreground (and bold) shows nowhere: only the background
+    // changes.
+    if (pen_ && isBlank(cell) && !pen.blink && !pen_->blink && !pen.reverse && !pen_->reverse) {
+        const int8_t background = pen.background;
+        pen = *pen_;
+        pen.background = background;
+    }
+    setPen(out, pen);
     const Glyph& glyph = output_.glyphs[cell.character];
     const int written = count * glyph.length;
-    // Erasing leaves the cursor where it was: unless nothing follows on the
-    // row, a move past the erased cells is part of its cost.
     char digits[16];
     const auto countText = [&](int n) {
         return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
     };
-    // Not at the end of a row: terminals keep erased cells there as nothing,
-    // which their printing and copying then leave out, colours and all.
+    const int csi = csiLength(count);
+    const int switchCost = glyph.alternate != alternateCharset_
+                               ? static_cast<int>((glyph.alternate ? output_.enterAlternateCharset
+                                                                   : output_.leaveAlternateCharset)
+                                                      .size())
+                               : 0;
+    const int repeated =
+        count > 2 && output_.ansiRepeat ? glyph.length + csiLength(count - 1) : written;
+    // Erasing leaves the cursor where it was: unless nothing follows on the
+    // row, the move past the erased cells is part of its cost. Not at the end
+    // of a row: terminals keep erased cells there as nothing, which their
+    // printing and copying then leave out, colours and all.
     if (count > 1 && column + count < pcColumns && erases(cell)) {
-        const int erase = 3 + static_cast<int>(countText(count).size());
-        const int after = lastOfRow || column + count >= size_.columns ? 0 : 3 + (count > 1);
-        if (erase + after < written + (glyph.alternate != alternateCharset_ ? 3 : 0)) {
+        const int erase = csi + (lastOfRow ? 0 : csi);
+        if (erase < std::min(written, repeated) + switchCost) {
             out += "\x1B[";
             out += countText(count);
             out += 'X';
@@ -290,8 +313,7 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     }
     setAlternateCharset(out, glyph.alternate);
     out += glyph.text();
-    if (count > 2 && output_.ansiRepeat &&
-        3 + static_cast<int>(countText(count - 1).size()) < (count - 1) * glyph.length) {
+    if (repeated < written) {
         out += "\x1B[";
         out += countText(count - 1);
         out += 'b';
@@ -367,10 +389,6 @@ void appendCsi(std::string& out, int value, char final) {
     out += "\x1B[";
     appendNumber(out, value);
     out += final;
-}
-
-int csiLength(int value) {
-    return 3 + (value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 5);
 }
 
 }  // namespace

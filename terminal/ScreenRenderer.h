@@ -77,6 +77,7 @@ class ScreenRenderer {
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
     void drawRun(std::string& out, const pc::TextVideo& video, int row, int start, int end);
     void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
+    static bool isBlank(Cell cell);
     bool erases(Cell cell) const;
     int rewriteCost(const pc::TextVideo& video, int row, int from, int to) const;
     void appendMove(std::string& out, int row, int column) const;
