@@ -96,6 +96,8 @@ int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) 
         if (!viaProc) fd = calls_.open(path.c_str(), access | common, 0);
         if (fd >= 0) return fd;
         error = errno;
+        // A disk that cannot be written to is opened for reading only.
+        if (access == O_RDWR) writeProtected_ = error == EROFS;
         if (!accessRefused(error)) return -1;
     }
     return -1;
@@ -109,6 +111,8 @@ PilotRecord HallOfFameFile::readRecord(int32_t position) {
 
 void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
     checkNameLeadsHere();
+    // As a write-protected disk refuses the write itself, not the file's access.
+    if (writeProtected_) fail(message::permissionDenied, writeRecordAt);
     const off_t offset = position - 1;
     // What is there now, to put back should the write fail part way.
     struct stat before {};

@@ -53,6 +53,8 @@ class HallOfFameFile {
     // The file that was opened, which the name must still lead to at a save.
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    // Opened for reading only because the file system is read-only.
+    bool writeProtected_ = false;
 };
 
 }  // namespace app

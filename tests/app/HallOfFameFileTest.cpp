@@ -110,7 +110,8 @@ TEST(HallOfFameFileTest, DirectoriesAndFifosAreRefusedWithoutHanging) {
 // A disk that fails the way the test asks.
 class FailingCalls : public dos::FileCalls {
   public:
-    std::vector<int> refusedAccess;  // O_RDWR, O_WRONLY, O_RDONLY refused with EACCES
+    std::vector<int> refusedAccess;  // O_RDWR, O_WRONLY, O_RDONLY refused with refusal
+    int refusal = EACCES;
     int writeError = 0;
     int writeErrors = -1;  // how many writes fail with writeError; all when negative
     bool shortWrite = false;
@@ -122,7 +123,7 @@ class FailingCalls : public dos::FileCalls {
         // A path-only descriptor is never refused for its access: it has none.
         for (int access : refusedAccess) {
             if ((flags & O_PATH) == 0 && (flags & O_ACCMODE) == access) {
-                errno = EACCES;
+                errno = refusal;
                 return -1;
             }
         }
@@ -180,6 +181,23 @@ TEST(HallOfFameFileTest, AccessModesAreTriedInTurn) {
     app::HallOfFameFile refused(none);
     EXPECT_EQ(fatalMessageOf([&] { refused.open(dir.file("HALLFAME")); }),
               failure::message::pathFileAccessError);
+    EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(258));
+}
+
+// A write-protected disk (a file system mounted read-only) lets the file be
+// browsed; the save is refused as the disk's, not as the file's.
+TEST(HallOfFameFileTest, AWriteProtectedDiskBrowsesAndRefusesTheSaveAsPermissionDenied) {
+    TempDir dir;
+    writeBytes(dir.file("HALLFAME"), numbered(258));
+    FailingCalls readOnlyDisk;
+    readOnlyDisk.refusedAccess = {O_RDWR, O_WRONLY};
+    readOnlyDisk.refusal = EROFS;
+    app::HallOfFameFile file(readOnlyDisk);
+    file.open(dir.file("HALLFAME"));
+    EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(258)[2]);
+    EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(1)); }),
+              failure::message::permissionDenied);
+    file.close();
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), numbered(258));
 }
 
