@@ -149,14 +149,7 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
                    after.cells[row * columns + column + count] == look &&
                    (!before || !(before->cells[row * columns + column + count] == look)))
                 ++count;
-            // On a blank only the background shows: the pen may keep its foreground.
-            Look wanted = look;
-            if (look.glyph == " " && !look.blink) {
-                wanted = pen;
-                wanted.glyph = look.glyph;
-                wanted.background = look.background;
-                wanted.blink = false;
-            }
+            const Look& wanted = look;
             // Before the first change the pen may already be right.
             if (before && bytes == 0) pen = wanted;
             bytes += attributeBytes(output, pen, wanted);

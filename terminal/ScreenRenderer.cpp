@@ -269,15 +269,7 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
             return;
         }
     }
-    Pen pen = pens_[cell.attribute];
-    // On a blank the foreground (and bold) shows nowhere: only the background
-    // changes.
-    if (pen_ && isBlank(cell) && !pen.blink && !pen_->blink && !pen.reverse && !pen_->reverse) {
-        const int8_t background = pen.background;
-        pen = *pen_;
-        pen.background = background;
-    }
-    setPen(out, pen);
+    setPen(out, pens_[cell.attribute]);
     const Glyph& glyph = output_.glyphs[cell.character];
     const int written = count * glyph.length;
     char digits[16];

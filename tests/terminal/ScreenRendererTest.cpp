@@ -262,10 +262,8 @@ void expectShows(const ModelTerminal& screen, const pc::TextVideo& video, const 
             const auto& cell = screen.at(row, column);
             const uint8_t ch = video.character(0, row, column);
             const uint8_t attribute = video.attribute(0, row, column);
-            // On a blank the foreground shows nowhere.
-            const bool blank = cell.glyph == U' ' && !cell.blink;
             const bool same = cell.glyph == pc::cp437ToUnicode(ch) &&
-                              (blank || cell.foreground == ansiFor(attribute & 0x0F)) &&
+                              cell.foreground == ansiFor(attribute & 0x0F) &&
                               cell.background == ansiFor((attribute >> 4) & 7) &&
                               cell.blink == ((attribute & 0x80) != 0);
             if (!same && ++mismatches <= 5) {
@@ -343,30 +341,27 @@ struct DiffCase {
 };
 const DiffCase diffCases[] = {
     {"nothing changed", [](pc::TextVideo&) {}, ""},
-    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5C\x1B[37mA\r"},
+    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5CA\r"},
     {"two adjacent cells",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 6, 'B', 0x07);
      },
-     "\x1B[5C\x1B[37mAB\r"},
+     "\x1B[5CAB\r"},
     {"two cells apart on a row",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 25, 'B', 0x07);
      },
-     "\x1B[5C\x1B[37mA\x1B[19CB\r"},
+     "\x1B[5CA\x1B[19CB\r"},
     {"cells on two rows",
      [](pc::TextVideo& v) {
          v.setCell(0, 2, 0, 'A', 0x07);
          v.setCell(0, 9, 40, 'B', 0x07);
      },
-     "\n\n\x1B[37mA\x1B[10;41HB\x1B[H"},
-    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x04); }, "\x1B[5C\x1B[31mA\r"},
-    // A blank shows only its background: the foreground is left as it is.
-    {"background of a blank", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x40); },
-     "\x1B[5C\x1B[41m \r"},
-    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); }, "\x1B[5C\x1B[5;37m \r"},
+     "\n\nA\x1B[10;41HB\x1B[H"},
+    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); }, "\x1B[5C\x1B[31m \r"},
+    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); }, "\x1B[5C\x1B[5m \r"},
     {"cursor moved",
      [](pc::TextVideo& v) {
          v.cursor[0] = {3, 10};
@@ -637,12 +632,10 @@ struct LocaleCase {
     const char* expected;
 };
 const LocaleCase localeCases[] = {
-    {"UTF-8", "UTF-8", true,
-     "\x1B[37m\u2554\u2550\u2557\u00E9\u263A\u266A\u2502\u00B0\u2591\u00A3\r"},
-    {"ISO-8859-1", "ISO-8859-1", true,
-     "\x1B[37m\x1B(0lqk\x1B(B\xE9o*\x1B(0x\x1B(B\xB0\x1B(0a\x1B(B\xA3\r"},
-    {"C", "ANSI_X3.4-1968", true, "\x1B[37m\x1B(0lqk\x1B(Beo*\x1B(0xfa}\r"},
-    {"C without line drawing", "ANSI_X3.4-1968", false, "\x1B[37m+=+eo*|o#L\r"},
+    {"UTF-8", "UTF-8", true, "\u2554\u2550\u2557\u00E9\u263A\u266A\u2502\u00B0\u2591\u00A3\r"},
+    {"ISO-8859-1", "ISO-8859-1", true, "\x1B(0lqk\x1B(B\xE9o*\x1B(0x\x1B(B\xB0\x1B(0a\x1B(B\xA3\r"},
+    {"C", "ANSI_X3.4-1968", true, "\x1B(0lqk\x1B(Beo*\x1B(0xfa}\r"},
+    {"C without line drawing", "ANSI_X3.4-1968", false, "+=+eo*|o#L\r"},
 };
 
 class ScreenRendererLocaleTest : public testing::TestWithParam<LocaleCase> {};
