@@ -63,4 +63,22 @@ bool PtyChild::waitFor(std::string_view needle, std::chrono::milliseconds timeou
     return true;
 }
 
+bool PtyChild::waitForMore(std::size_t size, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output_.size() <= size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        readSome(static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+int PtyChild::wait() {
+    // Keep reading so that the child never blocks on a full terminal.
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) readSome(10);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace bench

@@ -25,6 +25,10 @@ class PtyChild {
     void paste(std::string_view bytes);
     // Reads the output until it holds needle; false after the timeout.
     bool waitFor(std::string_view needle, std::chrono::milliseconds timeout);
+    // Reads the output until it is longer than size; false after the timeout.
+    bool waitForMore(std::size_t size, std::chrono::milliseconds timeout);
+    // Waits for the child to end; its exit status, or -1.
+    int wait();
 
   private:
     bool readSome(int timeoutMs);

@@ -1,6 +1,8 @@
 #pragma once
 // A scripted PC that keeps page 0 (cursor included) each time the program
 // waits for a key, and may draw it with a renderer as the terminal PC does.
+#include <valgrind/callgrind.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +29,11 @@ class RecordingPc : public pc::ScriptedPc {
                 screens.push_back(video());
             }
         }
+        // The script's own work is no part of the program's: not counted
+        // when run under callgrind.
+        CALLGRIND_TOGGLE_COLLECT;
         pc::ScriptedPc::collectKeys(wait);
+        CALLGRIND_TOGGLE_COLLECT;
     }
 };
 

@@ -37,6 +37,8 @@ need man-db command -v man
 need file command -v file
 need libgtest-dev test -f /usr/include/gtest/gtest.h
 need libbenchmark-dev test -f /usr/include/benchmark/benchmark.h  # make bench
+need valgrind test -f /usr/include/valgrind/callgrind.h  # make bench: instructions per key
+need strace command -v strace  # make bench: system calls per key
 need ncurses-term test -e /usr/share/terminfo/p/putty
 need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
