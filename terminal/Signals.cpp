@@ -1,8 +1,10 @@
 #include "terminal/Signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -83,19 +85,43 @@ extern "C" void onNoteSignal(int signal) {
     wake();
 }
 
+int millisecondsUntil(const timespec& deadline) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>((deadline.tv_sec - now.tv_sec) * 1000 +
+                            (deadline.tv_nsec - now.tv_nsec) / 1'000'000);
+}
+
+// Writes what the terminal takes of the restore string within a short while,
+// then gives up: a terminal that nobody reads must not keep a crashed program
+// alive, and one that reads again soon still gets the whole string.
+void writeRestoreString() {
+    constexpr int patienceMs = 1000;
+    const int flags = fcntl(crashFd, F_GETFL);
+    if (flags != -1) fcntl(crashFd, F_SETFL, flags | O_NONBLOCK);
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += patienceMs / 1000;
+    std::size_t done = 0;
+    while (done < crashLength) {
+        const ssize_t n = ::write(crashFd, crashBytes.data() + done, crashLength - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        const int left = millisecondsUntil(deadline);
+        if (left <= 0) break;
+        pollfd room{crashFd, POLLOUT, 0};
+        if (poll(&room, 1, left) == 0) break;
+    }
+    if (flags != -1) fcntl(crashFd, F_SETFL, flags);
+}
+
 extern "C" void onCrashSignal(int signal) {
     if (crashArmed.exchange(false)) {
-        std::size_t done = 0;
-        while (done < crashLength) {
-            const ssize_t n = ::write(crashFd, crashBytes.data() + done, crashLength - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
+        writeRestoreString();
         tcsetattr(crashFd, TCSANOW, &crashSettings);
     }
     struct sigaction action = previousAction[signal];

@@ -734,7 +734,10 @@ TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead)
     expectSameSettings(session.current(), session.original());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcUnreadTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+// The crash signals too: their handler writes its prepared restore string
+// into the full terminal, gives up on it soon, and dies of the signal.
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcUnreadTest,
+                         testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGILL),
                          signalName);
 
 // Typed characters are read in the locale's character set, the one the
