@@ -209,14 +209,16 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
         const uint8_t* now = &video.memory[pc::TextVideo::offsetOf(0, row, 0)];
         const uint8_t* was = &shown_[row * rowBytes];
         if (!everything && std::memcmp(now, was, rowBytes) == 0) continue;
+        // A cell is two bytes, so a 64-bit compare passes four equal cells at once.
+        const auto differs = [&](int c) {
+            return everything || std::memcmp(now + c * 2, was + c * 2, 2) != 0;
+        };
         for (int column = 0; column < pcColumns;) {
-            const auto differs = [&](int c) {
-                return everything || now[c * 2] != was[c * 2] || now[c * 2 + 1] != was[c * 2 + 1];
-            };
-            if (!differs(column)) {
-                ++column;
-                continue;
-            }
+            while (!everything && column + 4 <= pcColumns &&
+                   std::memcmp(now + column * 2, was + column * 2, 8) == 0)
+                column += 4;
+            while (column < pcColumns && !differs(column)) ++column;
+            if (column >= pcColumns) break;
             int end = column + 1;
             while (end < pcColumns && differs(end)) ++end;
             drawRun(out, video, row, column, end);
@@ -230,11 +232,10 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
 void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int row, int start,
                              int end) {
     moveTo(out, video, row, start);
-    bool lastOfRow = true;
-    for (int c = end; c < pcColumns && lastOfRow; ++c) {
-        lastOfRow = shown_[(row * pcColumns + c) * 2] == video.character(0, row, c) &&
-                    shown_[(row * pcColumns + c) * 2 + 1] == video.attribute(0, row, c);
-    }
+    const std::size_t rest = static_cast<std::size_t>(pcColumns - end) * 2;
+    const bool lastOfRow =
+        std::memcmp(&video.memory[pc::TextVideo::offsetOf(0, row, end)],
+                    &shown_[static_cast<std::size_t>(row * pcColumns + end) * 2], rest) == 0;
     for (int column = start; column < end;) {
         const Cell cell = cellAt(video, row, column);
         int count = 1;
@@ -385,107 +386,105 @@ void appendCsi(std::string& out, int value, char final) {
 
 }  // namespace
 
-// The shortest move along a row from one column to another.
-void ScreenRenderer::appendHorizontal(std::string& out, int from, int to) const {
-    if (from == to) return;
+// The shortest move along a row from one column to another, and its bytes.
+ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int from, int to) const {
+    Horizontal best{0, Horizontal::none};
+    if (from == to) return best;
+    best.cost = unreachable;
     const int gap = to > from ? to - from : from - to;
-    int best = 1 << 20;
-    enum { none, right, rightBy, left, leftBy, column, returnThenRight } choice = none;
-    const auto consider = [&](int cost, auto option) {
-        if (cost < best) {
-            best = cost;
-            choice = option;
-        }
+    const auto consider = [&](int cost, Horizontal::Kind kind) {
+        if (cost < best.cost) best = {cost, kind};
     };
     if (to > from) {
         if (gap == 1 && !output_.cursorRight.empty())
-            consider(static_cast<int>(output_.cursorRight.size()), right);
-        if (output_.ansiRightBy) consider(csiLength(gap), rightBy);
+            consider(static_cast<int>(output_.cursorRight.size()), Horizontal::right);
+        if (output_.ansiRightBy) consider(csiLength(gap), Horizontal::rightBy);
     } else {
         if (!output_.cursorLeft.empty())
-            consider(gap * static_cast<int>(output_.cursorLeft.size()), left);
-        if (output_.ansiLeftBy) consider(csiLength(gap), leftBy);
+            consider(gap * static_cast<int>(output_.cursorLeft.size()), Horizontal::left);
+        if (output_.ansiLeftBy) consider(csiLength(gap), Horizontal::leftBy);
     }
-    if (output_.ansiColumnAddress) consider(csiLength(to + 1), column);
+    if (output_.ansiColumnAddress) consider(csiLength(to + 1), Horizontal::column);
     if (!output_.carriageReturn.empty() && to < from) {
-        const int rest = to == 0 ? 0 : output_.ansiRightBy ? csiLength(to) : 1 << 20;
-        consider(static_cast<int>(output_.carriageReturn.size()) + rest, returnThenRight);
+        const int rest = to == 0 ? 0 : output_.ansiRightBy ? csiLength(to) : unreachable;
+        consider(static_cast<int>(output_.carriageReturn.size()) + rest,
+                 Horizontal::returnThenRight);
     }
-    switch (choice) {
-        case right:
+    return best;
+}
+
+void ScreenRenderer::appendHorizontal(std::string& out, Horizontal move, int from, int to) const {
+    const int gap = to > from ? to - from : from - to;
+    switch (move.kind) {
+        case Horizontal::right:
             out += output_.cursorRight;
             break;
-        case rightBy:
+        case Horizontal::rightBy:
             appendCsi(out, gap, 'C');
             break;
-        case left:
+        case Horizontal::left:
             for (int i = 0; i < gap; ++i) out += output_.cursorLeft;
             break;
-        case leftBy:
+        case Horizontal::leftBy:
             appendCsi(out, gap, 'D');
             break;
-        case column:
+        case Horizontal::column:
             appendCsi(out, to + 1, 'G');
             break;
-        case returnThenRight:
+        case Horizontal::returnThenRight:
             out += output_.carriageReturn;
             if (to > 0) appendCsi(out, to, 'C');
             break;
-        case none:
+        case Horizontal::none:
             break;
     }
 }
 
 // The shortest way from where the cursor is (known) to row, column, by
-// relative moves or an address.
+// relative moves or an address: the bytes of each way are counted, and only
+// the shortest is built.
 void ScreenRenderer::appendMove(std::string& out, int row, int column) const {
-    std::string best;
-    appendCursorAddress(best, row, column);
-    const auto tryMove = [&](std::string&& candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
     // Past the last column the terminal waits to wrap: only a carriage return
     // (or an address) moves from there for sure.
     if (wrapPending_ && output_.carriageReturn.empty()) {
-        out += best;
+        appendCursorAddress(out, row, column);
         return;
     }
+    int addressCost = unreachable;
+    if (output_.ansiCursorAddress) {
+        addressCost = row == 0 && column == 0
+                          ? 3
+                          : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
+    }
     const Position from = wrapPending_ ? Position{at_->row, 0} : *at_;
-    const std::string start = wrapPending_ ? output_.carriageReturn : std::string();
+    const int start = wrapPending_ ? static_cast<int>(output_.carriageReturn.size()) : 0;
+    const Horizontal horizontal = horizontalMove(from.column, column);
     const int down = row - from.row;
-    std::string vertical;
-    if (down > 0) {
-        const std::string viaDown = [&] {
-            std::string s;
-            for (int i = 0; i < down; ++i) s += output_.cursorDown;
-            return s;
-        }();
-        std::string viaDownBy;
-        if (output_.ansiDownBy) appendCsi(viaDownBy, down, 'B');
-        vertical =
-            output_.cursorDown.empty() || (!viaDownBy.empty() && viaDownBy.size() < viaDown.size())
-                ? viaDownBy
-                : viaDown;
-    } else if (down < 0) {
-        std::string viaUp;
-        for (int i = 0; i < -down && !output_.cursorUp.empty(); ++i) viaUp += output_.cursorUp;
-        std::string viaUpBy;
-        if (output_.ansiUpBy) appendCsi(viaUpBy, -down, 'A');
-        vertical =
-            viaUp.empty() || (!viaUpBy.empty() && viaUpBy.size() < viaUp.size()) ? viaUpBy : viaUp;
+    // Down or up one line at a time, or by a count.
+    const std::string& step = down > 0 ? output_.cursorDown : output_.cursorUp;
+    const bool byCount = down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
+    const int lines = down > 0 ? down : -down;
+    const int stepsCost = step.empty() ? unreachable : lines * static_cast<int>(step.size());
+    const int countCost = byCount ? csiLength(lines) : unreachable;
+    const int verticalCost = down == 0 ? 0 : std::min(stepsCost, countCost);
+    const int relative = start + verticalCost + horizontal.cost;
+    const int rowAddress = down != 0 && output_.ansiRowAddress
+                               ? start + csiLength(row + 1) + horizontal.cost
+                               : unreachable;
+    if (addressCost <= std::min(relative, rowAddress) ||
+        std::min(relative, rowAddress) >= unreachable) {
+        appendCursorAddress(out, row, column);
+        return;
     }
-    if (down == 0 || !vertical.empty()) {
-        std::string candidate = start + vertical;
-        appendHorizontal(candidate, from.column, column);
-        tryMove(std::move(candidate));
+    if (wrapPending_) out += output_.carriageReturn;
+    if (rowAddress < relative) {
+        appendCsi(out, row + 1, 'd');
+    } else if (down != 0 && stepsCost <= countCost) {
+        for (int i = 0; i < lines; ++i) out += step;
+    } else if (down != 0) {
+        appendCsi(out, lines, down > 0 ? 'B' : 'A');
     }
-    if (down != 0 && output_.ansiRowAddress) {
-        std::string candidate = start;
-        appendCsi(candidate, row + 1, 'd');
-        appendHorizontal(candidate, from.column, column);
-        tryMove(std::move(candidate));
-    }
-    out += best;
+    appendHorizontal(out, horizontal, from.column, column);
 }
 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
@@ -496,17 +495,19 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
         wrapPending_ = false;
         return;
     }
-    std::string move;
-    appendMove(move, row, column);
     // Rewriting a few unchanged cells as they are may be shorter than a move.
-    if (at_->row == row && at_->column < column && !wrapPending_) {
+    if (at_->row == row && at_->column < column && !wrapPending_ && column - at_->column <= 8) {
         const int rewrite = rewriteCost(video, row, at_->column, column);
-        if (rewrite >= 0 && rewrite <= static_cast<int>(move.size())) {
+        const std::size_t mark = out.size();
+        appendMove(out, row, column);
+        if (rewrite >= 0 && rewrite <= static_cast<int>(out.size() - mark)) {
+            out.resize(mark);
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
+    } else {
+        appendMove(out, row, column);
     }
-    out += move;
     at_ = Position{row, column};
     wrapPending_ = false;
 }

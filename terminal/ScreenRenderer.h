@@ -80,8 +80,15 @@ class ScreenRenderer {
     static bool isBlank(Cell cell);
     bool erases(Cell cell) const;
     int rewriteCost(const pc::TextVideo& video, int row, int from, int to) const;
+    // A move along a row: its bytes and what it is.
+    struct Horizontal {
+        int cost;
+        enum Kind { none, right, rightBy, left, leftBy, column, returnThenRight } kind;
+    };
+    static constexpr int unreachable = 1 << 20;
+    Horizontal horizontalMove(int from, int to) const;
+    void appendHorizontal(std::string& out, Horizontal move, int from, int to) const;
     void appendMove(std::string& out, int row, int column) const;
-    void appendHorizontal(std::string& out, int from, int to) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
     void setPen(std::string& out, Pen pen);
