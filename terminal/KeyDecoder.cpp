@@ -799,42 +799,15 @@ Step KeyDecoder::decodeLocalCharacter(std::string_view in, std::size_t at, bool 
 
 // Pre: `at` is a byte of 80h or above.
 Step KeyDecoder::decodeUtf8(std::string_view in, std::size_t at, bool forced) const {
-    const auto lead = static_cast<uint8_t>(in[at]);
-    std::size_t continuations = 0;
-    char32_t codePoint = 0;
-    // Bounds of the first continuation byte: they rule out overlong forms,
-    // surrogates and code points past 10FFFF.
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuations = 1;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuations = 2;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuations = 3;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return dropped(1);
-    }
-    for (std::size_t k = 1; k <= continuations; ++k) {
-        if (at + k == in.size()) return forced ? dropped(k) : incomplete();
-        const auto byte = static_cast<uint8_t>(in[at + k]);
-        if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) {
-            return dropped(k);  // the byte that broke it may begin something valid
-        }
-        codePoint = codePoint << 6 | (byte & 0x3F);
-    }
+    const pc::Utf8Character character = pc::decodeUtf8(in.substr(at));
+    if (!character.complete) return forced ? dropped(character.length) : incomplete();
+    // A malformed part goes; the byte that broke it may begin something valid.
+    if (!character.codePoint) return dropped(character.length);
     // Codes below 80h are the PC's glyphs for control codes and ASCII: typed,
     // they would act as Enter, Esc or Backspace, so only 80h-FFh are taken.
-    const auto code = pc::unicodeToCp437(codePoint);
-    if (!code || *code < 0x80) return dropped(continuations + 1);
-    return typed(continuations + 1, *code);
+    const auto code = pc::unicodeToCp437(*character.codePoint);
+    if (!code || *code < 0x80) return dropped(character.length);
+    return typed(character.length, *code);
 }
 
 }  // namespace terminal
