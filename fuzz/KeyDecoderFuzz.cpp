@@ -20,20 +20,35 @@ namespace {
 
 using terminal::KeyDecoder;
 
-// The shared forms alone, ^H as Backspace, the key strings of terminals whose
-// entries differ from the shared forms, and input in other character sets.
+// The shared forms alone, ^H as Backspace, and the key strings of terminals
+// whose entries differ from the shared forms.
+std::vector<KeyDecoder::Options> keyStrings() {
+    std::vector<KeyDecoder::Options> list(2);
+    list[1].backspaceIsCtrlH = true;
+    for (const char* name :
+         {"xterm-256color", "linux", "rxvt-unicode", "vt220", "putty", "screen", "konsole"}) {
+        list.push_back(KeyDecoder::optionsForTerminal(name));
+    }
+    return list;
+}
+
+// Each of those with typed input in UTF-8 (which the decoder reads itself),
+// in a set of one byte a character, in one of one to four bytes a character
+// (where a character may still grow), and in ASCII alone.
 const std::vector<KeyDecoder::Options>& optionSets() {
     static const std::vector<KeyDecoder::Options> sets = [] {
-        std::vector<KeyDecoder::Options> list(2);
-        list[1].backspaceIsCtrlH = true;
-        for (const char* name :
-             {"xterm-256color", "linux", "rxvt-unicode", "vt220", "putty", "screen", "konsole"}) {
-            list.push_back(KeyDecoder::optionsForTerminal(name));
-        }
-        for (const char* codeset : {"ISO-8859-1", "ANSI_X3.4-1968"}) {
-            KeyDecoder::Options local = KeyDecoder::optionsForTerminal("xterm-256color");
-            local.localCharacters = KeyDecoder::charactersIn(codeset);
-            list.push_back(std::move(local));
+        std::vector<KeyDecoder::Options> list;
+        for (std::string_view codeset : {"UTF-8", "ISO-8859-1", "GB18030", "ANSI_X3.4-1968"}) {
+            for (KeyDecoder::Options options : keyStrings()) {
+                options.localCharacters = KeyDecoder::charactersIn(codeset);
+                const bool utf8 = codeset == "UTF-8";
+                const bool ascii = codeset == "ANSI_X3.4-1968";
+                fuzz::require(
+                    utf8 ? !options.localCharacters
+                         : options.localCharacters && options.localCharacters->empty() == ascii,
+                    "every set but UTF-8 has a table, with characters past ASCII");
+                list.push_back(std::move(options));
+            }
         }
         return list;
     }();
