@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietSound.h"
 #include "TempDir.h"
 #include "TmuxSession.h"
 
@@ -60,8 +61,8 @@ class EndToEndTest : public ::testing::Test {
     void startEditor(const std::string& prefix = "", const std::string& arguments = "") {
         session = std::make_unique<testing_support::TmuxSession>(dir.path());
         session->command("echo MARK-BEFORE-EDITOR; " + prefix +
-                         testing_support::shellQuote(binary) + " " + arguments +
-                         " 2>err.txt; echo \"exit-status=$?\"");
+                         testing_support::shellQuote(binary) + " " + testing_support::quietSound +
+                         " " + arguments + " 2>err.txt; echo \"exit-status=$?\"");
     }
 
     bool waitForExit(int status = 0) {

@@ -49,7 +49,8 @@ class ProtocolTerminal {
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             setenv("ESCDELAY", "60000", 1);
-            execl(e2e::binary.c_str(), e2e::binary.c_str(), static_cast<char*>(nullptr));
+            execl(e2e::binary.c_str(), e2e::binary.c_str(), testing_support::quietSound,
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         if (program_ < 0) ADD_FAILURE() << "forkpty failed";

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "QuietSound.h"
 #include "TmuxSession.h"
 
 namespace emulators {
@@ -137,6 +138,7 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     for (const auto& variable : options.editorEnvironment) prefix += shellQuote(variable) + " ";
     // The status goes into place in one step, so a reader never sees half of it.
     const std::string script = "cd " + shellQuote(work) + " && env " + prefix + shellQuote(editor) +
+                               " " + testing_support::quietSound +
                                " 2>err.txt; echo $? >status.part; mv status.part status; " +
                                options.afterwards;
     // A layout with é on a key of its own: xdotool would otherwise bind it to a

@@ -19,6 +19,7 @@
 
 #include "Escaped.h"
 #include "PseudoTerminalPair.h"
+#include "QuietSound.h"
 #include "posix/FileDescriptor.h"
 #include "terminal/Codeset.h"
 #include "terminal/TerminalPc.h"
@@ -434,7 +435,8 @@ Outcome runBinary(const char* term) {
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         setenv("TERM", term, 1);
-        execl(HOFEDIT_BINARY, HOFEDIT_BINARY, static_cast<char*>(nullptr));
+        execl(HOFEDIT_BINARY, HOFEDIT_BINARY, testing_support::quietSound,
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     FileDescriptor guard(master);
