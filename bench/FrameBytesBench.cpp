@@ -1,8 +1,9 @@
 // Bytes the terminal gets for each step of a session, next to a lower bound
 // worked out here from the cells that changed, for the same terminal entry:
-// the cells' own bytes (or an erase or a repeat where the entry has them and
-// they are shorter), the cheapest move to each run of changed cells, and only
-// the attribute codes that differ. Not timed: the counters are the result.
+// the cells' own bytes (or an erase, or a repeat of a one-byte character,
+// where the entry has them and they are shorter), the cheapest move to each
+// run of changed cells, and only the attribute codes that differ. Not timed:
+// the counters are the result.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,8 +157,8 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
             pen = wanted;
             const int written = count * static_cast<int>(look.glyph.size());
             int best = written;
-            if (count > 1 && output.ansiRepeat)
-                best = std::min(best, static_cast<int>(look.glyph.size()) + csi(count - 1));
+            if (count > 1 && output.ansiRepeat && look.glyph.size() == 1)
+                best = std::min(best, 1 + csi(count - 1));
             // An erase leaves the cursor where it was: a change further on
             // the row costs a move past the erased cells.
             bool moreOnRow = false;

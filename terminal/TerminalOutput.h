@@ -112,7 +112,7 @@ struct TerminalOutput {
     // current background where the entry has bce, else with the default one.
     bool ansiEraseCharacters = true;
     bool backgroundColourErase = false;
-    // Repeating the character before (rep, CSI n b).
+    // Repeating the character before (rep, CSI n b); used for one-byte characters only.
     bool ansiRepeat = false;
 
     // Attributes. `colours` is the entry's number (0 for none).

@@ -160,8 +160,13 @@ class ModelTerminal {
             for (int column = cursorColumn; column < end; ++column)
                 cells_[cursorRow * columns_ + column] = erased();
         } else if (!privateMode && intermediate.empty() && final == 'b') {
+            // Multiplexers that claim to be xterm repeat a one-byte character only.
             if (!lastGlyph_) ADD_FAILURE() << "REP with nothing before it in " << printable(bytes);
-            for (int n = parameter(parameters, 0, 1); n > 0 && lastGlyph_; --n) place(*lastGlyph_);
+            if (lastGlyphBytes_ > 1)
+                ADD_FAILURE() << "REP after a multi-byte character in " << printable(bytes);
+            for (int n = parameter(parameters, 0, 1); n > 0 && lastGlyph_ && lastGlyphBytes_ == 1;
+                 --n)
+                place(*lastGlyph_);
         } else if (!privateMode && intermediate.empty() && final == 'J' &&
                    parameter(parameters, 0, 0) == 2) {
             // Erasing fills with the current background, as terminals with bce do.
@@ -208,12 +213,13 @@ class ModelTerminal {
         Cell cell = pen_;
         cell.glyph = codePoint;
         place(cell);
+        lastGlyph_ = cell;
+        lastGlyphBytes_ = length;
         return i + length;
     }
 
     void place(const Cell& cell) {
         cells_[cursorRow * columns_ + cursorColumn] = cell;
-        lastGlyph_ = cell;
         ++cellsWritten;
         // Autowrap off: the last column is overwritten again and again.
         if (cursorColumn + 1 < columns_) ++cursorColumn;
@@ -228,6 +234,7 @@ class ModelTerminal {
     std::vector<Cell> cells_;
     Cell pen_;
     std::optional<Cell> lastGlyph_;  // for REP
+    int lastGlyphBytes_ = 0;
 };
 
 // PC colours 0-15 and the ANSI colours (0-7 normal, 8-15 bright) that show them.
@@ -654,6 +661,43 @@ TEST_P(ScreenRendererLocaleTest, GlyphsInTheLocalesCharacterSet) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, ScreenRendererLocaleTest, testing::ValuesIn(localeCases),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// A run of six equal cells: repeated only where its character goes out as
+// one byte (an ASCII or Latin-1 byte, a line-drawing letter); a multi-byte
+// character is written out, since multiplexers repeat nothing else.
+struct RunCase {
+    const char* name;
+    const char* codeset;
+    uint8_t character;
+    std::string_view expected;
+};
+const RunCase runCases[] = {
+    {"ASCII", "UTF-8", 'a', "a\x1B[5b\r"},
+    {"double line in UTF-8", "UTF-8", 0xCD, "\u2550\u2550\u2550\u2550\u2550\u2550\r"},
+    {"e acute in UTF-8", "UTF-8", 0x82, "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\r"},
+    {"e acute in Latin-1", "ISO-8859-1", 0x82, "\xE9\x1B[5b\r"},
+    {"line drawing", "ANSI_X3.4-1968", 0xCD, "\x1B(0q\x1B[5b\r"},
+};
+
+class ScreenRendererRunTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ScreenRendererRunTest, RepeatsOnlyOneByteCharacters) {
+    const auto& c = GetParam();
+    ScreenRenderer renderer(terminal::TerminalOutput::forTerminal("xterm-256color", c.codeset));
+    pc::TextVideo video;
+    renderer.frame(video);
+    for (int column = 0; column < 6; ++column) video.setCell(0, 0, column, c.character, 0x07);
+    EXPECT_EQ(printable(renderer.frame(video)), printable(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScreenRendererRunTest, testing::ValuesIn(runCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (auto& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 
