@@ -47,26 +47,32 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     const auto form = pcScreenAfter(sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::E); });
     differences = session.waitForColours(form, 15s);
     ASSERT_TRUE(differences.empty()) << "edit form: " << summary(differences);
+    // The same keys on the scripted PC, up to the name, the score or the F1 that saves.
+    enum class Upto { name, score, save };
+    const auto typed = [](Upto upto) {
+        return [upto](pc::ScriptedPc& pc) {
+            pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Z");
+            pc.type(pc::BiosKey{0, 0x82}).typeText("d Kowa");
+            if (upto == Upto::name) return;
+            for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
+            pc.type(pc::Key::End, {.ctrl = true}).typeText("4242");
+            if (upto == Upto::save) pc.type(pc::Key::F1);
+        };
+    };
+    // Each part is on the screen before the next is typed, so that a failure
+    // says which part went wrong.
     x.keys({"ctrl+End"});
     x.type("Zéd Kowa");  // é is in the PC character set
+    differences = session.waitForColours(pcScreenAfter(sample, typed(Upto::name)), 15s);
+    ASSERT_TRUE(differences.empty()) << "edit form, name typed in: " << summary(differences);
     for (int i = 0; i < 11; ++i) x.keys({"Down"});
     x.keys({"ctrl+End"});
     x.type("4242");
-    // The same keys on the scripted PC, with and without the F1 that saves.
-    const auto typed = [](bool save) {
-        return [save](pc::ScriptedPc& pc) {
-            pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Z");
-            pc.type(pc::BiosKey{0, 0x82}).typeText("d Kowa");
-            for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
-            pc.type(pc::Key::End, {.ctrl = true}).typeText("4242");
-            if (save) pc.type(pc::Key::F1);
-        };
-    };
-    differences = session.waitForColours(pcScreenAfter(sample, typed(false)), 15s);
+    differences = session.waitForColours(pcScreenAfter(sample, typed(Upto::score)), 15s);
     session.keepScreenshot("edit");
-    ASSERT_TRUE(differences.empty()) << "edit form, typed in: " << summary(differences);
+    ASSERT_TRUE(differences.empty()) << "edit form, score typed in: " << summary(differences);
     x.keys({"F1"});
-    const auto saved = pcScreenAfter(sample, typed(true));
+    const auto saved = pcScreenAfter(sample, typed(Upto::save));
     differences = session.waitForColours(saved, 15s);
     ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
     x.keys({"Escape"});

@@ -60,10 +60,14 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     Launch launch;
     // -displayfd picks a free display number itself, so tests can run side by side.
+    // -r: no autorepeat. A key is pressed and released 10 ms apart, but a
+    // loaded machine can hold up the server between the two for longer than
+    // the repeat delay, and the key would then arrive twice or more.
     launch.argv = {
         "Xvfb",      "-displayfd", std::to_string(ready[1]),
         "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-        "-nolisten", "tcp",        "-noreset"};
+        "-nolisten", "tcp",        "-noreset",
+        "-r"};
     launch.environment = {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")};
     launch.keepOpen = ready[1];
     try {
