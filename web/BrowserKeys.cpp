@@ -1,7 +1,6 @@
 #include "web/BrowserKeys.h"
 
 #include <iterator>
-#include <string>
 
 #include "pc/Cp437.h"
 
@@ -133,19 +132,19 @@ uint8_t heldBits(const KeyEvent& event) {
 }
 
 // Whether .key is one character rather than the name of a key ("Enter", "Dead").
+// Malformed text (a lone surrogate) is a character, one the PC lacks.
 bool isOneCharacter(std::string_view key) {
     if (key.empty()) return false;
-    const auto lead = static_cast<uint8_t>(key[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return key.size() == length;
+    const pc::Utf8Character first = pc::decodeUtf8(key);
+    return first.length == key.size() || !first.codePoint;
 }
 
 // The CP437 code of that one character, or none where the PC lacks it.
 std::optional<uint8_t> cp437Character(std::string_view key) {
-    const std::string code = pc::utf8ToCp437(key);
-    if (code.size() != 1) return std::nullopt;
-    if (code[0] == '?' && key != "?") return std::nullopt;
-    return static_cast<uint8_t>(code[0]);
+    const auto codePoint = pc::decodeUtf8(key).codePoint;
+    if (!codePoint) return std::nullopt;
+    if (*codePoint < 0x80) return static_cast<uint8_t>(*codePoint);
+    return pc::unicodeToCp437(*codePoint);
 }
 
 // A character typed with the user's layout: where it is what the US table
