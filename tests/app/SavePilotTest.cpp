@@ -5,6 +5,7 @@
 
 #include "FatalMessage.h"
 #include "RecordBytes.h"
+#include "SavedPilot.h"
 #include "TempDir.h"
 #include "app/SavePilot.h"
 #include "failure/FatalError.h"
@@ -13,30 +14,9 @@ namespace {
 
 using namespace std::string_literals;
 using testing_support::readBytes;
-using testing_support::recordBytes;
 
 constexpr int pilot = 3;
 constexpr int32_t position = 3 + 32 * (pilot - 1);
-
-app::PilotForm formOf(const std::string& name) {
-    app::PilotForm form;
-    form.nameText = name;
-    form.rankText = "3";
-    form.retiredText = "1";
-    form.deadText = "0";
-    form.airmansMedalText = "1";
-    form.flyingCrossText = "0";
-    form.silverStarText = "1";
-    form.airForceCrossText = "1";
-    form.medalOfHonorText = "0";
-    form.difficultyText = "4";
-    form.theaterText = "2";
-    form.totalScoreText = "123456789 ";
-    form.bestMissionText = "32767";
-    return form;
-}
-
-const std::string janeDoe = "JANE DOE"s + '\0' + std::string(13, ' ');
 
 struct Save : ::testing::Test {
     testing_support::TempDir dir;
@@ -45,15 +25,14 @@ struct Save : ::testing::Test {
     app::EditorState state;
 
     void SetUp() override {
-        // The old record has every flag bit set, bit 7 included.
-        const auto old = recordBytes("OLD NAME", -1, -1, 200, 0xFF, 9, 9);
+        const auto old = testing_support::oldPilotRecord();
         std::copy(old.begin(), old.end(), original.begin() + (position - 1));
         ASSERT_EQ(original.size(), 261u);
         testing_support::writeBytes(path, original);
         state.file.open(path);
         state.recordPosition = position;
         state.pilotNumber = pilot;
-        state.form = formOf(janeDoe);
+        state.form = testing_support::savedPilotForm();
     }
 
     // The file as it must be with `record` at the pilot's position.
@@ -70,14 +49,7 @@ struct Save : ::testing::Test {
 
 TEST_F(Save, WritesTheTextsAsTheRecordAndNothingElse) {
     app::SavePilot(state);
-    const std::vector<uint8_t> record = {
-        'J',  'A', 'N', 'E', ' ', 'D', 'O', 'E', 0,    ' ',  ' ',  ' ',  ' ',  ' ',
-        ' ',  ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x15, 0xCD, 0x5B, 0x07, 0xFF, 0x7F,
-        3,     // rank
-        0x4D,  // retired, Air Force Cross, Silver Star, Airman's Medal; bit 7 cleared
-        2,     // theater
-        4,     // difficulty
-    };
+    const std::vector<uint8_t> record = testing_support::savedPilotRecord();
     EXPECT_EQ(readBytes(path), withRecord(record));
     const auto inMemory = state.record.toBytes();
     EXPECT_EQ(std::vector<uint8_t>(inMemory.begin(), inMemory.end()), record);
@@ -131,7 +103,7 @@ TEST_F(Save, NumbersAsTheTextsRead) {
         {&app::PilotForm::bestMissionText, "256  ", 26, {0x00, 0x01}},
     };
     for (const auto& c : cases) {
-        state.form = formOf(janeDoe);
+        state.form = testing_support::savedPilotForm();
         state.form.*c.text = c.value;
         app::SavePilot(state);
         const auto record = savedRecord();
@@ -158,7 +130,7 @@ TEST_F(Save, AFailingConversionWritesNothing) {
         {&app::PilotForm::bestMissionText, "99999", failure::message::overflow},
     };
     for (const auto& c : cases) {
-        state.form = formOf(janeDoe);
+        state.form = testing_support::savedPilotForm();
         state.form.*c.text = c.value;
         EXPECT_EQ(testing_support::fatalMessageOf([&] { app::SavePilot(state); }), c.message)
             << '"' << c.value << '"';

@@ -8,6 +8,7 @@
 
 #include "HallOfFameFixture.h"
 #include "RecordBytes.h"
+#include "SavedPilot.h"
 #include "TempDir.h"
 #include "app/SavePilot.h"
 #include "cli/Failure.h"
@@ -56,11 +57,11 @@ TEST_F(ImportTest, ItsOwnListingChangesNoByteAndTheBackupIsMade) {
     }
 }
 
-// The texts and the record of the edit form's save test, pilot 3 over an old
+// The pilot of the edit form's save test (SavedPilot.h), pilot 3 over an old
 // record with every flag bit set.
 TEST_F(ImportTest, AChangedPilotGetsTheBytesOfTheFormsSave) {
     std::vector<uint8_t> original = testing_support::hallOfFame({});
-    const auto old = testing_support::recordBytes("OLD NAME", -1, -1, 200, 0xFF, 9, 9);
+    const auto old = testing_support::oldPilotRecord();
     std::copy(old.begin(), old.end(), original.begin() + 66);
     useBytes(original);
 
@@ -69,14 +70,7 @@ TEST_F(ImportTest, AChangedPilotGetsTheBytesOfTheFormsSave) {
                           "air_force_cross": 1, "medal_of_honor": 0, "difficulty": 4,
                           "theater": 2, "total_score": 123456789, "best_mission": 32767}])"),
               "");
-    const std::vector<uint8_t> record = {
-        'J',  'A', 'N', 'E', ' ', 'D', 'O', 'E', 0,    ' ',  ' ',  ' ',  ' ',  ' ',
-        ' ',  ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x15, 0xCD, 0x5B, 0x07, 0xFF, 0x7F,
-        3,     // rank
-        0x4D,  // retired, Air Force Cross, Silver Star, Airman's Medal; bit 7 cleared
-        2,     // theater
-        4,     // difficulty
-    };
+    const std::vector<uint8_t> record = testing_support::savedPilotRecord();
     std::vector<uint8_t> expected = original;
     std::copy(record.begin(), record.end(), expected.begin() + 66);
     EXPECT_EQ(readBytes(path), expected);
@@ -88,19 +82,7 @@ TEST_F(ImportTest, AChangedPilotGetsTheBytesOfTheFormsSave) {
     app::EditorState state;
     state.file.open(other.file("HALLFAME"));
     state.recordPosition = app::PilotRecord::filePosition(3);
-    state.form = {"JANE DOE"s + '\0' + std::string(13, ' '),
-                  "3",
-                  "1",
-                  "0",
-                  "1",
-                  "0",
-                  "1",
-                  "1",
-                  "0",
-                  "4",
-                  "2",
-                  "123456789 ",
-                  "32767"};
+    state.form = testing_support::savedPilotForm();
     app::SavePilot(state);
     state.file.close();
     EXPECT_EQ(readBytes(other.file("HALLFAME")), expected);
