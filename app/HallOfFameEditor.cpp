@@ -44,7 +44,7 @@ void HallOfFameEditor::startUp() {
     setColors(console_, labelColors);
     console_.clearScreen();
     state_.file.open(hallOfFamePath_);
-    state_.recordPosition = 3;
+    state_.recordPosition = PilotRecord::filePosition(1);
     state_.pilotNumber = 0;
     browseScreen_.drawStaticScreen();
     browse();
@@ -87,9 +87,9 @@ void HallOfFameEditor::makeBackup() {
 void HallOfFameEditor::browse() {
     for (;;) {
         ++state_.pilotNumber;
-        if (state_.pilotNumber > 8) {
+        if (state_.pilotNumber > PilotRecord::pilotCount) {
             state_.pilotNumber = 1;
-            state_.recordPosition = 3;
+            state_.recordPosition = PilotRecord::filePosition(1);
         }
         browseScreen_.showPilot();
         for (;;) {
@@ -105,7 +105,7 @@ void HallOfFameEditor::browse() {
                 return;
             }
             if (key == " ") {
-                state_.recordPosition += 32;
+                state_.recordPosition += PilotRecord::size;
                 break;
             }
         }
