@@ -24,6 +24,13 @@ void appendNumber(std::string& out, int value) {
     out.append(digits, end);
 }
 
+// CSI value final; the parameter is always written, as the entry's strings write it.
+void appendCsi(std::string& out, int value, char final) {
+    out += "\x1B[";
+    appendNumber(out, value);
+    out += final;
+}
+
 // The length of CSI value final.
 int csiLength(int value) {
     return 3 + (value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 5);
@@ -262,8 +269,7 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
                               bool lastOfRow) {
     // Where the terminal would scroll, the corner stays blank.
     if (output_.lastCellScrolls && row == size_.rows - 1 && column + count == size_.columns) {
-        shown_[(row * pcColumns + column + count - 1) * 2] = cell.character;
-        shown_[(row * pcColumns + column + count - 1) * 2 + 1] = cell.attribute;
+        remember(row, column + count - 1, 1, cell);
         if (--count == 0) {
             at_.reset();
             wrapPending_ = false;
@@ -273,10 +279,6 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     setPen(out, pens_[cell.attribute]);
     const Glyph& glyph = output_.glyphs[cell.character];
     const int written = count * glyph.length;
-    char digits[16];
-    const auto countText = [&](int n) {
-        return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
-    };
     const int csi = csiLength(count);
     const int switchCost = glyph.alternate != alternateCharset_
                                ? static_cast<int>((glyph.alternate ? output_.enterAlternateCharset
@@ -294,13 +296,8 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     if (count > 1 && column + count < pcColumns && erases(cell)) {
         const int erase = csi + (lastOfRow ? 0 : csi);
         if (erase < std::min(written, repeated) + switchCost) {
-            out += "\x1B[";
-            out += countText(count);
-            out += 'X';
-            for (int c = column; c < column + count; ++c) {
-                shown_[(row * pcColumns + c) * 2] = cell.character;
-                shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
-            }
+            appendCsi(out, count, 'X');
+            remember(row, column, count, cell);
             at_ = Position{row, column};
             wrapPending_ = false;
             return;
@@ -309,17 +306,20 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     setAlternateCharset(out, glyph.alternate);
     out += glyph.text();
     if (repeated < written) {
-        out += "\x1B[";
-        out += countText(count - 1);
-        out += 'b';
+        appendCsi(out, count - 1, 'b');
     } else {
         for (int n = 1; n < count; ++n) out += glyph.text();
     }
+    remember(row, column, count, cell);
+    advance(row, column + count - 1);
+}
+
+// What the terminal now shows in count cells of a row from column.
+void ScreenRenderer::remember(int row, int column, int count, Cell cell) {
     for (int c = column; c < column + count; ++c) {
         shown_[(row * pcColumns + c) * 2] = cell.character;
         shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
     }
-    advance(row, column + count - 1);
 }
 
 void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
@@ -376,17 +376,6 @@ int ScreenRenderer::rewriteCost(const pc::TextVideo& video, int row, int from, i
     }
     return cost;
 }
-
-namespace {
-
-// CSI value final; the parameter is always written, as the entry's strings write it.
-void appendCsi(std::string& out, int value, char final) {
-    out += "\x1B[";
-    appendNumber(out, value);
-    out += final;
-}
-
-}  // namespace
 
 // The shortest move along a row from one column to another, and its bytes.
 ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int from, int to) const {

@@ -94,6 +94,7 @@ class ScreenRenderer {
     void setPen(std::string& out, Pen pen);
     void setAlternateCharset(std::string& out, bool on);
     void put(std::string& out, int row, int column, Cell cell);
+    void remember(int row, int column, int count, Cell cell);
     void advance(int row, int column);
     void appendCursorAddress(std::string& out, int row, int column) const;
 
