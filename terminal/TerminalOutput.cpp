@@ -373,21 +373,14 @@ std::string TerminalOutput::fallbackNotice() const {
     return {};
 }
 
-}  // namespace terminal
-
-namespace terminal {
-
 std::string TerminalOutput::encode(std::string_view utf8) const {
     if (isUtf8(codeset)) return std::string(utf8);
     CodesetConversion conversion(codeset);
     std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-            codePoint = codePoint << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += length;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const pc::Utf8Character character = pc::decodeUtf8(rest);
+        rest.remove_prefix(character.length);
+        const char32_t codePoint = character.codePoint.value_or(U'?');
         if (codePoint < 0x80) {
             out += static_cast<char>(codePoint);
         } else if (const auto bytes = printableIn(conversion, codePoint)) {
