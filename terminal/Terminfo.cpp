@@ -69,10 +69,6 @@ std::string_view Terminfo::string(std::string_view capability) const {
     return it == strings_.end() ? std::string_view() : std::string_view(it->second);
 }
 
-}  // namespace terminal
-
-namespace terminal {
-
 bool Terminfo::isHardcopy(const char* terminalName) {
     if (terminalName == nullptr || *terminalName == '\0') return false;
     const std::lock_guard lock(curtermMutex);
