@@ -239,7 +239,7 @@ void TerminalPc::readAvailableInput(bool fresh) {
     // Read dry before, and ppoll has not said more came since: nothing to read.
     if (!fresh && inputDrained_) return;
     // While the terminal is ours its descriptor does not block: read at once.
-    const bool nonBlocking = active_ && fileFlags_ != -1;
+    const bool nonBlocking = nonBlockingNow();
     bool promised = std::exchange(inputPromised_, false);
     std::array<char, 4096> bytes;
     for (;;) {
@@ -445,8 +445,7 @@ void TerminalPc::ringBell() {
 // A terminal that is not read must not keep a termination signal waiting.
 void TerminalPc::writeTerminal(std::string_view bytes) {
     for (;;) {
-        // While the terminal is ours its descriptor is known not to block.
-        const auto blocking = active_ && fileFlags_ != -1 ? std::optional(false) : std::nullopt;
+        const auto blocking = nonBlockingNow() ? std::optional(false) : std::nullopt;
         switch (posix::writeAll(fd_, bytes, signals_.wakeFd(), std::nullopt, blocking)) {
             case posix::Written::all:
                 return;

@@ -109,6 +109,8 @@ class TerminalPc final : public pc::Pc {
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
     void flushFrame();
     void ringBell();
+    // While the terminal is ours its descriptor is known not to block.
+    bool nonBlockingNow() const { return active_ && fileFlags_ != -1; }
     void writeTerminal(std::string_view bytes);
     void writeQuietly(std::string_view bytes) noexcept;
     void endIfTerminationRequested();
