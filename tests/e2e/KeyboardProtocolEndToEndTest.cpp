@@ -1,7 +1,6 @@
 // The built program on a pseudo-terminal whose other end this test plays: a
 // terminal that has the keyboard protocol, answering the program's query.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 #include "Escaped.h"
 #include "KeyboardStacks.h"
 #include "TempDir.h"
+#include "TerminalEnd.h"
 #include "posix/FileDescriptor.h"
 
 namespace {
@@ -54,7 +54,7 @@ class ProtocolTerminal {
             _exit(127);
         }
         if (program_ < 0) ADD_FAILURE() << "forkpty failed";
-        master_ = posix::FileDescriptor(master);
+        terminal_.attach(posix::FileDescriptor(master));
     }
     ~ProtocolTerminal() {
         if (program_ > 0 && !status_) {
@@ -65,21 +65,12 @@ class ProtocolTerminal {
     ProtocolTerminal(const ProtocolTerminal&) = delete;
     ProtocolTerminal& operator=(const ProtocolTerminal&) = delete;
 
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return terminal_.output(); }
 
-    // Reads until `needle` appears at or after `from`; where it starts, or npos.
     std::size_t waitFor(std::string_view needle, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            const auto found = output_.find(needle, from);
-            if (found != std::string::npos) return found;
-            if (!readSome(deadline)) return std::string::npos;
-        }
+        return terminal_.waitFor(needle, from);
     }
-    void type(std::string_view bytes) {
-        ASSERT_EQ(::write(master_.get(), bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
+    void type(std::string_view bytes) { terminal_.type(bytes); }
     // Reads the rest of the output and reaps the program: its exit status, or
     // none if it did not end within the patience.
     std::optional<int> waitForExit() {
@@ -88,32 +79,18 @@ class ProtocolTerminal {
             int status = 0;
             if (waitpid(program_, &status, WNOHANG) == program_) {
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                while (readSome(std::chrono::steady_clock::now() + 100ms)) {
-                }
+                terminal_.drain(100ms);
                 return status_;
             }
-            readSome(std::chrono::steady_clock::now() + 50ms);
+            terminal_.readSome(std::chrono::steady_clock::now() + 50ms);
         }
         return std::nullopt;
     }
 
   private:
-    bool readSome(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd request{master_.get(), POLLIN, 0};
-        if (poll(&request, 1, static_cast<int>(std::max(left.count(), 0L))) <= 0) return false;
-        char bytes[4096];
-        const ssize_t count = ::read(master_.get(), bytes, sizeof bytes);
-        if (count <= 0) return false;
-        output_.append(bytes, static_cast<std::size_t>(count));
-        return true;
-    }
-
-    posix::FileDescriptor master_;
+    testing_support::TerminalEnd terminal_{patience};
     pid_t program_ = -1;
     std::optional<int> status_;
-    std::string output_;
 };
 
 // Both ways the program ends on a key: Esc on the browse screen, and any key

@@ -21,6 +21,7 @@
 #include "Escaped.h"
 #include "KeyboardStacks.h"
 #include "PseudoTerminalPair.h"
+#include "TerminalEnd.h"
 #include "terminal/TerminalPc.h"
 
 namespace {
@@ -91,9 +92,9 @@ class Session {
     explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {}) {
         auto pty = testing_support::openPseudoTerminal();
         if (!pty.master) return;
-        master_ = std::move(pty.master);
+        terminal_.attach(std::move(pty.master));
         slave_ = std::move(pty.slave);
-        const int master = master_.get();
+        const int master = terminal_.fd();
         const int slave = slave_.get();
         tcgetattr(slave, &original_);
         int report[2];
@@ -125,39 +126,27 @@ class Session {
         tcgetattr(slave_.get(), &settings);
         return settings;
     }
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return terminal_.output(); }
 
-    // Reads the terminal's output until `needle` appears at or after `from`;
-    // returns where it starts, or npos after the patience ran out.
     std::size_t waitFor(std::string_view needle, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            const auto found = output_.find(needle, from);
-            if (found != std::string::npos) return found;
-            if (!readSome(deadline)) return std::string::npos;
-        }
+        return terminal_.waitFor(needle, from);
     }
     // Reads what is there now and what comes within a short while.
-    void drain() {
-        while (readSome(std::chrono::steady_clock::now() + 200ms)) {
-        }
-    }
+    void drain() { terminal_.drain(200ms); }
 
-    void type(std::string_view bytes) {
-        ASSERT_EQ(::write(master_.get(), bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
+    void type(std::string_view bytes) { terminal_.type(bytes); }
     // Types bytes as a paste does, as fast as the terminal takes them, reading
     // the output meanwhile; false when the program stopped taking them.
     bool paste(std::string_view bytes) {
-        fcntl(master_.get(), F_SETFL, fcntl(master_.get(), F_GETFL) | O_NONBLOCK);
+        const int master = terminal_.fd();
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (!bytes.empty() && std::chrono::steady_clock::now() < deadline) {
-            pollfd request{master_.get(), POLLIN | POLLOUT, 0};
+            pollfd request{master, POLLIN | POLLOUT, 0};
             if (poll(&request, 1, 100) <= 0) continue;
-            if (request.revents & POLLIN) readSome(std::chrono::steady_clock::now());
+            if (request.revents & POLLIN) terminal_.readSome(std::chrono::steady_clock::now());
             if (!(request.revents & POLLOUT)) continue;
-            const ssize_t count = ::write(master_.get(), bytes.data(), bytes.size());
+            const ssize_t count = ::write(master, bytes.data(), bytes.size());
             if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
         }
         return bytes.empty();
@@ -166,10 +155,10 @@ class Session {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
-        ASSERT_EQ(ioctl(master_.get(), TIOCSWINSZ, &size), 0);
+        ASSERT_EQ(ioctl(terminal_.fd(), TIOCSWINSZ, &size), 0);
     }
     void hangUp() {
-        master_.reset();
+        terminal_.close();
         slave_.reset();
     }
 
@@ -179,10 +168,10 @@ class Session {
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
-            pollfd fds[2] = {{report_.get(), POLLIN, 0}, {master_.get(), POLLIN, 0}};
+            pollfd fds[2] = {{report_.get(), POLLIN, 0}, {terminal_.fd(), POLLIN, 0}};
             // Keep reading the terminal so the program never blocks on a full pty.
-            if (poll(fds, master_ && readTerminal ? 2 : 1, 100) <= 0) continue;
-            if (fds[1].revents & POLLIN) readSome(std::chrono::steady_clock::now());
+            if (poll(fds, terminal_ && readTerminal ? 2 : 1, 100) <= 0) continue;
+            if (fds[1].revents & POLLIN) terminal_.readSome(std::chrono::steady_clock::now());
             if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
             char c;
             if (::read(report_.get(), &c, 1) != 1) return line.empty() ? "no report" : line;
@@ -193,19 +182,6 @@ class Session {
     }
 
   private:
-    bool readSome(std::chrono::steady_clock::time_point deadline) {
-        if (!master_) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd request{master_.get(), POLLIN, 0};
-        if (poll(&request, 1, static_cast<int>(std::max(left.count(), 0L))) <= 0) return false;
-        char bytes[4096];
-        const ssize_t count = ::read(master_.get(), bytes, sizeof bytes);
-        if (count <= 0) return false;
-        output_.append(bytes, static_cast<std::size_t>(count));
-        return true;
-    }
-
     [[noreturn]] static void lead(int slave, int report,
                                   const std::function<void(TerminalPc&)>& then,
                                   const Environment& environment) {
@@ -255,13 +231,12 @@ class Session {
         }
     }
 
-    FileDescriptor master_;
+    testing_support::TerminalEnd terminal_{patience};
     FileDescriptor slave_;
     FileDescriptor report_;
     termios original_{};
     pid_t leader_ = -1;
     pid_t program_ = -1;
-    std::string output_;
 };
 
 void expectSameSettings(const termios& actual, const termios& expected) {
