@@ -135,6 +135,12 @@ class Session {
     void drain() { terminal_.drain(200ms); }
 
     void type(std::string_view bytes) { terminal_.type(bytes); }
+    // Types 'q', on which the program ends, and reads all it wrote on the way out.
+    void quit() {
+        type("q");
+        EXPECT_EQ(nextReport(), "exited 0");
+        drain();
+    }
     // Types bytes as a paste does, as fast as the terminal takes them, reading
     // the output meanwhile; false when the program stopped taking them.
     bool paste(std::string_view bytes) {
@@ -273,9 +279,7 @@ TEST(TerminalPcTest, RunsOnTheAlternateScreenAndPutsEverythingBack) {
     }
     expectRaw(session.current());
 
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
-    session.drain();
+    session.quit();
     const std::string teardown = session.output().substr(shown);
     // Only what was set is undone (the colours, the cursor's look), in the
     // reverse order of setting up, the alternate screen last.
@@ -357,8 +361,7 @@ TEST(TerminalPcTest, LoneEscIsTheEscKeyAfterTheTimeout) {
     ASSERT_NE(session.waitFor(ready), std::string::npos);
     session.type("\x1B");
     EXPECT_NE(session.waitFor("KEY0=011B"), std::string::npos) << printable(session.output());
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
@@ -378,8 +381,7 @@ TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
         << printable(session.output().substr(redrawn));
     EXPECT_NE(session.waitFor("KEY0=2D78", redrawn), std::string::npos)
         << printable(session.output().substr(redrawn));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 TEST(TerminalPcTest, OneBellPerBeepAndPerRunOfTones) {
@@ -471,9 +473,7 @@ TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
     session.type("\x1B[27u");
     EXPECT_NE(session.waitFor("KEY1=011B", pushed), std::string::npos)
         << printable(session.output().substr(pushed));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
-    session.drain();
+    session.quit();
     const auto popped = session.output().find(protocolPop, pushed);
     ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
     EXPECT_NE(session.output().find(leaveAlternate, popped), std::string::npos)
@@ -492,9 +492,7 @@ TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
     session.type("\x1B");
     EXPECT_NE(session.waitFor("KEY1=011B", asked), std::string::npos)
         << printable(session.output().substr(asked));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
-    session.drain();
+    session.quit();
     EXPECT_EQ(session.output().find(protocolPush), std::string::npos);
     EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
 }
@@ -517,8 +515,7 @@ TEST(TerminalPcKeyboardProtocol, AnswerAmongDiscardedKeysIsKept) {
     session.type("a");
     EXPECT_NE(session.waitFor("KEY0=1E61", pushed), std::string::npos)
         << printable(session.output().substr(pushed));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 // Every signal that ends the program pops the protocol before the alternate
@@ -567,9 +564,7 @@ TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
     session.type("\x1B[27u");
     EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
         << printable(session.output().substr(back));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
-    session.drain();
+    session.quit();
     expectStacksAsFound(session.output());
 }
 
@@ -590,9 +585,7 @@ TEST(TerminalPcKeyboardProtocol, ContinueAfterSigstopLeavesOneEntry) {
     session.type("\x1B[27u");
     EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
         << printable(session.output().substr(back));
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
-    session.drain();
+    session.quit();
     expectStacksAsFound(session.output());
 }
 
@@ -605,8 +598,7 @@ TEST(TerminalPcTest, EscDelayFromTheEnvironmentSetsTheTimeout) {
     std::this_thread::sleep_for(300ms);  // six times the usual timeout
     session.type("x");
     EXPECT_NE(session.waitFor("KEY0=2D00"), std::string::npos) << printable(session.output());
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 TEST(TerminalPcTest, EscDelayValues) {
@@ -662,8 +654,7 @@ TEST(TerminalPcTest, APasteIntoAFullFieldIsTakenAtOnceWithOneBeep) {
     ASSERT_NE(done, std::string::npos) << printable(session.output().substr(shown));
     const std::string between = session.output().substr(shown, done - shown);
     EXPECT_EQ(std::count(between.begin(), between.end(), '\a'), 1) << "one beep for the paste";
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 TEST(TerminalPcTest, KeysAreReadWhileABeepSoundsSoALoneEscStaysEsc) {
@@ -680,8 +671,7 @@ TEST(TerminalPcTest, KeysAreReadWhileABeepSoundsSoALoneEscStaysEsc) {
     // Esc, then x: not Alt-x, as when both are read together after the wait.
     EXPECT_NE(session.waitFor("KEY1=2D78"), std::string::npos) << printable(session.output());
     EXPECT_NE(session.output().find("KEY0=011B"), std::string::npos) << printable(session.output());
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 class TerminalPcUnreadTest : public testing::TestWithParam<int> {};
@@ -735,8 +725,7 @@ TEST_P(TerminalPcLocaleTest, ReadsTypedCharactersInTheLocalesSet) {
     ASSERT_NE(session.waitFor("READY"), std::string::npos) << printable(session.output());
     session.type(std::string(GetParam().typed) + "a");
     EXPECT_NE(session.waitFor(GetParam().shown), std::string::npos) << printable(session.output());
-    session.type("q");
-    EXPECT_EQ(session.nextReport(), "exited 0");
+    session.quit();
 }
 
 const TypedInLocale typedInLocales[] = {
