@@ -33,7 +33,9 @@ TmuxSession::TmuxSession(const std::string& directory, int columns, int rows)
           "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color /bin/sh"});
     tmux({"set-option", "-g", "status", "off"});
     tmux({"set-option", "-g", "escape-time", "0"});
-    if (!waitFor("$")) throw std::runtime_error("the shell in tmux did not start");
+    if (!waitFor("$"))
+        throw std::runtime_error(
+            "the shell in tmux did not start (scripts/install-deps.sh installs tmux)");
 }
 
 TmuxSession::~TmuxSession() {
