@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -134,6 +135,14 @@ class Session {
     // Reads what is there now and what comes within a short while.
     void drain() { terminal_.drain(200ms); }
 
+    // Whether `needle` appears at or after `from`, read as waitFor does; on
+    // failure, what came from there instead.
+    testing::AssertionResult shows(std::string_view needle, std::size_t from = 0) {
+        if (waitFor(needle, from) != std::string::npos) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "no " << printable(needle) << " in "
+               << printable(std::string_view(output()).substr(std::min(from, output().size())));
+    }
     void type(std::string_view bytes) { terminal_.type(bytes); }
     // Types 'q', on which the program ends, and reads all it wrote on the way out.
     void quit() {
@@ -291,7 +300,7 @@ TEST(TerminalPcTest, RunsOnTheAlternateScreenAndPutsEverythingBack) {
 
 TEST(TerminalPcTest, NeverSendsARawControlByteFromVideoMemory) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     // 01h and 1Bh went out as glyphs; the only C0 bytes are ESC (sequences)
     // and the entry's own moves: CR, LF (output processing is off) and BS.
     for (unsigned char c : session.output()) {
@@ -340,8 +349,7 @@ TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
     kill(session.program(), SIGCONT);
     const auto back = session.waitFor(enterAlternate, left);
     ASSERT_NE(back, std::string::npos) << printable(session.output().substr(shown));
-    ASSERT_NE(session.waitFor(ready, back), std::string::npos)
-        << printable(session.output().substr(back));
+    ASSERT_TRUE(session.shows(ready, back));
     expectRaw(session.current());
 
     kill(session.program(), SIGTERM);
@@ -351,16 +359,16 @@ TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
 
 TEST(TerminalPcTest, HangUpEndsTheProgramAsSighup) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos) << printable(session.output());
+    ASSERT_TRUE(session.shows(ready));
     session.hangUp();
     EXPECT_EQ(session.nextReport(), signaled(SIGHUP));
 }
 
 TEST(TerminalPcTest, LoneEscIsTheEscKeyAfterTheTimeout) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     session.type("\x1B");
-    EXPECT_NE(session.waitFor("KEY0=011B"), std::string::npos) << printable(session.output());
+    EXPECT_TRUE(session.shows("KEY0=011B"));
     session.quit();
 }
 
@@ -377,10 +385,8 @@ TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
     // A full redraw: the screen is cleared and drawn again, with the key read meanwhile.
     const auto redrawn = session.waitFor("\x1B[2J", notice);
     ASSERT_NE(redrawn, std::string::npos);
-    EXPECT_NE(session.waitFor(ready, redrawn), std::string::npos)
-        << printable(session.output().substr(redrawn));
-    EXPECT_NE(session.waitFor("KEY0=2D78", redrawn), std::string::npos)
-        << printable(session.output().substr(redrawn));
+    EXPECT_TRUE(session.shows(ready, redrawn));
+    EXPECT_TRUE(session.shows("KEY0=2D78", redrawn));
     session.quit();
 }
 
@@ -462,17 +468,15 @@ std::size_t answerKeyboardQuery(Session& session, bool supported) {
 // test's patience, and Esc still arrives.
 TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
     Session session({}, {{"ESCDELAY", "60000"}});
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     const auto asked = answerKeyboardQuery(session, true);
     const auto pushed = session.waitFor(protocolPush, asked);
     ASSERT_NE(pushed, std::string::npos) << printable(session.output());
     EXPECT_LT(session.output().find(enterAlternate), pushed);
     session.type("a");
-    EXPECT_NE(session.waitFor("KEY0=1E61", pushed), std::string::npos)
-        << printable(session.output().substr(pushed));
+    EXPECT_TRUE(session.shows("KEY0=1E61", pushed));
     session.type("\x1B[27u");
-    EXPECT_NE(session.waitFor("KEY1=011B", pushed), std::string::npos)
-        << printable(session.output().substr(pushed));
+    EXPECT_TRUE(session.shows("KEY1=011B", pushed));
     session.quit();
     const auto popped = session.output().find(protocolPop, pushed);
     ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
@@ -483,15 +487,13 @@ TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
 
 TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     const auto asked = answerKeyboardQuery(session, false);
     session.type("a");
-    EXPECT_NE(session.waitFor("KEY0=1E61", asked), std::string::npos)
-        << printable(session.output().substr(asked));
+    EXPECT_TRUE(session.shows("KEY0=1E61", asked));
     // The lone Esc still waits for the timeout, and is the Esc key after it.
     session.type("\x1B");
-    EXPECT_NE(session.waitFor("KEY1=011B", asked), std::string::npos)
-        << printable(session.output().substr(asked));
+    EXPECT_TRUE(session.shows("KEY1=011B", asked));
     session.quit();
     EXPECT_EQ(session.output().find(protocolPush), std::string::npos);
     EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
@@ -510,11 +512,9 @@ TEST(TerminalPcKeyboardProtocol, AnswerAmongDiscardedKeysIsKept) {
     session.type("x" + flagsAnswer + attributesAnswer);
     const auto pushed = session.waitFor(protocolPush, asked);
     ASSERT_NE(pushed, std::string::npos) << printable(session.output().substr(asked));
-    ASSERT_NE(session.waitFor(ready, pushed), std::string::npos)
-        << printable(session.output().substr(pushed));
+    ASSERT_TRUE(session.shows(ready, pushed));
     session.type("a");
-    EXPECT_NE(session.waitFor("KEY0=1E61", pushed), std::string::npos)
-        << printable(session.output().substr(pushed));
+    EXPECT_TRUE(session.shows("KEY0=1E61", pushed));
     session.quit();
 }
 
@@ -524,7 +524,7 @@ class TerminalPcKeyboardProtocolSignal : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalPcKeyboardProtocolSignal, SignalPopsTheProtocol) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
     ASSERT_NE(pushed, std::string::npos) << printable(session.output());
     kill(session.program(), GetParam());
@@ -543,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcKeyboardProtocolSignal,
 
 TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
     ASSERT_NE(pushed, std::string::npos) << printable(session.output());
     kill(session.program(), SIGTSTP);
@@ -557,13 +557,11 @@ TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
     kill(session.program(), SIGCONT);
     const auto back = session.waitFor(enterAlternate, popped);
     ASSERT_NE(back, std::string::npos) << printable(session.output().substr(popped));
-    EXPECT_NE(session.waitFor(protocolPush, back), std::string::npos)
-        << printable(session.output().substr(back));
+    EXPECT_TRUE(session.shows(protocolPush, back));
     // Asked only once: the answer is known.
     EXPECT_EQ(session.output().find(protocolQuery, back), std::string::npos);
     session.type("\x1B[27u");
-    EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
-        << printable(session.output().substr(back));
+    EXPECT_TRUE(session.shows("KEY0=011B", back));
     session.quit();
     expectStacksAsFound(session.output());
 }
@@ -572,7 +570,7 @@ TEST(TerminalPcKeyboardProtocol, StopPopsItAndContinuePushesItAgain) {
 // protocol's entry replaces the one already on the stack.
 TEST(TerminalPcKeyboardProtocol, ContinueAfterSigstopLeavesOneEntry) {
     Session session;
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     const auto pushed = session.waitFor(protocolPush, answerKeyboardQuery(session, true));
     ASSERT_NE(pushed, std::string::npos) << printable(session.output());
     kill(session.program(), SIGSTOP);
@@ -583,8 +581,7 @@ TEST(TerminalPcKeyboardProtocol, ContinueAfterSigstopLeavesOneEntry) {
     const auto back = session.waitFor(enterAlternate, stopped);
     ASSERT_NE(back, std::string::npos) << printable(session.output().substr(stopped));
     session.type("\x1B[27u");
-    EXPECT_NE(session.waitFor("KEY0=011B", back), std::string::npos)
-        << printable(session.output().substr(back));
+    EXPECT_TRUE(session.shows("KEY0=011B", back));
     session.quit();
     expectStacksAsFound(session.output());
 }
@@ -593,11 +590,11 @@ TEST(TerminalPcKeyboardProtocol, ContinueAfterSigstopLeavesOneEntry) {
 // is Alt with that key, not Esc and then the key.
 TEST(TerminalPcTest, EscDelayFromTheEnvironmentSetsTheTimeout) {
     Session session({}, {{"ESCDELAY", "20000"}});
-    ASSERT_NE(session.waitFor(ready), std::string::npos);
+    ASSERT_TRUE(session.shows(ready));
     session.type("\x1B");
     std::this_thread::sleep_for(300ms);  // six times the usual timeout
     session.type("x");
-    EXPECT_NE(session.waitFor("KEY0=2D00"), std::string::npos) << printable(session.output());
+    EXPECT_TRUE(session.shows("KEY0=2D00"));
     session.quit();
 }
 
@@ -664,12 +661,12 @@ TEST(TerminalPcTest, KeysAreReadWhileABeepSoundsSoALoneEscStaysEsc) {
         pc.busyWait(1500);
         pc.speakerOff();
     });
-    ASSERT_NE(session.waitFor("BEEPING"), std::string::npos) << printable(session.output());
+    ASSERT_TRUE(session.shows("BEEPING"));
     session.type("\x1B");
     std::this_thread::sleep_for(4 * TerminalPc::escTimeout);
     session.type("x");
     // Esc, then x: not Alt-x, as when both are read together after the wait.
-    EXPECT_NE(session.waitFor("KEY1=2D78"), std::string::npos) << printable(session.output());
+    EXPECT_TRUE(session.shows("KEY1=2D78"));
     EXPECT_NE(session.output().find("KEY0=011B"), std::string::npos) << printable(session.output());
     session.quit();
 }
@@ -691,7 +688,7 @@ TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead)
             pc.pause(1);
         }
     });
-    ASSERT_NE(session.waitFor("ABCD"), std::string::npos) << printable(session.output());
+    ASSERT_TRUE(session.shows("ABCD"));
     // Nothing reads the terminal from here on: the program's writes fill it and wait.
     std::this_thread::sleep_for(500ms);
     kill(session.program(), GetParam());
@@ -722,9 +719,9 @@ class TerminalPcLocaleTest : public testing::TestWithParam<TypedInLocale> {};
 
 TEST_P(TerminalPcLocaleTest, ReadsTypedCharactersInTheLocalesSet) {
     Session session({}, {{"LC_ALL", GetParam().locale}});
-    ASSERT_NE(session.waitFor("READY"), std::string::npos) << printable(session.output());
+    ASSERT_TRUE(session.shows("READY"));
     session.type(std::string(GetParam().typed) + "a");
-    EXPECT_NE(session.waitFor(GetParam().shown), std::string::npos) << printable(session.output());
+    EXPECT_TRUE(session.shows(GetParam().shown));
     session.quit();
 }
 
