@@ -26,7 +26,8 @@ bool BrowserPc::keyPressed(const KeyEvent& event) {
 
 void BrowserPc::present() {
     const auto& cursor = video().cursor[0];
-    hofedit_present(video().memory.data(), cursor.row, cursor.column, video().cursorShape);
+    hofedit_present(video().memory.data(), cursor.row, cursor.column, video().cursorShape,
+                    video().cursorVisible() ? 1 : 0);
 }
 
 void BrowserPc::collectKeys(bool wait) {

@@ -4,8 +4,10 @@
 // What the page (web/page/library.js) provides to the program. The ones marked
 // "suspends" return to the browser's event loop and resume the program later.
 extern "C" {
-// Shows video page 0 (4000 bytes of character and attribute) and the cursor.
-void hofedit_present(const uint8_t* page, int cursorRow, int cursorColumn, int cursorShape);
+// Shows video page 0 (4000 bytes of character and attribute) and the cursor,
+// which is drawn in its shape's scan lines when visible is not 0.
+void hofedit_present(const uint8_t* page, int cursorRow, int cursorColumn, int cursorShape,
+                     int cursorVisible);
 // Suspends until the page has delivered a key press.
 void hofedit_wait_for_key();
 // Suspends for this long.

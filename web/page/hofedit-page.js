@@ -35,7 +35,7 @@
       this.context = canvas.getContext('2d', { alpha: false });
       this.cells = new Uint8Array(PAGE_BYTES);
       this.shown = null;  // what the canvas holds, to draw only changed cells
-      this.cursor = { row: 0, column: 0, shape: 0x2000 };
+      this.cursor = { row: 0, column: 0, shape: 0x2000, visible: false };
       this.blinkOn = true;
       this.cursorOn = true;
       this.atlas = null;
@@ -91,9 +91,9 @@
       this.atlas = atlas;
     }
 
-    show(page, row, column, shape) {
+    show(page, row, column, shape, visible) {
       this.cells.set(page);
-      this.cursor = { row, column, shape };
+      this.cursor = { row, column, shape, visible };
       this.cursorOn = true;
       this.draw();
     }
@@ -135,12 +135,13 @@
       this.drawCursorCell();
     }
 
-    // The cursor's shape gives its first and last scan line in the eight
-    // lines of the start-up mode's cell; the 16-line cell doubles them.
+    // The scan lines the cursor fills, or null while it is hidden. Its shape
+    // gives its first and last scan line in the eight lines of the start-up
+    // mode's cell; the 16-line cell doubles them.
     cursorLines() {
+      if (!this.cursor.visible) return null;
       const start = this.cursor.shape >> 8;
       const end = this.cursor.shape & 0xff;
-      if ((start & 0x20) !== 0 || start > end) return null;
       return { top: Math.min(start, 7) * 2, bottom: Math.min(end, 7) * 2 + 1 };
     }
 
@@ -372,8 +373,8 @@
 
   const page = {
     speaker,
-    present(cells, row, column, shape) {
-      screen.show(cells, row, column, shape);
+    present(cells, row, column, shape, visible) {
+      screen.show(cells, row, column, shape, visible);
       if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
     },
     waitForKey(wakeUp) {
@@ -633,7 +634,7 @@
     // Page 0 as last shown: [character, attribute] per cell, row by row.
     cells: () => Array.from({ length: COLUMNS * ROWS },
       (_, cell) => [screen.cells[cell * 2], screen.cells[cell * 2 + 1]]),
-    cursor: () => ({ ...screen.cursor, visible: screen.cursorLines() !== null }),
+    cursor: () => ({ ...screen.cursor }),
     soundSchedule: () => speaker.schedule.map((entry) => ({ ...entry })),
     // The character each code is drawn as.
     glyphs: () => (state.module ? Array.from({ length: 256 }, (_, code) => state.module._hofedit_glyph(code)) : null),
@@ -652,7 +653,8 @@
   // Test mode: cells drawn without the program (for what it never shows, such
   // as blinking), and the blink phase to read them in.
   if (query.has('test')) {
-    window.hofedit.draw = (cells, row, column, shape) => screen.show(new Uint8Array(cells), row, column, shape);
+    window.hofedit.draw = (cells, row, column, shape, visible = true) =>
+      screen.show(new Uint8Array(cells), row, column, shape, visible);
     window.hofedit.blinkOn = () => screen.blinkOn;
     window.hofedit.cursorOn = () => screen.cursorOn;
   }

@@ -2,8 +2,8 @@
 // object the page passes when it creates the module; the ones that suspend
 // the program resume it through Asyncify when the page calls wakeUp.
 mergeInto(LibraryManager.library, {
-  hofedit_present: function (page, row, column, shape) {
-    Module['page'].present(HEAPU8.subarray(page, page + 4000), row, column, shape);
+  hofedit_present: function (page, row, column, shape, visible) {
+    Module['page'].present(HEAPU8.subarray(page, page + 4000), row, column, shape, visible !== 0);
   },
   hofedit_wait_for_key: function () {
     return Asyncify.handleSleep(function (wakeUp) {
