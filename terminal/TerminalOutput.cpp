@@ -225,55 +225,55 @@ TerminalOutput TerminalOutput::forTerminal(const char* terminalName, std::string
                     terminalName, codeset);
 }
 
-TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
-                                        const char* terminalName, std::string_view codeset) {
-    TerminalOutput out;
-    out.codeset = codeset;
-    out.terminalName = terminalName != nullptr ? terminalName : "";
-    if (!entry && !Terminfo::isHardcopy(terminalName)) {
-        out.source = out.terminalName.empty() ? Source::noTerminalType : Source::unknownTerminal;
-        out.enterAlternateCharset = "\x1B(0";
-        out.leaveAlternateCharset = "\x1B(B";
-        out.glyphs = glyphsFor(codeset, vt100LineDrawing());
-        return out;
-    }
-    if (!entry || entry->flag("hc") || !entry->has("cup")) {
-        throw UnusableTerminal("hofedit cannot run on a terminal of type '" + out.terminalName +
-                               "': it cannot place the cursor");
-    }
-    const auto text = [&](std::string_view capability) {
-        return Terminfo::withoutPadding(entry->string(capability));
-    };
+namespace {
 
-    out.enterAlternateScreen = text("smcup");
-    out.leaveAlternateScreen = text("rmcup");
+// One entry's capabilities as forEntry reads them, padding left out of the strings.
+struct EntryReader {
+    const Terminfo& entry;
+    std::string text(std::string_view capability) const {
+        return Terminfo::withoutPadding(entry.string(capability));
+    }
+    // The entry has the capability in the form `ours` builds.
+    bool ansi(std::string_view capability, std::string (*ours)(int, int)) const {
+        return entry.has(capability) && expandsLike(entry.string(capability), ours);
+    }
+};
+
+// The alternate screen, clearing, autowrap; each mode only with what undoes it.
+void readScreenModes(TerminalOutput& out, const EntryReader& read) {
+    out.enterAlternateScreen = read.text("smcup");
+    out.leaveAlternateScreen = read.text("rmcup");
     if (out.enterAlternateScreen.empty() || out.leaveAlternateScreen.empty()) {
         out.enterAlternateScreen.clear();
         out.leaveAlternateScreen.clear();
     }
-    out.clearScreen = text("clear");
-    out.enableAlternateCharset = text("enacs");
-    out.autowrapOff = text("rmam");
-    out.autowrapOn = text("smam");
+    out.clearScreen = read.text("clear");
+    out.enableAlternateCharset = read.text("enacs");
+    out.autowrapOff = read.text("rmam");
+    out.autowrapOn = read.text("smam");
     if (out.autowrapOff.empty() || out.autowrapOn.empty()) {
         out.autowrapOff.clear();
         out.autowrapOn.clear();
-        out.lastCellScrolls = entry->flag("am") && !entry->flag("xenl");
+        out.lastCellScrolls = read.entry.flag("am") && !read.entry.flag("xenl");
     }
+}
 
-    out.showCursor = text("cnorm");
+// Hiding and showing the cursor, and what sets its look.
+void readCursor(TerminalOutput& out, const EntryReader& read) {
+    const Terminfo& entry = read.entry;
+    out.showCursor = read.text("cnorm");
     // A cursor that could not be shown again is never hidden.
-    out.hideCursor = out.showCursor.empty() ? std::string() : text("civis");
-    const std::string veryVisible = text("cvvis");
+    out.hideCursor = out.showCursor.empty() ? std::string() : read.text("civis");
+    const std::string veryVisible = read.text("cvvis");
     out.showingSetsUnderline = false;
     out.cursorLookReset.clear();
-    if (entry->has("Ss")) {
+    if (entry.has("Ss")) {
         out.cursorLooks = CursorLooks::styles;
         out.showingResetsLook = out.showCursor.find("\x1B[?12") != std::string::npos;
-        out.underlineCursor = Terminfo::expand(entry->string("Ss"), 3);
-        out.blockCursor = Terminfo::expand(entry->string("Ss"), 1);
+        out.underlineCursor = Terminfo::expand(entry.string("Ss"), 3);
+        out.blockCursor = Terminfo::expand(entry.string("Ss"), 1);
         out.cursorLookReset =
-            entry->has("Se") ? text("Se") : Terminfo::expand(entry->string("Ss"), 0);
+            entry.has("Se") ? read.text("Se") : Terminfo::expand(entry.string("Ss"), 0);
     } else if (out.terminalName.starts_with("linux")) {
         // Sizes 2 (underline) and 6 (block); cnorm ends in size 0, the underline.
         out.cursorLooks = CursorLooks::linuxSize;
@@ -294,39 +294,43 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
         out.underlineCursor.clear();
         out.blockCursor.clear();
     }
+}
 
-    out.cursorAddress = text("cup");
+// The cursor's moves, and the erase and repeat the renderer uses as moves do.
+void readMoves(TerminalOutput& out, const EntryReader& read) {
+    out.cursorAddress = read.text("cup");
     out.ansiCursorAddress = expandsLike(out.cursorAddress, ansiCup);
-    out.carriageReturn = text("cr");
-    out.cursorDown = text("cud1");
-    out.cursorLeft = text("cub1");
-    out.cursorRight = text("cuf1");
-    out.cursorUp = text("cuu1");
-    const auto ansi = [&](std::string_view capability, std::string (*ours)(int, int)) {
-        return entry->has(capability) && expandsLike(entry->string(capability), ours);
-    };
-    out.ansiRightBy = ansi("cuf", ansiOneParameter<'C', 0>);
-    out.ansiLeftBy = ansi("cub", ansiOneParameter<'D', 0>);
-    out.ansiUpBy = ansi("cuu", ansiOneParameter<'A', 0>);
-    out.ansiDownBy = ansi("cud", ansiOneParameter<'B', 0>);
-    out.ansiColumnAddress = ansi("hpa", ansiOneParameter<'G', 1>);
-    out.ansiRowAddress = ansi("vpa", ansiOneParameter<'d', 1>);
-    out.ansiEraseCharacters = ansi("ech", ansiOneParameter<'X', 0>);
-    out.backgroundColourErase = entry->flag("bce");
-    out.ansiRepeat = ansi("rep", ansiRep);
+    out.carriageReturn = read.text("cr");
+    out.cursorDown = read.text("cud1");
+    out.cursorLeft = read.text("cub1");
+    out.cursorRight = read.text("cuf1");
+    out.cursorUp = read.text("cuu1");
+    out.ansiRightBy = read.ansi("cuf", ansiOneParameter<'C', 0>);
+    out.ansiLeftBy = read.ansi("cub", ansiOneParameter<'D', 0>);
+    out.ansiUpBy = read.ansi("cuu", ansiOneParameter<'A', 0>);
+    out.ansiDownBy = read.ansi("cud", ansiOneParameter<'B', 0>);
+    out.ansiColumnAddress = read.ansi("hpa", ansiOneParameter<'G', 1>);
+    out.ansiRowAddress = read.ansi("vpa", ansiOneParameter<'d', 1>);
+    out.ansiEraseCharacters = read.ansi("ech", ansiOneParameter<'X', 0>);
+    out.backgroundColourErase = read.entry.flag("bce");
+    out.ansiRepeat = read.ansi("rep", ansiRep);
+}
 
-    out.resetAttributes = text("sgr0");
-    out.bold = text("bold");
-    out.blink = text("blink");
-    out.reverse = text("rev");
-    out.colours = std::max(entry->number("colors"), 0);
-    if (out.colours < 8 || !entry->has("setaf") || !entry->has("setab")) out.colours = 0;
+// Bold, blink, reverse and the colours, all only where sgr0 can undo them.
+void readColours(TerminalOutput& out, const EntryReader& read) {
+    const Terminfo& entry = read.entry;
+    out.resetAttributes = read.text("sgr0");
+    out.bold = read.text("bold");
+    out.blink = read.text("blink");
+    out.reverse = read.text("rev");
+    out.colours = std::max(entry.number("colors"), 0);
+    if (out.colours < 8 || !entry.has("setaf") || !entry.has("setab")) out.colours = 0;
     out.foreground = {};
     out.background = {};
     for (int c = 0; c < std::min(out.colours, 16); ++c)
-        out.foreground[c] = Terminfo::expand(entry->string("setaf"), c);
+        out.foreground[c] = Terminfo::expand(entry.string("setaf"), c);
     for (int c = 0; c < 8 && out.colours > 0; ++c)
-        out.background[c] = Terminfo::expand(entry->string("setab"), c);
+        out.background[c] = Terminfo::expand(entry.string("setab"), c);
     if (out.resetAttributes.empty()) {
         // Nothing set could be undone: plain text only.
         out.colours = 0;
@@ -341,12 +345,16 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
     out.combinedAttributes = isAnsiReset(out.resetAttributes) && allAnsi(out.foreground) &&
                              allAnsi(out.background) &&
                              allAnsi(std::array{out.bold, out.blink, out.reverse});
+}
 
+// The alternate character set and the PC's characters; after readColours,
+// whose sgr0 may leave the alternate set too.
+void readLineDrawing(TerminalOutput& out, const EntryReader& read, std::string_view codeset) {
     std::array<char, 128> lineDrawing{};
-    out.enterAlternateCharset = text("smacs");
-    out.leaveAlternateCharset = text("rmacs");
+    out.enterAlternateCharset = read.text("smacs");
+    out.leaveAlternateCharset = read.text("rmacs");
     if (!out.enterAlternateCharset.empty() && !out.leaveAlternateCharset.empty()) {
-        lineDrawing = lineDrawingFromAcsc(entry->string("acsc"));
+        lineDrawing = lineDrawingFromAcsc(read.entry.string("acsc"));
         out.resetLeavesAlternateCharset =
             out.resetAttributes.find(out.leaveAlternateCharset) != std::string::npos;
     } else {
@@ -354,7 +362,33 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
         out.leaveAlternateCharset.clear();
         out.enableAlternateCharset.clear();
     }
-    out.glyphs = glyphsFor(codeset, lineDrawing);
+    out.glyphs = TerminalOutput::glyphsFor(codeset, lineDrawing);
+}
+
+}  // namespace
+
+TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
+                                        const char* terminalName, std::string_view codeset) {
+    TerminalOutput out;
+    out.codeset = codeset;
+    out.terminalName = terminalName != nullptr ? terminalName : "";
+    if (!entry && !Terminfo::isHardcopy(terminalName)) {
+        out.source = out.terminalName.empty() ? Source::noTerminalType : Source::unknownTerminal;
+        out.enterAlternateCharset = "\x1B(0";
+        out.leaveAlternateCharset = "\x1B(B";
+        out.glyphs = glyphsFor(codeset, vt100LineDrawing());
+        return out;
+    }
+    if (!entry || entry->flag("hc") || !entry->has("cup")) {
+        throw UnusableTerminal("hofedit cannot run on a terminal of type '" + out.terminalName +
+                               "': it cannot place the cursor");
+    }
+    const EntryReader read{*entry};
+    readScreenModes(out, read);
+    readCursor(out, read);
+    readMoves(out, read);
+    readColours(out, read);
+    readLineDrawing(out, read, codeset);
     return out;
 }
 
