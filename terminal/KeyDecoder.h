@@ -104,7 +104,6 @@ class KeyDecoder {
     Step decodeAt(std::string_view in, std::size_t at, bool forced) const;
     Step decodeEscape(std::string_view in, std::size_t at, bool forced) const;
     Step decodeCsi(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
-    Step decodeLinuxFunctionKey(std::string_view in, std::size_t at, bool forced) const;
     Step decodeSs3(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
     Step decodeByte(std::string_view in, std::size_t at, bool forced) const;
     Step decodeUtf8(std::string_view in, std::size_t at, bool forced) const;
