@@ -1,13 +1,13 @@
 #pragma once
 #include <functional>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
 namespace terminal {
 
 // Sound for a terminal without a sound device: one bell per beep, that is
 // when the speaker comes on and when a run of queued tones starts.
-class BellSink : public ToneSink {
+class BellSink : public sound::ToneSink {
   public:
     explicit BellSink(std::function<void()> ring) : ring_(std::move(ring)) {}
 

@@ -9,16 +9,16 @@
 #include <system_error>
 #include <vector>
 
+#include "sound/SquareWave.h"
+#include "sound/ToneSchedule.h"
 #include "terminal/AlsaPcm.h"
-#include "terminal/SquareWave.h"
-#include "terminal/ToneSchedule.h"
 
 namespace terminal {
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = ToneSink::Clock;
+using Clock = sound::ToneSink::Clock;
 
 // The feeder renders what the program asked for up to a little before now
 // (so that every change that affects a sample, the ramp before a stop
@@ -48,7 +48,7 @@ struct SoundCardSink::Feeder {
     State state = State::opening;
     bool quit = false;
     bool finished = false;
-    ToneSchedule schedule;
+    sound::ToneSchedule schedule;
 };
 
 void SoundCardSink::Feeder::run() {
@@ -56,7 +56,7 @@ void SoundCardSink::Feeder::run() {
     std::unique_lock lock(mutex);
     state = pcm ? State::open : State::failed;
     changed.notify_all();
-    std::optional<SquareWave> wave;  // while a stretch of sound plays
+    std::optional<sound::SquareWave> wave;  // while a stretch of sound plays
     Clock::time_point lastSound;
     std::vector<int16_t> samples;
     while (pcm && !quit) {
@@ -104,7 +104,7 @@ void SoundCardSink::Feeder::run() {
     changed.notify_all();
 }
 
-SoundCardSink::SoundCardSink(std::string device, ToneSink& fallback)
+SoundCardSink::SoundCardSink(std::string device, sound::ToneSink& fallback)
     : feeder_(std::make_shared<Feeder>(std::move(device))), fallback_(fallback) {}
 
 SoundCardSink::~SoundCardSink() {
@@ -154,26 +154,26 @@ bool SoundCardSink::post(bool starts, Change change) {
 }
 
 void SoundCardSink::speakerOn(double frequency, Clock::time_point at) {
-    if (!post(true, [&](ToneSchedule& s) { s.set(at, frequency); })) {
+    if (!post(true, [&](sound::ToneSchedule& s) { s.set(at, frequency); })) {
         fallback_.speakerOn(frequency, at);
     }
 }
 
 void SoundCardSink::speakerOff(Clock::time_point at) {
-    post(false, [&](ToneSchedule& s) { s.set(at, 0); });
+    post(false, [&](sound::ToneSchedule& s) { s.set(at, 0); });
     fallback_.speakerOff(at);
 }
 
 void SoundCardSink::tone(double frequency, Clock::duration length, Clock::time_point start,
                          bool startsRun) {
     if (!post(length > Clock::duration::zero(),
-              [&](ToneSchedule& s) { s.tone(frequency, start, length); })) {
+              [&](sound::ToneSchedule& s) { s.tone(frequency, start, length); })) {
         fallback_.tone(frequency, length, start, startsRun);
     }
 }
 
 void SoundCardSink::silence(Clock::time_point at) {
-    post(false, [&](ToneSchedule& s) { s.silence(at); });
+    post(false, [&](sound::ToneSchedule& s) { s.silence(at); });
     fallback_.silence(at);
 }
 

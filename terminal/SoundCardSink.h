@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
 namespace terminal {
 
@@ -12,7 +12,7 @@ namespace terminal {
 // holds the sound up; it sleeps while all is silent, and the device is opened
 // on the first sound, not before. Where the device cannot open, is slow to,
 // or fails later, the fallback sounds instead, for the rest of the run.
-class SoundCardSink : public ToneSink {
+class SoundCardSink : public sound::ToneSink {
   public:
     // How long the first sound waits for the device to open before the
     // fallback takes it.
@@ -20,7 +20,7 @@ class SoundCardSink : public ToneSink {
     // How long ending waits for the feeder to let go of the device.
     static constexpr std::chrono::milliseconds closePatience{50};
 
-    SoundCardSink(std::string device, ToneSink& fallback);
+    SoundCardSink(std::string device, sound::ToneSink& fallback);
     ~SoundCardSink() override;
     SoundCardSink(const SoundCardSink&) = delete;
     SoundCardSink& operator=(const SoundCardSink&) = delete;
@@ -41,7 +41,7 @@ class SoundCardSink : public ToneSink {
     bool post(bool starts, Change change);
 
     std::shared_ptr<Feeder> feeder_;
-    ToneSink& fallback_;
+    sound::ToneSink& fallback_;
     std::thread thread_;
     bool started_ = false;
     bool failed_ = false;

@@ -11,7 +11,7 @@ namespace {
 // The default device: the sound server where there is one, or the card.
 constexpr const char* soundDevice = "default";
 
-class SilentSink : public ToneSink {
+class SilentSink : public sound::ToneSink {
   public:
     void speakerOn(double, Clock::time_point) override {}
     void speakerOff(Clock::time_point) override {}
@@ -20,9 +20,9 @@ class SilentSink : public ToneSink {
 };
 
 // Passes everything on to a sink it does not own.
-class SinkReference : public ToneSink {
+class SinkReference : public sound::ToneSink {
   public:
-    explicit SinkReference(ToneSink& sink) : sink_(sink) {}
+    explicit SinkReference(sound::ToneSink& sink) : sink_(sink) {}
     void speakerOn(double frequency, Clock::time_point at) override {
         sink_.speakerOn(frequency, at);
     }
@@ -34,7 +34,7 @@ class SinkReference : public ToneSink {
     void silence(Clock::time_point at) override { sink_.silence(at); }
 
   private:
-    ToneSink& sink_;
+    sound::ToneSink& sink_;
 };
 
 bool set(const char* name) {
@@ -56,7 +56,7 @@ bool remoteSession() {
     return set("SSH_CONNECTION") || set("SSH_TTY");
 }
 
-std::unique_ptr<ToneSink> toneSinkFor(SoundChoice choice, ToneSink& bell) {
+std::unique_ptr<sound::ToneSink> toneSinkFor(SoundChoice choice, sound::ToneSink& bell) {
     switch (choice) {
         case SoundChoice::automatic:
             if (remoteSession()) break;

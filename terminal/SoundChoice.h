@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
 namespace terminal {
 
@@ -22,6 +22,6 @@ std::optional<SoundChoice> soundChoiceNamed(std::string_view name);
 bool remoteSession();
 
 // The sink for the choice, with `bell` where the bell is to ring.
-std::unique_ptr<ToneSink> toneSinkFor(SoundChoice choice, ToneSink& bell);
+std::unique_ptr<sound::ToneSink> toneSinkFor(SoundChoice choice, sound::ToneSink& bell);
 
 }  // namespace terminal

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "posix/WriteFully.h"
+#include "sound/ToneLength.h"
 #include "terminal/Codeset.h"
 #include "terminal/Terminfo.h"
 
@@ -378,7 +379,7 @@ void TerminalPc::discardPendingInput() {
 }
 
 void TerminalPc::pause(double milliseconds) {
-    waitUntil(Clock::now() + ToneQueue::lengthOf(milliseconds), false);
+    waitUntil(Clock::now() + sound::toneLength(milliseconds), false);
 }
 
 void TerminalPc::speakerOn(double frequency) {
@@ -392,7 +393,7 @@ void TerminalPc::speakerOff() {
 // A refused key must not hold up the keys typed after it: while keys are
 // waiting the wait ends at once, and the speaker plays the beep out by itself.
 void TerminalPc::busyWait(double milliseconds) {
-    const auto end = speaker_.waitEnds(ToneQueue::lengthOf(milliseconds), Clock::now());
+    const auto end = speaker_.waitEnds(sound::toneLength(milliseconds), Clock::now());
     if (keyBuffered()) return;
     waitUntil(end, true);
 }

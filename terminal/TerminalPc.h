@@ -7,8 +7,9 @@
 
 #include "pc/Pc.h"
 #include "posix/FileDescriptor.h"
+#include "sound/DirectSpeaker.h"
+#include "sound/ToneQueue.h"
 #include "terminal/BellSink.h"
-#include "terminal/DirectSpeaker.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/RawMode.h"
 #include "terminal/ScreenRenderer.h"
@@ -16,7 +17,6 @@
 #include "terminal/SoundChoice.h"
 #include "terminal/TerminalModes.h"
 #include "terminal/Terminfo.h"
-#include "terminal/ToneQueue.h"
 
 namespace terminal {
 
@@ -125,9 +125,9 @@ class TerminalPc final : public pc::Pc {
     ScreenRenderer renderer_;
     KeyDecoder decoder_;
     BellSink bell_;
-    std::unique_ptr<ToneSink> sound_;  // picked once, from the user's choice
-    ToneQueue tones_;
-    DirectSpeaker speaker_;
+    std::unique_ptr<sound::ToneSink> sound_;  // picked once, from the user's choice
+    sound::ToneQueue tones_;
+    sound::DirectSpeaker speaker_;
     bool active_ = false;
     bool ending_ = false;            // a termination is under way
     int fileFlags_ = -1;             // of the terminal's descriptor, as found

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sound/ToneLength.h"
 #include "web/PageImports.h"
 
 namespace web {
@@ -44,7 +45,8 @@ void BrowserPc::collectKeys(bool wait) {
 
 void BrowserPc::pause(double milliseconds) {
     present();
-    if (milliseconds > 0) hofedit_sleep(milliseconds);
+    if (const double length = sound::toneMilliseconds(milliseconds); length > 0)
+        hofedit_sleep(length);
 }
 
 void BrowserPc::speakerOn(double frequency) {
@@ -57,12 +59,12 @@ void BrowserPc::speakerOff() {
 
 void BrowserPc::busyWait(double milliseconds) {
     present();
-    hofedit_busy_wait(milliseconds > 0 ? milliseconds : 0);
+    hofedit_busy_wait(sound::toneMilliseconds(milliseconds));
 }
 
 void BrowserPc::queueTone(double frequency, double milliseconds) {
     present();
-    hofedit_queue_tone(frequency, milliseconds > 0 ? milliseconds : 0);
+    hofedit_queue_tone(frequency, sound::toneMilliseconds(milliseconds));
 }
 
 void BrowserPc::silenceTones() {

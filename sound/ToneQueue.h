@@ -2,9 +2,9 @@
 #include <chrono>
 #include <deque>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
-namespace terminal {
+namespace sound {
 
 // The console's tone queue, timed on the program's own clock: tones play one
 // after the other, and at most two are pending (queued or sounding) at a time.
@@ -25,9 +25,6 @@ class ToneQueue {
     void silence(Clock::time_point now);
     int pending(Clock::time_point now);
 
-    // A tone length from milliseconds: negative or not-a-number is none.
-    static Clock::duration lengthOf(double milliseconds);
-
   private:
     void dropEnded(Clock::time_point now);
 
@@ -35,4 +32,4 @@ class ToneQueue {
     std::deque<Clock::time_point> ends_;  // of the pending tones, in order
 };
 
-}  // namespace terminal
+}  // namespace sound

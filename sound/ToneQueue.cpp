@@ -1,16 +1,8 @@
-#include "terminal/ToneQueue.h"
+#include "sound/ToneQueue.h"
 
-#include <algorithm>
+#include "sound/ToneLength.h"
 
-namespace terminal {
-
-ToneQueue::Clock::duration ToneQueue::lengthOf(double milliseconds) {
-    // A day is far beyond any tone and keeps the arithmetic in range.
-    constexpr double longest = 24.0 * 3600 * 1000;
-    if (!(milliseconds > 0)) return Clock::duration::zero();
-    const std::chrono::duration<double, std::milli> length(std::min(milliseconds, longest));
-    return std::chrono::duration_cast<Clock::duration>(length);
-}
+namespace sound {
 
 void ToneQueue::dropEnded(Clock::time_point now) {
     while (!ends_.empty() && ends_.front() <= now) ends_.pop_front();
@@ -31,7 +23,7 @@ void ToneQueue::queue(double frequency, double milliseconds, Clock::time_point n
     dropEnded(now);
     const bool startsRun = ends_.empty();
     const Clock::time_point start = startsRun ? now : ends_.back();
-    const Clock::duration length = lengthOf(milliseconds);
+    const Clock::duration length = toneLength(milliseconds);
     // A zero-length tone never pends.
     if (length > Clock::duration::zero()) ends_.push_back(start + length);
     sink_.tone(frequency, length, start, startsRun);
@@ -42,4 +34,4 @@ void ToneQueue::silence(Clock::time_point now) {
     sink_.silence(now);
 }
 
-}  // namespace terminal
+}  // namespace sound

@@ -1,9 +1,9 @@
 #pragma once
 #include <algorithm>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
-namespace terminal {
+namespace sound {
 
 // The speaker as the program drives it directly: on, a busy wait, another
 // frequency, a busy wait, off. Refused keys must never hold up the keys behind
@@ -42,4 +42,4 @@ class DirectSpeaker {
     Clock::time_point absorbedEnd_{};  // when the absorbed beep would have ended
 };
 
-}  // namespace terminal
+}  // namespace sound

@@ -1,6 +1,6 @@
-#include "terminal/DirectSpeaker.h"
+#include "sound/DirectSpeaker.h"
 
-namespace terminal {
+namespace sound {
 
 void DirectSpeaker::on(double frequency, Clock::time_point now) {
     if (!on_) {
@@ -49,4 +49,4 @@ void DirectSpeaker::reset(Clock::time_point now) {
     quietAt_ = now;
 }
 
-}  // namespace terminal
+}  // namespace sound

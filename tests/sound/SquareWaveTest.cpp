@@ -8,13 +8,13 @@
 
 #include "Escaped.h"
 #include "ToneAnalysis.h"
-#include "terminal/SquareWave.h"
+#include "sound/SquareWave.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using terminal::SquareWave;
-using terminal::ToneSchedule;
+using sound::SquareWave;
+using sound::ToneSchedule;
 using Clock = ToneSchedule::Clock;
 
 constexpr unsigned rate = 48000;

@@ -1,8 +1,8 @@
-#include "terminal/ToneSchedule.h"
+#include "sound/ToneSchedule.h"
 
 #include <algorithm>
 
-namespace terminal {
+namespace sound {
 
 void ToneSchedule::set(Clock::time_point at, double frequency) {
     // After every change at the same time: the later call wins.
@@ -34,4 +34,4 @@ bool ToneSchedule::quiet() const {
                                         [](const Change& c) { return c.frequency == 0; });
 }
 
-}  // namespace terminal
+}  // namespace sound

@@ -1,11 +1,11 @@
 #pragma once
 #include <chrono>
 
-namespace terminal {
+namespace sound {
 
-// Where the PC speaker's sound goes: a sound device, or the terminal bell.
-// Times are on the program's own clock; a time may lie a little ahead of now
-// when the speaker's busy waits were cut short (see DirectSpeaker).
+// Where the PC speaker's sound goes, implemented by each platform: a sound
+// device, a terminal bell, or nothing. Times are on the program's own clock; a time may lie a
+// little ahead of now when the speaker's busy waits were cut short (see DirectSpeaker).
 class ToneSink {
   public:
     using Clock = std::chrono::steady_clock;
@@ -23,4 +23,4 @@ class ToneSink {
     virtual void silence(Clock::time_point at) = 0;
 };
 
-}  // namespace terminal
+}  // namespace sound

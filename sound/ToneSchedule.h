@@ -1,9 +1,9 @@
 #pragma once
 #include <deque>
 
-#include "terminal/ToneSink.h"
+#include "sound/ToneSink.h"
 
-namespace terminal {
+namespace sound {
 
 // What the speaker is to sound, on the program's clock: a frequency (0 for
 // silence) that changes at given times. Changes at the same time take effect
@@ -36,4 +36,4 @@ class ToneSchedule {
     std::deque<Change> pending_;  // in time order
 };
 
-}  // namespace terminal
+}  // namespace sound

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "Escaped.h"
-#include "terminal/BellSink.h"
-#include "terminal/DirectSpeaker.h"
-#include "terminal/ToneQueue.h"
+#include "sound/DirectSpeaker.h"
+#include "sound/ToneLength.h"
+#include "sound/ToneQueue.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using terminal::BellSink;
-using terminal::ToneQueue;
+using sound::ToneQueue;
 using Clock = ToneQueue::Clock;
 
 const Clock::time_point t0 = Clock::time_point{} + 1000s;
@@ -31,7 +30,7 @@ struct Played {
     bool startsRun;
 };
 
-class RecordingSink : public terminal::ToneSink {
+class RecordingSink : public sound::ToneSink {
   public:
     void speakerOn(double frequency, Clock::time_point at) override {
         heard.push_back("on " + std::to_string(static_cast<int>(frequency)) + " at " + offset(at));
@@ -106,7 +105,7 @@ TEST(ToneQueueTest, LengthsThatAreNoLength) {
         {0, 0ms}, {-5, 0ms}, {NAN, 0ms}, {1.5, 1500us}, {INFINITY, 24h}, {1e300, 24h},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ToneQueue::lengthOf(c.milliseconds), c.expected) << c.milliseconds;
+        EXPECT_EQ(sound::toneLength(c.milliseconds), c.expected) << c.milliseconds;
     }
     RecordingSink sink;
     ToneQueue queue(sink);
@@ -114,50 +113,6 @@ TEST(ToneQueueTest, LengthsThatAreNoLength) {
     queue.queue(440, -1, t0);
     EXPECT_EQ(queue.pending(t0), 0) << "a tone of no length never blocks the queue";
 }
-
-// One bell per beep: the speaker coming on, or a run of queued tones starting.
-struct BellCase {
-    const char* name;
-    const char* steps;  // n: speaker on, f: speaker off, r: tone starting a run, t: tone in a run,
-                        // s: silence
-    int bells;
-};
-const BellCase bellCases[] = {
-    {"two-tone beep", "nnf", 1},         {"two beeps", "nfnf", 2},
-    {"speaker left on", "nnn", 1},       {"silence ends the speaker's beep", "nsn", 2},
-    {"a run of queued tones", "rtt", 1}, {"two runs", "rtrt", 2},
-    {"beep during a run", "rnftt", 2},   {"off without on", "ff", 0},
-};
-
-class BellSinkTest : public testing::TestWithParam<BellCase> {};
-
-TEST_P(BellSinkTest, RingsOncePerBeep) {
-    int bells = 0;
-    BellSink sink([&] { ++bells; });
-    for (const char* step = GetParam().steps; *step != '\0'; ++step) {
-        switch (*step) {
-            case 'n':
-                sink.speakerOn(440, t0);
-                break;
-            case 'f':
-                sink.speakerOff(t0);
-                break;
-            case 'r':
-                sink.tone(440, 10ms, t0, true);
-                break;
-            case 't':
-                sink.tone(440, 10ms, t0, false);
-                break;
-            case 's':
-                sink.silence(t0);
-                break;
-        }
-    }
-    EXPECT_EQ(bells, GetParam().bells) << GetParam().steps;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BellSinkTest, testing::ValuesIn(bellCases),
-                         testing_support::nameOfCase);
 
 // The directly driven speaker: what the sink hears, and when each busy wait
 // ends, for beeps whose waits run their course or are cut short by keys.
@@ -222,7 +177,7 @@ class DirectSpeakerTest : public testing::TestWithParam<SpeakerCase> {};
 
 TEST_P(DirectSpeakerTest, HearsEachBeepInFullAndAbsorbsFloods) {
     RecordingSink sink;
-    terminal::DirectSpeaker speaker(sink);
+    sound::DirectSpeaker speaker(sink);
     for (const auto& step : GetParam().steps) {
         const auto now = t0 + std::chrono::milliseconds(step.atMs);
         switch (step.op) {
@@ -233,7 +188,7 @@ TEST_P(DirectSpeakerTest, HearsEachBeepInFullAndAbsorbsFloods) {
                 speaker.off(now);
                 break;
             case 'w':
-                EXPECT_EQ(offset(speaker.waitEnds(ToneQueue::lengthOf(step.value), now)),
+                EXPECT_EQ(offset(speaker.waitEnds(sound::toneLength(step.value), now)),
                           std::to_string(step.waitEndsAtMs))
                     << "wait of " << step.value << " ms at " << step.atMs;
                 break;

@@ -1,10 +1,10 @@
-#include "terminal/SquareWave.h"
+#include "sound/SquareWave.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace terminal {
+namespace sound {
 
 namespace {
 
@@ -84,4 +84,4 @@ void SquareWave::render(ToneSchedule& schedule, std::span<int16_t> samples) {
     }
 }
 
-}  // namespace terminal
+}  // namespace sound

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <span>
 
-#include "terminal/ToneSchedule.h"
+#include "sound/ToneSchedule.h"
 
-namespace terminal {
+namespace sound {
 
 // Renders a tone schedule as the PC speaker sounds: a square wave, at a
 // moderate level, its phase running on where the frequency changes without a
@@ -46,4 +46,4 @@ class SquareWave {
     int64_t soundStart_ = 0;
 };
 
-}  // namespace terminal
+}  // namespace sound
