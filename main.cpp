@@ -17,6 +17,20 @@
 
 namespace {
 
+terminal::SoundChoice terminalSound(cli::Sound sound) {
+    switch (sound) {
+        case cli::Sound::speaker:
+            return terminal::SoundChoice::speaker;
+        case cli::Sound::bell:
+            return terminal::SoundChoice::bell;
+        case cli::Sound::off:
+            return terminal::SoundChoice::off;
+        case cli::Sound::automatic:
+            break;
+    }
+    return terminal::SoundChoice::automatic;
+}
+
 int runEditor(terminal::SoundChoice sound) {
     std::string reportLine;
     std::string terminalNotice;
@@ -85,7 +99,7 @@ int main(int argc, char** argv) {
                                   options.directory, std::cerr);
                 return 0;
             default:
-                return runEditor(options.sound);
+                return runEditor(terminalSound(options.sound));
         }
     } catch (const cli::Failure& failure) {
         std::fprintf(stderr, "hofedit: %s\n", failure.what());

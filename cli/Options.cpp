@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -18,10 +20,19 @@ constexpr std::array<option, 7> longOptions{{
     {"json", no_argument, nullptr, jsonOption},
     {"import", required_argument, nullptr, importOption},
     // The editor's settings: a row here, a case in parseOptions, a line under
-    // "Editor:" in helpText.
+    // "Editor:" in helpText; a choice also a member of cli's own type in
+    // Options.h and a table of its spellings below.
     {"sound", required_argument, nullptr, soundOption},
     {nullptr, 0, nullptr, 0},
 }};
+// The values --sound takes, as the user spells them.
+constexpr std::array<std::pair<std::string_view, Sound>, 4> soundNames{{
+    {"auto", Sound::automatic},
+    {"speaker", Sound::speaker},
+    {"bell", Sound::bell},
+    {"off", Sound::off},
+}};
+
 // ":" first: a missing value is told from an unknown option.
 constexpr const char* shortOptions = ":hV";
 
@@ -29,6 +40,21 @@ void setMode(Options& options, Mode mode, const char* name) {
     if (options.mode != Mode::edit && options.mode != mode)
         throw UsageError(std::string("option '") + name + "' cannot be combined with another mode");
     options.mode = mode;
+}
+
+// The value of a choice spelled `spelled`; a UsageError naming the choices
+// for anything else.
+template <typename Value, std::size_t count>
+Value named(const std::array<std::pair<std::string_view, Value>, count>& names,
+            std::string_view spelled, const char* option) {
+    std::string choices;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i].first == spelled) return names[i].second;
+        choices += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        choices += names[i].first;
+    }
+    throw UsageError(std::string("option '") + option + "' takes " + choices + ", not '" +
+                     std::string(spelled) + "'");
 }
 
 }  // namespace
@@ -61,14 +87,7 @@ Options parseOptions(int argc, char* argv[]) {
                 options.importFile = optarg;
                 break;
             case soundOption:
-                if (const auto sound = terminal::soundChoiceNamed(optarg)) {
-                    options.sound = *sound;
-                } else {
-                    throw UsageError(
-                        std::string("option '--sound' takes auto, speaker, bell or off, "
-                                    "not '") +
-                        optarg + "'");
-                }
+                options.sound = named(soundNames, optarg, "--sound");
                 break;
             case ':':
                 throw UsageError("option '" + spelled + "' needs a value");

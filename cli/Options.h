@@ -2,12 +2,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "terminal/SoundChoice.h"
-
 namespace cli {
 
 // What the command line asks for.
 enum class Mode { edit, list, import, help, version };
+
+// Where the beeps go, in the user's words (--sound); main hands the platform
+// the sound that stands for it.
+enum class Sound {
+    automatic,  // auto: the sound card, unless the session is remote; the bell where it fails
+    speaker,    // the sound card even in a remote session; the bell where it fails
+    bell,       // the terminal bell only
+    off,        // nothing
+};
 
 struct Options {
     Mode mode = Mode::edit;
@@ -15,7 +22,7 @@ struct Options {
     std::string importFile;  // --import
     std::string directory;   // where HALLFAME lies; empty for the current directory
     // Settings of the editor itself follow here (one member per option).
-    terminal::SoundChoice sound = terminal::SoundChoice::automatic;  // --sound
+    Sound sound = Sound::automatic;  // --sound
 };
 
 // A command line that cannot be carried out; main says so and exits with 2.

@@ -44,14 +44,6 @@ bool set(const char* name) {
 
 }  // namespace
 
-std::optional<SoundChoice> soundChoiceNamed(std::string_view name) {
-    if (name == "auto") return SoundChoice::automatic;
-    if (name == "speaker") return SoundChoice::speaker;
-    if (name == "bell") return SoundChoice::bell;
-    if (name == "off") return SoundChoice::off;
-    return std::nullopt;
-}
-
 bool remoteSession() {
     return set("SSH_CONNECTION") || set("SSH_TTY");
 }

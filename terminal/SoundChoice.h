@@ -1,22 +1,17 @@
 #pragma once
 #include <memory>
-#include <optional>
-#include <string_view>
 
 #include "sound/ToneSink.h"
 
 namespace terminal {
 
-// Where the speaker's sounds go, as the user chooses with --sound.
+// Where the speaker's sounds go.
 enum class SoundChoice {
     automatic,  // the sound card, unless the session is remote; the bell where it fails
     speaker,    // the sound card even in a remote session; the bell where it fails
     bell,       // the terminal bell only
     off,        // nothing
 };
-
-// "auto", "speaker", "bell" or "off"; none for anything else.
-std::optional<SoundChoice> soundChoiceNamed(std::string_view name);
 
 // A session over SSH: the sound card is the far machine's, not the user's.
 bool remoteSession();

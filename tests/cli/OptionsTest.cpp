@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SoundOption, ChoosesWhereTheBeepsGo) {
-    using terminal::SoundChoice;
-    const std::pair<std::vector<std::string>, SoundChoice> cases[] = {
-        {{}, SoundChoice::automatic},
-        {{"--sound=auto"}, SoundChoice::automatic},
-        {{"--sound", "speaker"}, SoundChoice::speaker},
-        {{"--sound=bell", "dir"}, SoundChoice::bell},
-        {{"--so=off"}, SoundChoice::off},
-        {{"--sound=off", "--sound=bell"}, SoundChoice::bell},  // the last one counts
+    using cli::Sound;
+    const std::pair<std::vector<std::string>, Sound> cases[] = {
+        {{}, Sound::automatic},
+        {{"--sound=auto"}, Sound::automatic},
+        {{"--sound", "speaker"}, Sound::speaker},
+        {{"--sound=bell", "dir"}, Sound::bell},
+        {{"--so=off"}, Sound::off},
+        {{"--sound=off", "--sound=bell"}, Sound::bell},  // the last one counts
     };
     for (const auto& [arguments, expected] : cases) {
         EXPECT_EQ(parse(arguments).sound, expected) << testing::PrintToString(arguments);
