@@ -1,5 +1,6 @@
 #include "pc/KeyTable.h"
 
+#include <array>
 #include <iterator>
 
 namespace pc {
@@ -115,6 +116,30 @@ constexpr bool tableInKeyOrder() {
 }
 static_assert(std::size(table) == static_cast<std::size_t>(Key::KeypadSlash) + 1);
 
+// The key and Shift state that type each ASCII character, from the table:
+// lower-case letters, digits and unshifted punctuation come first in a row's
+// plain column, their shifted forms in its Shift column. The first row that
+// types a character wins.
+struct AsciiKey {
+    bool known = false;
+    Key key = Key::Esc;
+    bool shift = false;
+};
+constexpr auto asciiKeys = [] {
+    std::array<AsciiKey, 0x80> keys{};
+    const auto note = [&keys](uint16_t word, Key key, bool shift) {
+        const uint8_t character = word & 0xFF;
+        if (character < 0x20 || character >= keys.size() || keys[character].known) return;
+        keys[character] = AsciiKey{true, key, shift};
+    };
+    for (const Row& row : table) {
+        if (row.key >= Key::F1) break;
+        note(row.plain, row.key, false);
+        note(row.shifted, row.key, true);
+    }
+    return keys;
+}();
+
 }  // namespace
 
 std::optional<BiosKey> pcKey(Key key, Modifiers modifiers) {
@@ -133,16 +158,9 @@ std::optional<BiosKey> pcKey(Key key, Modifiers modifiers) {
 }
 
 std::optional<TypedCharacter> keyForAscii(char ch) {
-    // Lower-case letters, digits and unshifted punctuation come first in a
-    // row's plain column; their shifted forms in its Shift column.
-    for (const Row& row : table) {
-        if (row.key >= Key::F1) break;
-        if ((row.plain & 0xFF) == static_cast<uint8_t>(ch) && (row.plain & 0xFF) >= 0x20)
-            return TypedCharacter{row.key, false};
-        if ((row.shifted & 0xFF) == static_cast<uint8_t>(ch) && (row.shifted & 0xFF) >= 0x20)
-            return TypedCharacter{row.key, true};
-    }
-    return std::nullopt;
+    const auto code = static_cast<uint8_t>(ch);
+    if (code >= asciiKeys.size() || !asciiKeys[code].known) return std::nullopt;
+    return TypedCharacter{asciiKeys[code].key, asciiKeys[code].shift};
 }
 
 }  // namespace pc

@@ -104,9 +104,31 @@ const std::vector<CapabilityKey>& keyCapabilities() {
     return capabilities;
 }
 
+// The value of a character's bytes in the trie; a key string's is its index.
+constexpr uint32_t characterValue = 0x8000'0000;
+
+// The key strings that begin with ESC and the characters that begin past
+// ASCII: the only places the decoder looks for them.
+PrefixTrie ownStringsOf(const KeyDecoder::Options& options) {
+    std::vector<PrefixTrie::Entry> entries;
+    for (std::size_t i = 0; i < options.keyStrings.size(); ++i) {
+        const std::string& bytes = options.keyStrings[i].bytes;
+        if (bytes.starts_with(esc)) entries.push_back({bytes, static_cast<uint32_t>(i)});
+    }
+    if (options.localCharacters) {
+        for (const KeyDecoder::CharacterBytes& character : *options.localCharacters) {
+            if (character.bytes.empty() || static_cast<uint8_t>(character.bytes[0]) < 0x80)
+                continue;
+            entries.push_back({character.bytes, characterValue | character.code});
+        }
+    }
+    return PrefixTrie(std::move(entries));
+}
+
 }  // namespace
 
-KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
+KeyDecoder::KeyDecoder(Options options)
+    : options_(std::move(options)), ownStrings_(ownStringsOf(options_)) {}
 
 std::span<const std::string_view> KeyDecoder::terminfoCapabilities() {
     static const std::vector<std::string_view> names = [] {
@@ -216,27 +238,22 @@ void KeyDecoder::decode(bool forced) {
 
 Step KeyDecoder::decodeAt(std::string_view in, std::size_t at, bool forced) const {
     if (in[at] != esc) return decodeByte(in, at, forced);
-    if (auto own = matchKeyString(in, at, forced)) return *own;
+    if (auto own = matchOwnString(in, at, forced)) return *own;
     return decodeEscape(in, at, forced);
 }
 
 // The longest of the terminal's own strings at `at`; incomplete while the
 // bytes could still grow into a longer one.
-std::optional<Step> KeyDecoder::matchKeyString(std::string_view in, std::size_t at,
+std::optional<Step> KeyDecoder::matchOwnString(std::string_view in, std::size_t at,
                                                bool forced) const {
-    const std::string_view rest = in.substr(at);
-    const KeyString* best = nullptr;
-    bool couldGrow = false;
-    for (const KeyString& own : options_.keyStrings) {
-        if (rest.starts_with(own.bytes)) {
-            if (best == nullptr || own.bytes.size() > best->bytes.size()) best = &own;
-        } else if (std::string_view(own.bytes).starts_with(rest)) {
-            couldGrow = true;
-        }
+    const PrefixTrie::Match match = ownStrings_.longest(in.substr(at));
+    if (match.couldGrow && !forced) return incomplete();
+    if (match.length == 0) return std::nullopt;
+    if ((match.value & characterValue) != 0) {
+        return typed(match.length, static_cast<uint8_t>(match.value));
     }
-    if (couldGrow && !forced) return incomplete();
-    if (best == nullptr) return std::nullopt;
-    return pressed(best->bytes.size(), best->key, best->modifiers);
+    const KeyString& own = options_.keyStrings[match.value];
+    return pressed(match.length, own.key, own.modifiers);
 }
 
 // With the keyboard protocol in use, the terminal sends Esc and every Alt
@@ -309,8 +326,9 @@ Step KeyDecoder::decodeSs3(std::string_view in, std::size_t start, std::size_t a
 Step KeyDecoder::decodeByte(std::string_view in, std::size_t at, bool forced) const {
     const auto byte = static_cast<uint8_t>(in[at]);
     if (byte >= 0x80) {
-        return options_.localCharacters ? decodeLocalCharacter(in, at, forced)
-                                        : decodeUtf8(in, at, forced);
+        if (!options_.localCharacters) return decodeUtf8(in, at, forced);
+        // A character of the input's set, or a byte that begins none.
+        return matchOwnString(in, at, forced).value_or(dropped(1));
     }
     if (byte == 0x7F) return pressed(1, Key::Backspace);
     if (byte == 0x08 && options_.backspaceIsCtrlH) return pressed(1, Key::Backspace);
@@ -318,23 +336,6 @@ Step KeyDecoder::decodeByte(std::string_view in, std::size_t at, bool forced) co
     const auto typedKey = pc::keyForAscii(static_cast<char>(byte));
     if (!typedKey) return dropped(1);
     return pressed(1, typedKey->key, Modifiers{.shift = typedKey->shift});
-}
-
-// Pre: `at` is a byte of 80h or above, and the input is in a set other than UTF-8.
-Step KeyDecoder::decodeLocalCharacter(std::string_view in, std::size_t at, bool forced) const {
-    const std::string_view rest = in.substr(at);
-    const CharacterBytes* best = nullptr;
-    bool couldGrow = false;
-    for (const CharacterBytes& character : *options_.localCharacters) {
-        if (rest.starts_with(character.bytes)) {
-            if (best == nullptr || character.bytes.size() > best->bytes.size()) best = &character;
-        } else if (std::string_view(character.bytes).starts_with(rest)) {
-            couldGrow = true;
-        }
-    }
-    if (couldGrow && !forced) return incomplete();
-    if (best == nullptr) return dropped(1);
-    return typed(best->bytes.size(), best->code);
 }
 
 // Pre: `at` is a byte of 80h or above.

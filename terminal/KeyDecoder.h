@@ -10,6 +10,7 @@
 
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
+#include "terminal/PrefixTrie.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -107,12 +108,13 @@ class KeyDecoder {
     Step decodeSs3(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
     Step decodeByte(std::string_view in, std::size_t at, bool forced) const;
     Step decodeUtf8(std::string_view in, std::size_t at, bool forced) const;
-    Step decodeLocalCharacter(std::string_view in, std::size_t at, bool forced) const;
-    std::optional<Step> matchKeyString(std::string_view in, std::size_t at, bool forced) const;
+    std::optional<Step> matchOwnString(std::string_view in, std::size_t at, bool forced) const;
     // What an escape prefix that nothing completed stands for after the timeout.
     Step unfinishedPrefix(Step legacyMeaning) const;
 
     Options options_;
+    // The terminal's key strings and the input set's characters, found in one walk.
+    PrefixTrie ownStrings_;
     std::string buffer_;
     std::deque<pc::BiosKey> ready_;
     // Inside an over-long sequence: its remaining bytes are dropped up to its final byte.

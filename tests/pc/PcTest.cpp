@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string_view>
 
 #include "pc/BiosKey.h"
 #include "pc/Cp437.h"
@@ -55,6 +57,26 @@ TEST(KeyTableTest, OneModifierColumnAppliesAltOverCtrlOverShift) {
     EXPECT_EQ(pc::keyForAscii('!')->key, Key::Digit1);
     EXPECT_FALSE(pc::keyForAscii('/')->shift);
     EXPECT_FALSE(pc::keyForAscii('\t'));
+}
+
+// Every printable ASCII character has the key that types it back; nothing else has one.
+TEST(KeyboardTest, EveryPrintableCharacterHasTheKeyThatTypesIt) {
+    for (int code = -128; code < 128; ++code) {
+        const char ch = static_cast<char>(code);
+        const auto typed = pc::keyForAscii(ch);
+        if (code < 0x20 || code > 0x7E) {
+            EXPECT_FALSE(typed) << code;
+            continue;
+        }
+        ASSERT_TRUE(typed) << code;
+        const bool shifted =
+            std::isupper(code) != 0 ||
+            std::string_view("!@#$%^&*()_+{}|:\"<>?~").find(ch) != std::string_view::npos;
+        EXPECT_EQ(typed->shift, shifted) << code;
+        const auto key = pc::pcKey(typed->key, {.shift = typed->shift});
+        ASSERT_TRUE(key) << code;
+        EXPECT_EQ(key->character, static_cast<uint8_t>(code)) << code;
+    }
 }
 
 TEST(KeyboardTest, InsertBitFlipsWhenInsIsRead) {

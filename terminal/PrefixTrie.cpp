@@ -1,0 +1,64 @@
+#include "terminal/PrefixTrie.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace terminal {
+
+PrefixTrie::PrefixTrie(std::vector<Entry> entries) {
+    std::erase_if(entries, [](const Entry& entry) { return entry.bytes.empty(); });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+    build(entries, 0, entries.size(), 0);
+}
+
+// Pre: the strings sorted[begin, end) share their first `depth` bytes; those
+// of exactly that length come first, in the order they were given.
+uint32_t PrefixTrie::build(const std::vector<Entry>& sorted, std::size_t begin, std::size_t end,
+                           std::size_t depth) {
+    const auto index = static_cast<uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    std::size_t longer = begin;
+    if (longer < end && sorted[longer].bytes.size() == depth) {
+        nodes_[index].value = sorted[longer].value;
+        while (longer < end && sorted[longer].bytes.size() == depth) ++longer;
+    }
+    if (longer == end) return index;
+    const auto byteAt = [&](std::size_t i) { return static_cast<uint8_t>(sorted[i].bytes[depth]); };
+    const uint8_t low = byteAt(longer);
+    const uint8_t high = byteAt(end - 1);
+    const auto first = static_cast<uint32_t>(children_.size());
+    children_.resize(children_.size() + (high - low + 1), 0);
+    nodes_[index].low = low;
+    nodes_[index].high = high;
+    nodes_[index].firstChild = first;
+    for (std::size_t group = longer; group < end;) {
+        const uint8_t byte = byteAt(group);
+        std::size_t next = group;
+        while (next < end && byteAt(next) == byte) ++next;
+        const uint32_t child = build(sorted, group, next, depth + 1);
+        children_[first + (byte - low)] = child;
+        group = next;
+    }
+    return index;
+}
+
+PrefixTrie::Match PrefixTrie::longest(std::string_view in) const {
+    Match match;
+    uint32_t node = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const Node& here = nodes_[node];
+        const auto byte = static_cast<uint8_t>(in[i]);
+        if (byte < here.low || byte > here.high) return match;
+        node = children_[here.firstChild + (byte - here.low)];
+        if (node == 0) return match;
+        if (nodes_[node].value != Node::noValue) {
+            match.length = i + 1;
+            match.value = nodes_[node].value;
+        }
+    }
+    match.couldGrow = nodes_[node].low <= nodes_[node].high;
+    return match;
+}
+
+}  // namespace terminal

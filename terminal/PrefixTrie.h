@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// A set of byte strings, each with a value, built once; finds the longest of
+// them that begins some input in one step per input byte (each node keeps its
+// children in a table indexed by the byte, over the span of bytes it has).
+class PrefixTrie {
+  public:
+    struct Entry {
+        std::string bytes;
+        uint32_t value;
+    };
+
+    PrefixTrie() : PrefixTrie(std::vector<Entry>{}) {}
+    // Empty strings are left out; of equal strings the first one counts.
+    explicit PrefixTrie(std::vector<Entry> entries);
+
+    struct Match {
+        std::size_t length = 0;  // of the longest string that begins the input; 0 for none
+        uint32_t value = 0;
+        // The whole input begins a longer string: more bytes could make another match.
+        bool couldGrow = false;
+    };
+    Match longest(std::string_view in) const;
+
+  private:
+    struct Node {
+        static constexpr uint32_t noValue = UINT32_MAX;
+        uint32_t value = noValue;
+        uint32_t firstChild = 0;  // into children_, for the bytes low..high
+        uint8_t low = 1;
+        uint8_t high = 0;  // low > high: no children
+    };
+    uint32_t build(const std::vector<Entry>& sorted, std::size_t begin, std::size_t end,
+                   std::size_t depth);
+
+    std::vector<Node> nodes_;
+    // Node indices; 0 (the root, never anyone's child) where a byte leads nowhere.
+    std::vector<uint32_t> children_;
+};
+
+}  // namespace terminal
