@@ -1,0 +1,51 @@
+// Keyboard events and pasted text turned into PC keys through the module.
+'use strict';
+
+(function (parts) {
+  function keyFlags(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+  }
+
+  // Hands a key to the program; true when the PC took it.
+  function deliverKey(module, code, key, flags) {
+    const stack = module.stackSave();
+    const took = module._hofedit_key_event(
+      module.allocateUTF8OnStack(code), module.allocateUTF8OnStack(key), flags);
+    module.stackRestore(stack);
+    return took !== 0;
+  }
+
+  // Pasted text is typed: characters the PC has, one line's worth at most, as
+  // every one a field refuses beeps.
+  const LONGEST_PASTE = 80;
+
+  // Keys typed on the element go to the program while the session runs.
+  // session: module() (null while no program runs), wake(), firstKey().
+  function listen(element, session) {
+    element.addEventListener('keydown', (event) => {
+      session.firstKey();
+      const module = session.module();
+      if (!module) return;
+      // Meta combinations and keys still being composed belong to the system;
+      // Ctrl-Shift-V pastes, as in a terminal.
+      if (event.metaKey || event.isComposing || event.keyCode === 229) return;
+      if (event.ctrlKey && event.shiftKey && !event.altKey && event.code === 'KeyV') return;
+      if (!deliverKey(module, event.code, event.key, keyFlags(event))) return;
+      event.preventDefault();
+      session.wake();
+    });
+
+    document.addEventListener('paste', (event) => {
+      const module = session.module();
+      if (!module || document.activeElement !== element) return;
+      event.preventDefault();
+      const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+      const line = Array.from(text.split(/\r?\n/)[0]).slice(0, LONGEST_PASTE);
+      for (const character of line) deliverKey(module, '', character, 0);
+      session.wake();
+    });
+  }
+
+  parts.listenForKeys = listen;
+})(window.hofeditParts = window.hofeditParts || {});
