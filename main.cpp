@@ -51,7 +51,7 @@ int runEditor(terminal::SoundChoice sound) {
         }
         // pc goes out of scope here: the terminal is restored before anything more is said.
     } catch (const terminal::NoTerminal& error) {
-        std::fprintf(stderr, "%s\n", error.what());  // the message names the program
+        std::fprintf(stderr, "%s\n", error.what());  // the message begins "hofedit: "
         return 1;
     }
     if (!terminalNotice.empty()) std::fprintf(stderr, "%s\n", terminalNotice.c_str());
@@ -59,7 +59,8 @@ int runEditor(terminal::SoundChoice sound) {
     // The alternate screen that showed the box or the report is gone; say it once more.
     if (hallOfFameMissing)
         std::fprintf(stderr, "hofedit: no HALLFAME in %s\n", cli::currentDirectory().c_str());
-    if (!reportLine.empty() && reportOnScreen) std::fprintf(stderr, "%s\n", reportLine.c_str());
+    if (!reportLine.empty() && reportOnScreen)
+        std::fprintf(stderr, "hofedit: %s\n", reportLine.c_str());
     return 0;
 }
 

@@ -18,7 +18,7 @@ deb="$build/hofedit_${version}_amd64.deb"
 [ -f "$deb" ] || fail "$deb was not built"
 
 contents=$(dpkg-deb -c "$deb")
-for path in usr/bin/hofedit usr/share/man/man1/hofedit.1.gz usr/share/doc/hofedit/copyright \
+for path in usr/games/hofedit usr/share/man/man1/hofedit.1.gz usr/share/doc/hofedit/copyright \
     usr/share/doc/hofedit/changelog.gz usr/share/doc/hofedit/README.md \
     usr/share/doc/hofedit/CHANGELOG.md; do
     grep -q " \./$path\$" <<<"$contents" || fail "$deb lacks /$path"
@@ -27,10 +27,11 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked/deb"
-file "$unpacked/deb/usr/bin/hofedit" | grep -q ', stripped' || fail "the packaged program is not stripped"
-[ "$("$unpacked/deb/usr/bin/hofedit" --version)" = "hofedit $version" ] ||
+file "$unpacked/deb/usr/games/hofedit" | grep -q ', stripped' || fail "the packaged program is not stripped"
+[ "$("$unpacked/deb/usr/games/hofedit" --version)" = "hofedit $version" ] ||
     fail "the packaged program is not version $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependencies computed from the binary"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package's Section is not games"
 
 # The page as the man command and groff see it, in UTF-8 and in ASCII.
 page="$unpacked/deb/usr/share/man/man1/hofedit.1.gz"

@@ -380,7 +380,7 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
         return out;
     }
     if (!entry || entry->flag("hc") || !entry->has("cup")) {
-        throw UnusableTerminal("hofedit cannot run on a terminal of type '" + out.terminalName +
+        throw UnusableTerminal("hofedit: cannot run on a terminal of type '" + out.terminalName +
                                "': it cannot place the cursor");
     }
     const EntryReader read{*entry};

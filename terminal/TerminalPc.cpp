@@ -91,8 +91,7 @@ std::optional<Terminfo> entryFor(const char* terminalName) {
 termios settingsOf(int fd) {
     termios settings{};
     if (fd < 0 || !isatty(fd) || tcgetattr(fd, &settings) != 0) {
-        throw NoTerminal(std::string("hofedit needs a terminal to run in: ") +
-                         std::strerror(errno));
+        throw NoTerminal(std::string("hofedit: no terminal to run in: ") + std::strerror(errno));
     }
     return settings;
 }
@@ -137,7 +136,7 @@ bool readable(int fd) {
 std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal(SoundChoice sound) {
     posix::FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
-        throw NoTerminal(std::string("hofedit needs a terminal to run in: cannot open /dev/tty: ") +
+        throw NoTerminal(std::string("hofedit: no terminal to run in: cannot open /dev/tty: ") +
                          std::strerror(errno));
     }
     auto pc = std::make_unique<TerminalPc>(fd.get(), sound);
@@ -167,7 +166,7 @@ TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
         enterTerminal();
     } catch (const TerminationRequested&) {
         restore();
-        throw NoTerminal("hofedit needs a terminal to run in: the terminal hung up");
+        throw NoTerminal("hofedit: no terminal to run in: the terminal hung up");
     } catch (...) {
         restore();
         throw;

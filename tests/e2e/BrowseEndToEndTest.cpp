@@ -98,8 +98,8 @@ TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
     ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
     session->keys({"Enter"});
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
-    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 53),
-              "Path/File access error in module ZOLVANE  at address ");
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 62),
+              "hofedit: Path/File access error in module ZOLVANE  at address ");
 }
 
 }  // namespace

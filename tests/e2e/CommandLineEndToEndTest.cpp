@@ -38,7 +38,7 @@ TEST(CommandLineTest, WithoutATerminalItSaysSo) {
     std::string out, err;
     EXPECT_EQ(runBinary(scratch.path(), "", out, err), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err.substr(0, 33), "hofedit needs a terminal to run i");
+    EXPECT_EQ(err.substr(0, 31), "hofedit: no terminal to run in:");
 }
 
 // Refused before the terminal is looked for: there is none here, and the
@@ -147,6 +147,22 @@ TEST_F(ScriptingTest, ImportTakesTheDocumentFromWhereTheUserIs) {
     EXPECT_NE(out.find("\n 8  Olu B.    "), std::string::npos) << out;
     EXPECT_EQ(runBinary(dir.path(), "--import missing.json game", out, err), 1);
     EXPECT_EQ(err, "hofedit: cannot read 'missing.json': No such file or directory\n");
+}
+
+TEST_F(ScriptingTest, ADirectoryIsFoundWhateverItsCase) {
+    ASSERT_EQ(mkdir((game + "/SKYREACH").c_str(), 0755), 0);
+    testing_support::writeBytes(game + "/SKYREACH/HALLFAME", e2e::sampleBytes());
+    const std::string spellings[] = {"game/skyreach", "GAME/Skyreach/", "./Game/../game/skyreach",
+                                     shellQuote(dir.path()) + "/GAME/skyreach"};
+    for (const auto& spelling : spellings) {
+        std::string out, err;
+        EXPECT_EQ(runBinary(dir.path(), "--list " + spelling, out, err), 0) << spelling << err;
+        EXPECT_NE(out.find("Tomas Vrell"), std::string::npos) << spelling;
+    }
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), "--list game/skyreach/nothere", out, err), 1);
+    EXPECT_EQ(err,
+              "hofedit: cannot use directory 'game/skyreach/nothere': No such file or directory\n");
 }
 
 TEST_F(ScriptingTest, FilesThatCannotBeUsedAreStatusOne) {

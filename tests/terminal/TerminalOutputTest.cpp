@@ -388,7 +388,7 @@ TEST(TerminalOutputTest, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythin
             ADD_FAILURE() << name << " was accepted";
         } catch (const terminal::NoTerminal& error) {
             EXPECT_EQ(std::string(error.what()),
-                      std::string("hofedit cannot run on a terminal of type '") + name +
+                      std::string("hofedit: cannot run on a terminal of type '") + name +
                           "': it cannot place the cursor");
         }
         EXPECT_EQ(escaped(pty.sent()), "") << name;
@@ -459,7 +459,7 @@ TEST(TerminalOutputTest, TheProgramOnADumbTerminalSaysWhyAndEndsWithStatus1) {
     const Outcome outcome = runBinary("dumb");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(escaped(outcome.output),
-              escaped("hofedit cannot run on a terminal of type 'dumb': it cannot place the "
+              escaped("hofedit: cannot run on a terminal of type 'dumb': it cannot place the "
                       "cursor\r\n"));
 }
 
