@@ -75,10 +75,8 @@ std::string cp437Name(const Json& value, const std::string& where) {
     const std::string utf8 = value.get<std::string>();
     std::string name;
     // The parser has checked the UTF-8: every character has its code point.
-    for (std::string_view rest = utf8; !rest.empty();) {
-        const pc::Utf8Character character = pc::decodeUtf8(rest);
-        rest.remove_prefix(character.length);
-        const char32_t cp = character.codePoint.value_or(0);
+    pc::forEachCharacter(utf8, [&](std::optional<char32_t> codePoint) {
+        const char32_t cp = codePoint.value_or(0);
         const auto code = cp != 0 && cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(cp))
                                                : pc::unicodeToCp437(cp);
         if (!code) {
@@ -88,7 +86,7 @@ std::string cp437Name(const Json& value, const std::string& where) {
                           ", which the PC character set lacks");
         }
         name += static_cast<char>(*code);
-    }
+    });
     if (name.size() > app::PilotRecord::nameLength)
         throw Failure(where + ": " + value.dump() + " is longer than " +
                       std::to_string(app::PilotRecord::nameLength) + " PC characters");

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "cli/LocaleText.h"
+#include "charset/Codeset.h"
 #include "cli/PilotFile.h"
-#include "terminal/Codeset.h"
+#include "pc/Cp437.h"
 
 namespace cli {
 
@@ -20,7 +20,7 @@ struct Cell {
 
 }  // namespace
 
-void writeTable(const Pilots& pilots, const std::string& charset, std::ostream& out) {
+void writeTable(const Pilots& pilots, const std::string& codeset, std::ostream& out) {
     std::vector<std::vector<Cell>> rows;
     std::vector<Cell> header{{"No", 2, false}};
     for (const auto& field : pilotFields)
@@ -29,7 +29,7 @@ void writeTable(const Pilots& pilots, const std::string& charset, std::ostream& 
     for (const auto& pilot : pilots) {
         std::vector<Cell> row{{std::to_string(pilot.number), 0, false}};
         // Every PC character takes one column, in whichever set it goes out.
-        row.push_back({utf8ToCharset(pilot.name, charset), characterCount(pilot.name), true});
+        row.push_back({charset::encodeText(pilot.name, codeset), pc::glyphCount(pilot.name), true});
         for (const int64_t number : pilot.numbers)
             row.push_back({std::to_string(number), 0, false});
         for (auto& cell : row)
@@ -71,7 +71,7 @@ void listPilots(const std::string& directory, bool json, std::ostream& out) {
     if (json)
         writeJson(pilots, out);
     else
-        writeTable(pilots, terminal::localeCodeset(), out);
+        writeTable(pilots, charset::localeCodeset(), out);
 }
 
 }  // namespace cli

@@ -9,8 +9,8 @@ namespace cli {
 
 using Pilots = std::array<PilotValues, pilotCount>;
 
-// The pilots as a table with a header line, columns aligned; names in charset.
-void writeTable(const Pilots& pilots, const std::string& charset, std::ostream& out);
+// The pilots as a table with a header line, columns aligned; names in the character set `codeset`.
+void writeTable(const Pilots& pilots, const std::string& codeset, std::ostream& out);
 // The pilots as a JSON array of one object per pilot, keys in field order.
 void writeJson(const Pilots& pilots, std::ostream& out);
 

@@ -118,21 +118,25 @@ Utf8Character decodeUtf8(std::string_view bytes) {
     return {codePoint, form->continuations + 1};
 }
 
+std::size_t glyphCount(std::string_view utf8) {
+    std::size_t count = 0;
+    forEachCharacter(utf8, [&](std::optional<char32_t>) { ++count; });
+    return count;
+}
+
 std::string utf8ToCp437(std::string_view text) {
     std::string out;
-    while (!text.empty()) {
-        const Utf8Character character = decodeUtf8(text);
-        text.remove_prefix(character.length);
-        if (!character.codePoint) {
+    forEachCharacter(text, [&](std::optional<char32_t> codePoint) {
+        if (!codePoint) {
             out += '?';
-        } else if (*character.codePoint < 0x80) {
-            out += static_cast<char>(*character.codePoint);
-        } else if (auto code = unicodeToCp437(*character.codePoint)) {
+        } else if (*codePoint < 0x80) {
+            out += static_cast<char>(*codePoint);
+        } else if (auto code = unicodeToCp437(*codePoint)) {
             out += static_cast<char>(*code);
         } else {
             out += '?';
         }
-    }
+    });
     return out;
 }
 

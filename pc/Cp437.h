@@ -31,4 +31,18 @@ struct Utf8Character {
 };
 Utf8Character decodeUtf8(std::string_view bytes);
 
+// Calls `each` with every character of a UTF-8 text in turn: its code point,
+// or none for a malformed part, which stands for one character.
+template <typename Each>
+void forEachCharacter(std::string_view utf8, Each&& each) {
+    while (!utf8.empty()) {
+        const Utf8Character character = decodeUtf8(utf8);
+        utf8.remove_prefix(character.length);
+        each(character.codePoint);
+    }
+}
+
+// How many glyphs a UTF-8 text shows: one for each character.
+std::size_t glyphCount(std::string_view utf8);
+
 }  // namespace pc

@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "charset/Codeset.h"
 #include "pc/Cp437.h"
-#include "terminal/Codeset.h"
 #include "terminal/KeySequences.h"
 #include "terminal/KeyStep.h"
 
@@ -155,9 +155,9 @@ KeyDecoder::Options KeyDecoder::optionsFor(const std::optional<Terminfo>& entry)
 
 std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
     std::string_view codeset) {
-    if (isUtf8(codeset)) return std::nullopt;
+    if (charset::isUtf8(codeset)) return std::nullopt;
     std::vector<CharacterBytes> characters;
-    CodesetConversion conversion(codeset);
+    charset::CodesetConversion conversion(codeset);
     if (!conversion.valid()) return characters;  // a set nobody knows: ASCII is safe
     for (int code = 0x80; code <= 0xFF; ++code) {
         const auto bytes = conversion.convert(pc::cp437ToUnicode(static_cast<uint8_t>(code)));

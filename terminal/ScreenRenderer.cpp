@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "charset/Codeset.h"
+#include "pc/Cp437.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -41,11 +43,6 @@ std::string_view parametersOf(std::string_view sequence) {
     return sequence.substr(2, sequence.size() - 3);
 }
 
-std::size_t glyphCount(const std::string& utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // Breaks each line of the text into lines of at most `width` characters at
 // spaces; a word longer than a line is cut.
 std::vector<std::string> wrap(const std::string& text, int width) {
@@ -55,7 +52,7 @@ std::vector<std::string> wrap(const std::string& text, int width) {
     std::string word;
     const auto endWord = [&] {
         if (word.empty()) return;
-        if (!line.empty() && glyphCount(line) + 1 + glyphCount(word) > limit) {
+        if (!line.empty() && pc::glyphCount(line) + 1 + pc::glyphCount(word) > limit) {
             lines.push_back(line);
             line.clear();
         }
@@ -178,10 +175,10 @@ void ScreenRenderer::drawNotice(std::string& out) {
     const auto lines = wrap(tooSmallNotice(size_), std::max(size_.columns, 1));
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int width = static_cast<int>(glyphCount(lines[i]));
+        const int width = static_cast<int>(pc::glyphCount(lines[i]));
         appendCursorAddress(out, top + static_cast<int>(i),
                             std::max(0, (size_.columns - width) / 2));
-        out += output_.encode(lines[i]);
+        out += charset::encodeText(lines[i], output_.codeset);
     }
     noticeShown_ = true;
     screenKnown_ = false;

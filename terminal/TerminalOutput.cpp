@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "charset/Codeset.h"
 #include "pc/Cp437.h"
-#include "terminal/Codeset.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -132,18 +132,6 @@ constexpr std::string_view nearestAscii =
     "=+><()/~o..vn2# ";
 static_assert(nearestAscii.size() == 256);
 
-// The bytes of one character in a character set; none where the set lacks
-// it or has it only as a control byte.
-std::optional<std::string> printableIn(CodesetConversion& conversion, char32_t codePoint) {
-    const auto bytes = conversion.convert(codePoint);
-    if (!bytes || bytes->empty() || bytes->size() > 3) return std::nullopt;
-    const auto first = static_cast<unsigned char>((*bytes)[0]);
-    if (first < 0x20 || first == 0x7F) return std::nullopt;
-    // A lone byte 80h-9Fh is a C1 control in the ISO 8859 sets.
-    if (bytes->size() == 1 && first >= 0x80 && first < 0xA0) return std::nullopt;
-    return bytes;
-}
-
 Glyph glyphOf(std::string_view bytes, bool alternate) {
     Glyph glyph;
     glyph.length = static_cast<uint8_t>(std::min(bytes.size(), glyph.bytes.size()));
@@ -189,15 +177,15 @@ std::array<std::string, 8> TerminalOutput::backgroundsOf(
 std::array<Glyph, 256> TerminalOutput::glyphsFor(std::string_view codeset,
                                                  const std::array<char, 128>& lineDrawing) {
     std::array<Glyph, 256> glyphs;
-    const bool utf8 = isUtf8(codeset);
-    CodesetConversion conversion(utf8 ? "ASCII" : codeset);
+    const bool utf8 = charset::isUtf8(codeset);
+    charset::CodesetConversion conversion(utf8 ? "ASCII" : codeset);
     for (int code = 0; code < 256; ++code) {
         const char32_t codePoint = pc::cp437ToUnicode(static_cast<uint8_t>(code));
         if (utf8 || codePoint < 0x80) {
             std::string bytes;
             pc::appendUtf8(bytes, codePoint);
             glyphs[code] = glyphOf(bytes, false);
-        } else if (const auto native = printableIn(conversion, codePoint)) {
+        } else if (const auto native = conversion.printable(codePoint)) {
             glyphs[code] = glyphOf(*native, false);
         } else if (const char vt100 = lineDrawingOf(static_cast<uint8_t>(code));
                    vt100 != 0 && lineDrawing[static_cast<unsigned char>(vt100)] != 0) {
@@ -405,25 +393,6 @@ std::string TerminalOutput::fallbackNotice() const {
                    used;
     }
     return {};
-}
-
-std::string TerminalOutput::encode(std::string_view utf8) const {
-    if (isUtf8(codeset)) return std::string(utf8);
-    CodesetConversion conversion(codeset);
-    std::string out;
-    for (std::string_view rest = utf8; !rest.empty();) {
-        const pc::Utf8Character character = pc::decodeUtf8(rest);
-        rest.remove_prefix(character.length);
-        const char32_t codePoint = character.codePoint.value_or(U'?');
-        if (codePoint < 0x80) {
-            out += static_cast<char>(codePoint);
-        } else if (const auto bytes = printableIn(conversion, codePoint)) {
-            out += *bytes;
-        } else {
-            out += codePoint == U'\u00D7' ? 'x' : '?';
-        }
-    }
-    return out;
 }
 
 }  // namespace terminal

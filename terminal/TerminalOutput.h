@@ -61,10 +61,6 @@ struct TerminalOutput {
     // entry; empty when the entry was used.
     std::string fallbackNotice() const;
 
-    // A text (UTF-8) in the terminal's character set; characters it lacks
-    // become the nearest ASCII or '?'. For messages, not for the screen's cells.
-    std::string encode(std::string_view utf8) const;
-
     Source source = Source::entry;
     std::string terminalName;
     std::string codeset = "UTF-8";

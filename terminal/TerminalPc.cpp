@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "charset/Codeset.h"
 #include "posix/WriteFully.h"
 #include "sound/ToneLength.h"
-#include "terminal/Codeset.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -46,7 +46,7 @@ KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
 // The terminal's output strings; a terminal that cannot place the cursor is no terminal to run on.
 TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry) {
     try {
-        return TerminalOutput::forEntry(entry, terminalName, localeCodeset());
+        return TerminalOutput::forEntry(entry, terminalName, charset::localeCodeset());
     } catch (const UnusableTerminal& error) {
         throw NoTerminal(error.what());
     }

@@ -9,7 +9,6 @@
 #include "TempDir.h"
 #include "cli/Failure.h"
 #include "cli/ListCommand.h"
-#include "cli/LocaleText.h"
 #include "cli/PilotFile.h"
 
 namespace {
@@ -111,10 +110,9 @@ TEST_F(ListTest, FixtureNamesInEachCharacterSet) {
          {"???[2J?", "ABCDEFGHIJKLMNOPQRSTUV",
           "Ren\xE9"
           "e Dub\xE9"}},
-        {"CP437",
-         {"???[2J?", "ABCDEFGHIJKLMNOPQRSTUV",
-          "Ren\x82"
-          "e Dub\x82"}},
+        // A lone byte 80h-9Fh is a C1 control to many terminals, whatever the
+        // set makes of it: as on the screen, it never goes out.
+        {"CP437", {"???[2J?", "ABCDEFGHIJKLMNOPQRSTUV", "Ren?e Dub?"}},
         {"ANSI_X3.4-1968", {"???[2J?", "ABCDEFGHIJKLMNOPQRSTUV", "Ren?e Dub?"}},
     };
     constexpr std::size_t columns[] = {7, 22, 10};
@@ -194,19 +192,6 @@ TEST_F(ListTest, AFileThatCannotBeReadNamesThePathAndTheReason) {
         }
         EXPECT_EQ(out.str(), "");
     }
-}
-
-TEST(LocaleTextTest, EachCharacterConvertsOnItsOwn) {
-    const struct {
-        std::string utf8, charset, expected;
-    } cases[] = {
-        {"Dubé ☺!", "UTF-8", "Dubé ☺!"},    {"Dubé ☺!", "ISO-8859-1", "Dub\xE9 ?!"},
-        {"Dubé ☺!", "CP437", "Dub\x82 ?!"},  // iconv keeps 01h a control code
-        {"£ß", "ISO-8859-15", "\xA3\xDF"},  {"é☺", "NO-SUCH-CHARSET", "??"},  // taken as ASCII
-        {"abc", "NO-SUCH-CHARSET", "abc"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(cli::utf8ToCharset(c.utf8, c.charset), c.expected) << c.charset;
 }
 
 }  // namespace

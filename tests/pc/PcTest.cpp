@@ -131,7 +131,9 @@ TEST(Cp437Test, MalformedUtf8BecomesOneQuestionMarkPerPart) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::utf8ToCp437(c.utf8), c.cp437) << c.name;
+        EXPECT_EQ(pc::glyphCount(c.utf8), c.cp437.size()) << c.name;
     }
+    EXPECT_EQ(pc::glyphCount("é£☺x"), 4u);
 }
 
 TEST(TeletypeTest, ConsoleOutputKeepsCellColoursAndScrollsTheWholeScreen) {

@@ -20,8 +20,8 @@
 #include "Escaped.h"
 #include "PseudoTerminalPair.h"
 #include "QuietSound.h"
+#include "charset/Codeset.h"
 #include "posix/FileDescriptor.h"
-#include "terminal/Codeset.h"
 #include "terminal/TerminalPc.h"
 
 // term.h defines a macro for every capability name: keep it last.
@@ -488,7 +488,7 @@ TEST(TerminalOutputTest, TheLocalesCharacterSetComesFromTheEnvironment) {
         const ScopedEnvironment all("LC_ALL", c.all);
         const ScopedEnvironment type("LC_CTYPE", c.type);
         const ScopedEnvironment lang("LANG", c.lang);
-        EXPECT_EQ(terminal::localeCodeset(), c.codeset)
+        EXPECT_EQ(charset::localeCodeset(), c.codeset)
             << (c.all ? c.all : "-") << " " << (c.type ? c.type : "-") << " "
             << (c.lang ? c.lang : "-");
     }

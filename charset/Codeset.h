@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace terminal {
+namespace charset {
 
 // Whether a character set's name (as nl_langinfo gives it) is UTF-8: "UTF-8",
 // "utf8" and "UTF_8" are one set.
@@ -27,10 +27,18 @@ class CodesetConversion {
     bool valid() const { return handle_ != invalid(); }
     // The bytes of one code point, or none where the set lacks it.
     std::optional<std::string> convert(char32_t codePoint);
+    // The same, and none also where the set has it only as a control byte
+    // (or in more bytes than a character on the screen takes).
+    std::optional<std::string> printable(char32_t codePoint);
 
   private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
     iconv_t handle_;
 };
 
-}  // namespace terminal
+// A text of the PC's glyphs (UTF-8) in a character set, one character for
+// each: its printable form in the set, else 'x' for the multiplication sign,
+// else '?'. A set iconv does not know is taken as ASCII.
+std::string encodeText(std::string_view utf8, std::string_view codeset);
+
+}  // namespace charset
