@@ -181,7 +181,7 @@ std::optional<pc::BiosKey> KeyDecoder::next() {
 }
 
 bool KeyDecoder::waiting() const {
-    return !buffer_.empty() || skipping_;
+    return !buffer_.empty() || skipping_ != Skip::none;
 }
 
 std::optional<pc::BiosKey> KeyDecoder::force() {
@@ -192,7 +192,7 @@ std::optional<pc::BiosKey> KeyDecoder::force() {
 void KeyDecoder::clear() {
     buffer_.clear();
     ready_.clear();
-    skipping_ = false;
+    skipping_ = Skip::none;
 }
 
 // Decodes what the buffer holds; an unfinished tail stays unless forced.
@@ -200,24 +200,18 @@ void KeyDecoder::decode(bool forced) {
     const std::string_view in(buffer_);
     std::size_t at = 0;
     while (at < in.size()) {
-        if (skipping_) {
-            const auto byte = static_cast<uint8_t>(in[at]);
-            if (isParameterByte(byte) || isIntermediateByte(byte)) {
-                ++at;
-                continue;
-            }
-            skipping_ = false;
-            if (isFinalByte(byte)) {
-                ++at;
-                continue;
-            }
+        if (skipping_ != Skip::none) {
+            at = skipOverlong(in, at, forced);
+            if (skipping_ != Skip::none) break;  // all skipped, or a terminator may follow
+            continue;
         }
         const Step step = decodeAt(in, at, forced);
         if (step.kind == Kind::incomplete) {
             if (forced) at = in.size();  // the steps never leave a forced decision open
             break;
         }
-        if (step.kind == Kind::overlong) skipping_ = true;
+        if (step.kind == Kind::overlong) skipping_ = Skip::sequence;
+        if (step.kind == Kind::overlongString) skipping_ = Skip::string;
         if (step.protocolForm && protocol_ == KeyboardProtocol::supported) {
             protocol_ = KeyboardProtocol::inUse;
         }
@@ -233,7 +227,32 @@ void KeyDecoder::decode(bool forced) {
         at += step.length;
     }
     buffer_.erase(0, at);
-    if (forced) skipping_ = false;
+    if (forced) skipping_ = Skip::none;
+}
+
+// Drops the rest of an over-long sequence (to its final byte) or string (to
+// its terminator) from `at`; where decoding goes on. Still skipping
+// afterwards when every byte went, or when an ESC at the end may begin the
+// string's terminator.
+std::size_t KeyDecoder::skipOverlong(std::string_view in, std::size_t at, bool forced) {
+    for (; at < in.size(); ++at) {
+        const auto byte = static_cast<uint8_t>(in[at]);
+        if (skipping_ == Skip::sequence) {
+            if (isParameterByte(byte) || isIntermediateByte(byte)) continue;
+            skipping_ = Skip::none;
+            return isFinalByte(byte) ? at + 1 : at;
+        }
+        if (isStringByte(byte)) continue;
+        if (byte == bel) {
+            skipping_ = Skip::none;
+            return at + 1;
+        }
+        if (byte == esc && at + 1 == in.size() && !forced) return at;
+        skipping_ = Skip::none;
+        // ST ends the string; any other control byte ends it too, and counts.
+        return byte == esc && at + 1 < in.size() && in[at + 1] == '\\' ? at + 2 : at;
+    }
+    return at;
 }
 
 Step KeyDecoder::decodeAt(std::string_view in, std::size_t at, bool forced) const {
@@ -276,6 +295,12 @@ Step KeyDecoder::decodeEscape(std::string_view in, std::size_t start, bool force
             return decodeSs3(in, start, at + 1, forced);
         case '\t':
             return pressed(2, Key::Tab, shiftHeld);  // the Linux console's back-tab
+        case ']':
+        case 'P':
+        case 'X':
+        case '^':
+        case '_':
+            return decodeControlString(in, start, forced);
         case esc:
             if (at + 1 == in.size()) {
                 return forced ? unfinishedPrefix(pressed(2, Key::Esc, altHeld)) : incomplete();
@@ -320,6 +345,29 @@ Step KeyDecoder::decodeSs3(std::string_view in, std::size_t start, std::size_t a
     const auto scanned = scanSequence(in, start, at, forced, false);
     if (const Step* ended = std::get_if<Step>(&scanned)) return *ended;
     return ss3Step(std::get<Sequence>(scanned));
+}
+
+// Pre: a control string's introducer began at `start`. Another program's
+// query answered late (a colour, a setting, a capability) goes whole; the
+// introducer alone, or with bytes no string holds, is the Alt key typed.
+Step KeyDecoder::decodeControlString(std::string_view in, std::size_t start, bool forced) const {
+    using String = ControlString::Kind;
+    const ControlString scanned = scanControlString(in, start);
+    switch (scanned.kind) {
+        case String::ended:
+            return dropped(scanned.length);
+        case String::overlong:
+            return overlongString(scanned.length);
+        case String::unfinished:
+            if (!forced) return incomplete();
+            // With the keyboard protocol in use, Alt keys come as sequences:
+            // the bytes are a string the timeout cut off, not typing.
+            if (protocol_ == KeyboardProtocol::inUse) return dropped(scanned.length);
+            break;
+        case String::none:
+            break;
+    }
+    return withAlt(decodeByte(in, start + 1, forced), 1);
 }
 
 // Pre: `at` is a byte other than ESC.

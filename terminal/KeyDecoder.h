@@ -64,6 +64,9 @@ class KeyDecoder {
 
     // Longest escape sequence kept; a longer one is dropped whole.
     static constexpr std::size_t maxSequence = 32;
+    // Longest control string (OSC, DCS, APC, PM, SOS: the answers terminals
+    // give to other programs' queries) kept; a longer one is dropped to its end.
+    static constexpr std::size_t maxString = 512;
 
     KeyDecoder() : KeyDecoder(Options{}) {}
     explicit KeyDecoder(Options options);
@@ -106,6 +109,7 @@ class KeyDecoder {
     Step decodeEscape(std::string_view in, std::size_t at, bool forced) const;
     Step decodeCsi(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
     Step decodeSs3(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
+    Step decodeControlString(std::string_view in, std::size_t start, bool forced) const;
     Step decodeByte(std::string_view in, std::size_t at, bool forced) const;
     Step decodeUtf8(std::string_view in, std::size_t at, bool forced) const;
     std::optional<Step> matchOwnString(std::string_view in, std::size_t at, bool forced) const;
@@ -117,8 +121,12 @@ class KeyDecoder {
     PrefixTrie ownStrings_;
     std::string buffer_;
     std::deque<pc::BiosKey> ready_;
-    // Inside an over-long sequence: its remaining bytes are dropped up to its final byte.
-    bool skipping_ = false;
+    std::size_t skipOverlong(std::string_view in, std::size_t at, bool forced);
+
+    // Inside an over-long sequence or string: its remaining bytes are dropped
+    // up to its final byte, or its terminator.
+    enum class Skip { none, sequence, string };
+    Skip skipping_ = Skip::none;
     KeyboardProtocol protocol_ = KeyboardProtocol::unknown;
 };
 

@@ -406,6 +406,22 @@ Step linuxFunctionKey(std::string_view in, std::size_t start, bool forced) {
     return dropped(isFinalByte(static_cast<uint8_t>(final)) ? 4 : 3);
 }
 
+ControlString scanControlString(std::string_view in, std::size_t start) {
+    using Kind = ControlString::Kind;
+    for (std::size_t i = start + 2; i < in.size(); ++i) {
+        if (i - start >= KeyDecoder::maxString) return {Kind::overlong, i - start};
+        const auto byte = static_cast<uint8_t>(in[i]);
+        if (byte == bel) return {Kind::ended, i + 1 - start};
+        if (byte == esc) {
+            if (i + 1 == in.size()) return {Kind::unfinished, i - start};
+            if (in[i + 1] == '\\') return {Kind::ended, i + 2 - start};
+            return {Kind::none};
+        }
+        if (!isStringByte(byte)) return {Kind::none};
+    }
+    return {Kind::unfinished, in.size() - start};
+}
+
 Step csiStep(const Sequence& sequence) {
     if (sequence.marker != 0) return csiAnswer(sequence);
     const auto parameters = parseParameters(sequence.parameters);

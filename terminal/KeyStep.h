@@ -11,12 +11,13 @@ namespace terminal {
 
 struct KeyDecoder::Step {
     enum class Kind {
-        incomplete,  // only the start of something: wait for more bytes
-        key,         // a key with modifiers, coded through the BIOS tables
-        character,   // a CP437 character typed without a key of its own
-        drop,        // bytes that make no key
-        overlong,    // a sequence past the length limit: drop it to its end
-        answer,      // the terminal's answer to a query: no key either
+        incomplete,      // only the start of something: wait for more bytes
+        key,             // a key with modifiers, coded through the BIOS tables
+        character,       // a CP437 character typed without a key of its own
+        drop,            // bytes that make no key
+        overlong,        // a sequence past the length limit: drop it to its end
+        overlongString,  // a control string past its limit: drop it to its terminator
+        answer,          // the terminal's answer to a query: no key either
     };
     // What the terminal answered.
     enum class Answer { keyboardFlags, deviceAttributes };
@@ -36,6 +37,7 @@ using Kind = Step::Kind;
 using Answer = Step::Answer;
 
 constexpr char esc = '\x1B';
+constexpr char bel = '\a';
 constexpr pc::Modifiers noModifiers{};
 constexpr pc::Modifiers shiftHeld{.shift = true};
 constexpr pc::Modifiers ctrlHeld{.ctrl = true};
@@ -53,6 +55,9 @@ inline Step dropped(std::size_t length) {
 }
 inline Step overlong(std::size_t length) {
     return Step{.kind = Kind::overlong, .length = length};
+}
+inline Step overlongString(std::size_t length) {
+    return Step{.kind = Kind::overlongString, .length = length};
 }
 inline Step pressed(std::size_t length, pc::Key key, pc::Modifiers modifiers = {}) {
     return Step{.kind = Kind::key, .length = length, .key = key, .modifiers = modifiers};

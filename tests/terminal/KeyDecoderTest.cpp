@@ -65,10 +65,25 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << '"' << escaped(c.input) << '"';
 }
 
-// Decodes the case's input whole and byte by byte, with a decoder made from
-// `options` that has first been fed `before` (answers that make no keys).
+// Decodes the case's input whole, byte by byte, and in two reads split at
+// every byte, with a decoder made from `options` that has first been fed
+// `before` (answers that make no keys).
 void expectDecodes(const Case& c, const KeyDecoder::Options& options = {},
                    std::string_view before = {}) {
+    for (std::size_t split = 1; split < c.input.size(); ++split) {
+        KeyDecoder decoder(options);
+        decoder.feed(before);
+        std::vector<pc::BiosKey> all;
+        decoder.feed(std::string_view(c.input).substr(0, split));
+        drain(decoder, all);
+        decoder.feed(std::string_view(c.input).substr(split));
+        drain(decoder, all);
+        EXPECT_EQ(decoder.waiting(), c.needsTimeout) << "input " << escaped(c.input);
+        if (auto key = decoder.force()) all.push_back(*key);
+        drain(decoder, all);
+        EXPECT_EQ(words(all), words(c.expected))
+            << "input " << escaped(c.input) << " split after " << split << " byte(s)";
+    }
     for (std::size_t chunk : {c.input.size(), std::size_t{1}}) {
         KeyDecoder decoder(options);
         decoder.feed(before);
@@ -108,7 +123,8 @@ const Case printableAndControl[] = {
 };
 
 const Case altPrefix[] = {
-    {"\x1Bx", {0x2D00}}, {"\x1BX", {0x2D00}}, {"\x1B" "1", {0x7800}}, {"\x1B-", {0x8200}},
+    {"\x1Bx", {0x2D00}}, {"\x1B" "1", {0x7800}}, {"\x1B-", {0x8200}},
+    {"\x1BX", {0x2D00}, true},        // also the start of a control string: waits to see
     {"\x1B=", {0x8300}}, {"\x1B ", {0x3920}}, {"\x1B\x7F", {0x0E00}}, {"\x1B\x03", {0x2E00}},
     {"\x1B" "b", {0x3000}},            // Apple's Alt-Left
     {"\x1B\r", {}},                    // the PC has no Alt-Enter
@@ -214,6 +230,38 @@ const Case dropped[] = {
     {"\x1B[A\x1B[Bab", {0x48E0, 0x50E0, 0x1E61, 0x3062}},
 };
 
+// Answers to other programs' queries that come late, in control strings
+// ended by BEL or ST, go whole; the introducers alone are Alt keys typed.
+const Case controlStrings[] = {
+    {"\x1B]11;rgb:1e1e/1e1e/1e1e\x1B\\q", {0x1071}},   // OSC, the background colour
+    {"\x1B]11;rgb:1e1e/1e1e/1e1e\aq", {0x1071}},
+    {"a\x1B]4;1;rgb:cdcd/0000/0000\x1B\\b", {0x1E61, 0x3062}},
+    {"\x1B]52;c;aGVsbG8=\a", {}},                     // a clipboard answer
+    {"\x1B]2;caf\xC3\xA9\aq", {0x1071}},               // UTF-8 inside
+    {"\x1B]\aq", {0x1071}},
+    {"\x1BP1$r0;1m\x1B\\q", {0x1071}},                 // DCS, a setting
+    {"\x1BP1+r636f6c6f7273=323536\x1B\\q", {0x1071}},  // DCS, a capability
+    {"\x1BP!|00000000\x1B\\q", {0x1071}},
+    {"\x1BP\x1B\\q", {0x1071}},
+    {"\x1B_Gi=1;OK\x1B\\q", {0x1071}},                 // APC
+    {"\x1B^private\x1B\\q", {0x1071}},                 // PM
+    {"\x1BXstring\aq", {0x1071}},                      // SOS
+    {"\x1B]11;rgb:0/0/0\x1B\\\x1BP1$r0m\x1B\\\x1B[A", {0x48E0}},
+    // Past the limit: dropped to the terminator all the same.
+    {"\x1B]52;c;" + std::string(KeyDecoder::maxString + 100, 'A') + "\aq", {0x1071}},
+    {"\x1BP" + std::string(KeyDecoder::maxString, '1') + "\x1B\\q", {0x1071}},
+    {"\x1B_" + std::string(KeyDecoder::maxString * 3, 'G') + "\rq", {0x1C0D, 0x1071}},
+    // Typed: the introducer alone, or followed by what no string holds.
+    {"\x1B]", {0x1B00}, true}, {"\x1BP", {0x1900}, true}, {"\x1B^", {0x7D00}, true},
+    {"\x1B_", {0x8200}, true},
+    {"\x1B]a", {0x1B00, 0x1E61}, true},
+    {"\x1B]\r", {0x1B00, 0x1C0D}},
+    {"\x1BPq\x1B[A", {0x1900, 0x1071, 0x48E0}},
+    {"\x1B]1\x7F", {0x1B00, 0x0231, 0x0E08}},
+    {"\x1B^1\x1B", {0x7D00, 0x0231, 0x011B}, true},   // an ESC that is no ST
+    {"\x1BX1\x1Bx", {0x2D00, 0x0231, 0x2D00}},
+};
+
 // The keyboard protocol's forms: `CSI code;modifiers u` with the unshifted
 // code, modifiers 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Super 8, Caps Lock 64,
 // Num Lock 128), and the legacy forms, whose modifiers may now carry the locks.
@@ -278,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Keypad, KeyDecoderForms, testing::ValuesIn(keypad));
 INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderForms, testing::ValuesIn(utf8));
 INSTANTIATE_TEST_SUITE_P(Dropped, KeyDecoderForms, testing::ValuesIn(dropped));
 INSTANTIATE_TEST_SUITE_P(ProtocolKeys, KeyDecoderForms, testing::ValuesIn(protocolKeys));
+INSTANTIATE_TEST_SUITE_P(ControlStrings, KeyDecoderForms, testing::ValuesIn(controlStrings));
 
 // Typed characters in the locale's own set: the byte forms of that set, and
 // nothing past ASCII where the set is ASCII. The control and ASCII keys stay.
@@ -486,6 +535,10 @@ const Script withProtocol[] = {
      {protocolInUse(), feed("\x1B", {{}}, true), feed("[", {{}}, true),
       feed("A", {{0x48E0}}, false)}},
     {"ESC then a letter is still Alt", {protocolInUse(), feed("\x1Bx", {{0x2D00}}, false)}},
+    // Alt-] comes as a sequence too: a control string the timeout cuts off is no typing.
+    {"cut-off control string",
+     {protocolInUse(), feed("\x1B]11;rgb:1e1e/", {{}}, true), force({}),
+      feed("q", {{0x1071}}, false)}},
     {"Esc itself is a protocol form",
      {feed("\x1B[?1u", {{}}, false, Protocol::supported),
       feed("\x1B[27u", {{0x011B}}, false, Protocol::inUse),
