@@ -67,6 +67,7 @@ int runEditor(terminal::SoundChoice sound) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::ignoreFileSizeLimitSignal();
     cli::Options options;
     try {
         options = cli::parseOptions(argc, argv);

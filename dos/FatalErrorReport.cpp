@@ -26,10 +26,10 @@ std::string FatalErrorReport(pc::Pc& pc, const failure::FatalError& error,
     pc.silenceTones();
     if (pc.standardInputIsConsole() && pc.standardOutputIsConsole()) {
         pc.writeStandardOutput("\r\nHit any key to return to system");
-        // Keys typed before the report was shown do not answer it; one typed
-        // once it shows does, even during the pause.
-        pc.flushKeyboard();
+        // Only a key typed after the pause answers: one typed before the
+        // report, or in the moment after the prompt, is not an answer.
         pc.pause(pauseMilliseconds);
+        pc.flushKeyboard();
         pc.readKey(true);
         pc.writeStandardOutput("\r\n");
     }

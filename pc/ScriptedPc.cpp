@@ -30,6 +30,11 @@ ScriptedPc& ScriptedPc::later() {
     return *this;
 }
 
+ScriptedPc& ScriptedPc::inPause() {
+    script_.emplace_back(InPause{});
+    return *this;
+}
+
 void ScriptedPc::collectKeys(bool wait) {
     if (wait) {
         ++waits;
@@ -37,13 +42,26 @@ void ScriptedPc::collectKeys(bool wait) {
         Frame& frame = frames.emplace_back();
         std::copy_n(video().memory.begin(), frame.cells.size(), frame.cells.begin());
         if (script_.empty()) throw ScriptExhausted();
-        if (std::holds_alternative<Later>(script_.front())) script_.pop_front();
+        // Waiting long enough, the keys of a pause come too.
+        if (!std::holds_alternative<BiosKey>(script_.front())) script_.pop_front();
     }
+    bufferScriptedKeys();
+    if (wait && !keyBuffered()) collectKeys(true);
+}
+
+void ScriptedPc::bufferScriptedKeys() {
     while (!script_.empty() && std::holds_alternative<BiosKey>(script_.front())) {
         bufferKey(std::get<BiosKey>(script_.front()));
         script_.pop_front();
     }
-    if (wait && !keyBuffered()) collectKeys(true);
+}
+
+void ScriptedPc::pause(double milliseconds) {
+    pauses.push_back(milliseconds);
+    bufferScriptedKeys();  // typed before the pause
+    if (script_.empty() || !std::holds_alternative<InPause>(script_.front())) return;
+    script_.pop_front();
+    bufferScriptedKeys();
 }
 
 void ScriptedPc::discardPendingInput() {

@@ -39,6 +39,8 @@ class ScriptedPc : public Pc {
     // Keys scripted after this arrive only once the program has waited for
     // one with none buffered: they are typed "later".
     ScriptedPc& later();
+    // Keys scripted after this arrive during the program's next pause.
+    ScriptedPc& inPause();
 
     // --- Console facts ---
     bool stdinConsole = true;
@@ -79,7 +81,7 @@ class ScriptedPc : public Pc {
     void silenceTones() override;
     bool standardInputIsConsole() const override { return stdinConsole; }
     bool standardOutputIsConsole() const override { return stdoutConsole; }
-    void pause(double milliseconds) override { pauses.push_back(milliseconds); }
+    void pause(double milliseconds) override;
 
   protected:
     void collectKeys(bool wait) override;
@@ -88,7 +90,9 @@ class ScriptedPc : public Pc {
 
   private:
     struct Later {};
-    std::deque<std::variant<BiosKey, Later>> script_;
+    struct InPause {};
+    std::deque<std::variant<BiosKey, Later, InPause>> script_;
+    void bufferScriptedKeys();
 };
 
 }  // namespace pc

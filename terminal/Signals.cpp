@@ -273,6 +273,13 @@ void SignalHandlers::stopProcess() {
     sigaction(SIGTSTP, &ours, nullptr);
 }
 
+void ignoreFileSizeLimitSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 void raiseWithDefaultAction(int signal) {
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;

@@ -49,6 +49,11 @@ class SignalHandlers {
     bool installed_ = false;
 };
 
+// A write past the file-size limit (ulimit -f) then fails with EFBIG and
+// takes the path every short write takes, instead of killing the process
+// with the terminal raw and a temporary copy left behind. For the whole run.
+void ignoreFileSizeLimitSignal();
+
 // Ends the process by the signal's default action (for after the terminal
 // has been restored); exits with 128 + signal if that action does not end it.
 [[noreturn]] void raiseWithDefaultAction(int signal);

@@ -16,14 +16,15 @@ TEST(FatalErrorReportTest, LineNamesTheMessageModuleAndAddress) {
 
 TEST(FatalErrorReportTest, OnTheConsoleItPromptsAndWaitsForANewKey) {
     pc::ScriptedPc pc;
-    // Keys typed before the report do not answer the prompt; the one typed after does.
-    pc.typeText("ab").later().typeText("c").later().typeText("d");
+    // Keys typed before the report, and in the pause after the prompt, do
+    // not answer it; the one typed after the pause does.
+    pc.typeText("ab").inPause().typeText("c").later().typeText("d").later().typeText("e");
     bool closed = false;
     pc.video().cursor[0] = {24, 30};
     dos::FatalErrorReport(pc, diskFull, [&] { closed = true; });
     EXPECT_TRUE(closed);
     EXPECT_EQ(pc.pauses.size(), 1u);
-    EXPECT_EQ(pc.readKey(true).character, 'd');  // only the answer was consumed
+    EXPECT_EQ(pc.readKey(true).character, 'e');  // only the answer was consumed
     // Teletype output from the last row scrolls the screen up.
     EXPECT_EQ(pc.rowText(22).substr(0, 49), "Disk full in module ZOLVANE  at address 1A2F:0127");
     EXPECT_EQ(pc.rowText(24).substr(0, 31), "Hit any key to return to system");

@@ -95,9 +95,7 @@ TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
     startEditor();
     ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address "))
         << session->screenText();
-    ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
-    session->keys({"Enter"});
-    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    ASSERT_TRUE(answerReport("Enter")) << session->screenText();
     EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 62),
               "hofedit: Path/File access error in module ZOLVANE  at address ");
 }

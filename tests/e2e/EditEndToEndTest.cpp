@@ -46,9 +46,7 @@ TEST_F(EndToEndTest, ReadOnlyFileBrowsesAndSavingEndsInTheReport) {
     session->keys({"F1"});
     ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address "))
         << session->screenText();
-    ASSERT_TRUE(session->waitFor("Hit any key to return to system"));
-    session->keys({"q"});
-    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    ASSERT_TRUE(answerReport("q")) << session->screenText();
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
 }
 

@@ -69,6 +69,19 @@ class EndToEndTest : public ::testing::Test {
         return session->waitFor("exit-status=" + std::to_string(status));
     }
 
+    // Answers the report's prompt: a key typed in its pause is no answer,
+    // so the key is typed again until the program has ended with status.
+    bool answerReport(const std::string& key = "q", int status = 0) {
+        if (!session->waitFor("Hit any key to return to system")) return false;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            session->keys({key});
+            if (session->waitFor("exit-status=" + std::to_string(status),
+                                 std::chrono::milliseconds(500)))
+                return true;
+        }
+        return false;
+    }
+
     // Row 1-25 of the screen.
     std::string row(int number) const {
         const auto rows = session->screen();
