@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "app/ByteConversions.h"
 #include "app/ColorPairs.h"
 #include "app/RepeatedText.h"
 #include "pc/Cp437.h"
@@ -14,13 +13,6 @@ namespace {
 
 constexpr std::array<int, PilotForm::fieldCount> fieldRows{5,  6,  9,  10, 13, 14, 15,
                                                            16, 17, 19, 20, 21, 22};
-
-// Decimal with "-" when negative, padded with spaces or cut to width.
-std::string fixedWidth(long long value, std::size_t width) {
-    std::string text = std::to_string(value);
-    text.resize(width, ' ');
-    return text;
-}
 
 struct Placed {
     int row;
@@ -82,29 +74,6 @@ constexpr const char* theaterLegend[] = {
 
 int BrowseScreen::fieldRow(int field) {
     return fieldRows.at(static_cast<std::size_t>(field - 1));
-}
-
-PilotForm formFromRecord(const PilotRecord& record) {
-    PilotForm form;
-    for (uint8_t ch : record.name) {
-        if (ch == 0) break;
-        form.nameText += static_cast<char>(ch);
-    }
-    form.nameText.resize(PilotRecord::nameLength, ' ');
-    form.rankText = std::to_string(ByteToNumber(record.rank));
-    const std::string bits = ByteToBits(record.statusMedals);
-    form.retiredText = bits.substr(1, 1);
-    form.deadText = bits.substr(2, 1);
-    form.airmansMedalText = bits.substr(7, 1);
-    form.flyingCrossText = bits.substr(6, 1);
-    form.silverStarText = bits.substr(5, 1);
-    form.airForceCrossText = bits.substr(4, 1);
-    form.medalOfHonorText = bits.substr(3, 1);
-    form.difficultyText = std::to_string(ByteToNumber(record.difficulty));
-    form.theaterText = std::to_string(ByteToNumber(record.theater));
-    form.totalScoreText = fixedWidth(record.totalScore, 10);
-    form.bestMissionText = fixedWidth(record.bestMission, 5);
-    return form;
 }
 
 void BrowseScreen::printAt(int row, int column, std::string_view utf8Text, bool lineEnd) {

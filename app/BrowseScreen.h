@@ -29,7 +29,4 @@ class BrowseScreen {
     screen::TextConsole& console_;
 };
 
-// The texts a record shows as.
-PilotForm formFromRecord(const PilotRecord& record);
-
 }  // namespace app

@@ -19,8 +19,9 @@ void FieldValidator::operator()() {
     checkFirstCharacter(form_.rankText, '6', "6");
     checkFirstCharacter(form_.difficultyText, '4', "0");
     checkFirstCharacter(form_.theaterText, '4', "0");
-    checkWholeNumber(&PilotForm::totalScoreText, 10, 2147483647.0, "2147483647");
-    checkWholeNumber(&PilotForm::bestMissionText, 5, 32767.0, "32767");
+    checkWholeNumber(&PilotForm::totalScoreText, PilotForm::totalScoreWidth, 2147483647.0,
+                     "2147483647");
+    checkWholeNumber(&PilotForm::bestMissionText, PilotForm::bestMissionWidth, 32767.0, "32767");
 }
 
 void FieldValidator::checkFirstCharacter(std::string& text, char last,

@@ -1,6 +1,9 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
+
+#include "app/PilotRecord.h"
 
 namespace app {
 
@@ -8,6 +11,11 @@ namespace app {
 // byte strings; each keeps the length it was built with.
 struct PilotForm {
     static constexpr int fieldCount = 13;
+    // The texts of a fixed width: the name as long as the record holds it,
+    // the two scores as wide as their largest values.
+    static constexpr std::size_t nameWidth = PilotRecord::nameLength;
+    static constexpr std::size_t totalScoreWidth = 10;
+    static constexpr std::size_t bestMissionWidth = 5;
 
     std::string nameText;
     std::string rankText;
@@ -46,5 +54,11 @@ constexpr int fieldNumber(FormText text) {
     }
     return 0;
 }
+
+// The texts a record shows as.
+PilotForm formFromRecord(const PilotRecord& record);
+// The record the thirteen texts stand for. A text that does not convert ends
+// the program (failure::FatalError).
+PilotRecord recordFromForm(const PilotForm& form);
 
 }  // namespace app

@@ -3,10 +3,6 @@
 
 namespace app {
 
-// The record the thirteen form texts stand for. A text that does not convert
-// ends the program (failure::FatalError).
-PilotRecord recordFromForm(const PilotForm& form);
-
 // Turns the thirteen form texts back into the current record and writes it
 // at the current pilot's position. A text that does not convert ends the
 // program (failure::FatalError) before anything is written.

@@ -7,10 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "app/BrowseScreen.h"
 #include "app/FieldValidator.h"
 #include "app/HallOfFameFile.h"
-#include "app/SavePilot.h"
+#include "app/PilotForm.h"
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
 #include "cli/PilotFile.h"
@@ -97,7 +96,7 @@ std::string cp437Name(const Json& value, const std::string& where) {
 // length, with a code 0 after the last character that is not blank.
 std::string typedNameText(const std::string& name) {
     std::string text = name;
-    text.resize(app::PilotRecord::nameLength, ' ');
+    text.resize(app::PilotForm::nameWidth, ' ');
     const auto last = text.find_last_not_of(std::string(" \0", 2));
     const std::size_t end = last == std::string::npos ? 0 : last + 1;
     if (end < text.size()) text[end] = '\0';

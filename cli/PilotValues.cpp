@@ -1,6 +1,5 @@
 #include "cli/PilotValues.h"
 
-#include "app/BrowseScreen.h"
 #include "app/TextValue.h"
 #include "pc/Cp437.h"
 

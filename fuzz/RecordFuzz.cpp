@@ -12,9 +12,8 @@
 #include <span>
 
 #include "FuzzInput.h"
-#include "app/BrowseScreen.h"
+#include "app/PilotForm.h"
 #include "app/PilotRecord.h"
-#include "app/SavePilot.h"
 #include "failure/FatalError.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FatalMessage.h"
-#include "app/BrowseScreen.h"
 #include "app/ByteConversions.h"
+#include "app/PilotForm.h"
 #include "failure/FatalError.h"
 
 namespace {
