@@ -4,7 +4,6 @@
 
 #include "app/ColorPairs.h"
 #include "app/CorrectionChirp.h"
-#include "app/FieldValidator.h"
 #include "app/SavePilot.h"
 #include "fieldedit/FieldEditor.h"
 #include "pc/ScanCodes.h"
@@ -19,6 +18,15 @@ const std::string editFooter =
 
 }  // namespace
 
+void EditForm::showCorrection(screen::TextConsole& console, const FormCorrection& correction) {
+    for (int field = 1; field <= PilotForm::fieldCount; ++field) {
+        if (const auto& text = correction.rebuilt[static_cast<std::size_t>(field - 1)]) {
+            console.setCursor(BrowseScreen::fieldRow(field), BrowseScreen::valueColumn);
+            console.printText(*text, true);
+        }
+    }
+}
+
 void EditForm::run() {
     setColors(console_, editColors);
     console_.setCursor(25, 12);
@@ -27,7 +35,6 @@ void EditForm::run() {
     int16_t foreground = editColors.foreground, background = editColors.background;
     int16_t fieldAttribute = 0;
     fieldedit::FieldEditor fieldEditor(pc_, video_);
-    FieldValidator validator(state_.form, console_);
     int16_t currentField = 1;
 
     for (;;) {
@@ -59,9 +66,10 @@ void EditForm::run() {
             return;
         }
         if (resultText != originalText) {
-            validator.corrected = "NO ";
-            validator();
-            if (validator.corrected == "YES") {
+            const FormCorrection correction = FieldValidator(state_.form);
+            state_.form = correction.form;
+            showCorrection(console_, correction);
+            if (correction.chirpDue) {
                 // The exit key is dropped: the corrected field is edited again.
                 CorrectionChirp(console_);
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
+#include "app/FieldValidator.h"
 #include "pc/Pc.h"
 #include "screen/DirectVideo.h"
 #include "screen/TextConsole.h"
@@ -16,6 +17,10 @@ class EditForm {
         : pc_(pc), state_(state), console_(console), video_(video), browseScreen_(browseScreen) {}
 
     void run();
+
+    // Reprints the texts the validator rebuilt, as rebuilt, in field order,
+    // each with a line end, in the console's colours.
+    static void showCorrection(screen::TextConsole& console, const FormCorrection& correction);
 
   private:
     pc::Pc& pc_;

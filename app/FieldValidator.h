@@ -1,35 +1,28 @@
 #pragma once
+#include <array>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/PilotForm.h"
-#include "screen/TextConsole.h"
 
 namespace app {
 
-// Checks all thirteen form texts after one of them changed and replaces every
-// text that is out of range with a fixed value. Nothing is refused: the edit
-// form chirps and re-edits the field when `corrected` reads "YES".
-class FieldValidator {
-  public:
-    FieldValidator(PilotForm& form, screen::TextConsole& console)
-        : form_(form), console_(console) {}
-
-    // The edit form sets "NO " before each run; every replacement sets "YES".
-    std::string corrected = "NO ";
-
-    // Runs every check each time, in a fixed order; a replacement stops none
-    // of the later ones. Reprints the two score texts when they are rebuilt.
-    void operator()();
-
-  private:
-    void checkFirstCharacter(std::string& text, char last, std::string_view replacement);
-    void checkWholeNumber(FormText member, std::size_t width, double maximum,
-                          std::string_view replacement);
-    void replace(std::string& text, std::string_view replacement);
-
-    PilotForm& form_;
-    screen::TextConsole& console_;
+// What checking the thirteen texts came to. Field n is at index n - 1.
+struct FormCorrection {
+    PilotForm form;  // the texts as corrected
+    // The texts that differ from the ones checked.
+    std::array<bool, PilotForm::fieldCount> changed{};
+    // The whole numbers rebuilt to their width, as rebuilt: the edit form
+    // reprints each so, even where an out-of-range value then replaced it.
+    std::array<std::optional<std::string>, PilotForm::fieldCount> rebuilt;
+    // A text was replaced with a fixed value: the edit form chirps and edits
+    // the field again.
+    bool chirpDue = false;
 };
+
+// Checks all thirteen texts after one of them changed and replaces every text
+// that is out of range with a fixed value; nothing is refused. Every check
+// runs each time, in a fixed order; a replacement stops none of the later ones.
+FormCorrection FieldValidator(const PilotForm& form);
 
 }  // namespace app

@@ -15,8 +15,6 @@
 #include "cli/PilotFile.h"
 #include "failure/FatalError.h"
 #include "pc/Cp437.h"
-#include "pc/ScriptedPc.h"
-#include "screen/TextConsole.h"
 
 namespace cli {
 
@@ -131,12 +129,7 @@ std::string describe(const PilotValues& values, std::size_t field) {
 PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
                   const PilotValues& wanted, const std::string& nameCp437,
                   const std::string& documentName) {
-    app::PilotForm form = formOf(record, wanted, nameCp437);
-    // The validator draws on a console; here nobody looks at it.
-    pc::ScriptedPc unseen;
-    screen::TextConsole console(unseen);
-    app::FieldValidator validator(form, console);
-    validator();
+    const app::PilotForm form = app::FieldValidator(formOf(record, wanted, nameCp437)).form;
 
     PlannedWrite write{change.number, {}, {}};
     try {

@@ -6,6 +6,7 @@
 
 #include "Escaped.h"
 #include "app/CorrectionChirp.h"
+#include "app/EditForm.h"
 #include "app/FieldValidator.h"
 #include "pc/ScriptedPc.h"
 #include "screen/TextConsole.h"
@@ -41,12 +42,14 @@ struct Validation : ::testing::Test {
     pc::ScriptedPc pc;
     screen::TextConsole console{pc};
     app::PilotForm form = validForm();
-    app::FieldValidator validator{form, console};
+    app::FormCorrection correction;
 
+    // The check, then what the edit form draws of it.
     void run() {
         console.setColor(15, 1);
-        validator.corrected = "NO ";
-        validator();
+        correction = app::FieldValidator(form);
+        form = correction.form;
+        app::EditForm::showCorrection(console, correction);
     }
 };
 
@@ -56,7 +59,7 @@ struct Case {
     std::string text;
     std::string expected;
     bool corrected;
-    // What the validator prints for a score field; nullopt: nothing at all.
+    // What the edit form reprints of a score field; nullopt: nothing at all.
     std::optional<std::string> printed = std::nullopt;
 };
 
@@ -122,12 +125,15 @@ TEST_F(Validation, ReplacesOutOfRangeTextsAndReprintsRebuiltScores) {
         run();
 
         EXPECT_EQ(form.text(c.field), c.expected);
-        EXPECT_EQ(validator.corrected, c.corrected ? "YES" : "NO ");
+        EXPECT_EQ(correction.chirpDue, c.corrected);
         const app::PilotForm valid = validForm();
         for (int field = 1; field <= app::PilotForm::fieldCount; ++field) {
             if (field != c.field) {
                 EXPECT_EQ(form.text(field), valid.text(field)) << "field " << field;
             }
+            EXPECT_EQ(correction.changed[static_cast<std::size_t>(field - 1)],
+                      field == c.field && c.expected != c.text)
+                << "field " << field;
         }
 
         // Only the two rebuilt score texts reach the screen.
@@ -154,7 +160,7 @@ TEST_F(Validation, ReplacesOutOfRangeTextsAndReprintsRebuiltScores) {
 
 TEST_F(Validation, AllInRangeChangesNothingButReprintsBothScores) {
     run();
-    EXPECT_EQ(validator.corrected, "NO ");
+    EXPECT_FALSE(correction.chirpDue);
     const app::PilotForm valid = validForm();
     for (int field = 1; field <= app::PilotForm::fieldCount; ++field)
         EXPECT_EQ(form.text(field), valid.text(field));
@@ -173,7 +179,7 @@ TEST_F(Validation, EveryStepRunsAfterAReplacement) {
     form.totalScoreText = "-5        ";
     form.bestMissionText = "1.5  ";
     run();
-    EXPECT_EQ(validator.corrected, "YES");
+    EXPECT_TRUE(correction.chirpDue);
     EXPECT_EQ(form.airmansMedalText, "1");
     EXPECT_EQ(form.retiredText, "0");
     EXPECT_EQ(form.rankText, "6");
