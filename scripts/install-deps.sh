@@ -67,7 +67,8 @@ done
 fi
 
 # The browser version: emscripten, the screen font, Python's web server for
-# make web-demo; its tests drive Debian's Chromium from Node.js.
+# make web-demo; its tests drive Debian's Chromium, Firefox ESR and WebKitGTK
+# from Node.js.
 if [ "${1:-test}" = test ] || [ "${1:-test}" = web ]; then
 need emscripten command -v emcc
 need fonts-pc test -f /usr/share/fonts/pc/Px_IBM_VGA9.ttf
@@ -75,6 +76,10 @@ need python3 command -v python3
 fi
 if [ "${1:-test}" = test ]; then
 need chromium command -v chromium
+need firefox-esr command -v firefox-esr
+# WebKitGTK's MiniBrowser, driven by WebKitWebDriver under Xvfb.
+need webkit2gtk-driver command -v WebKitWebDriver
+need libwebkit2gtk-4.1-0 test -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 need nodejs command -v node
 need npm command -v npm
 fi

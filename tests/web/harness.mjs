@@ -1,12 +1,16 @@
 // What the page tests and the benchmark share: the built page served on
-// loopback, Debian's Chromium driven by playwright-core, and runs of the
-// scripted PC to compare with.
+// loopback, a browser engine (engines.mjs) and runs of the scripted PC to
+// compare with.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { launch } from './engines.mjs';
+
+export { findChromium } from './engines.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
@@ -23,23 +27,6 @@ const PALETTE = [
 
 function missing(what) {
   throw new Error(`web tests cannot run: ${what}`);
-}
-
-export function findChromium() {
-  if (process.env.HOFEDIT_CHROMIUM) return process.env.HOFEDIT_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, 'chromium');
-    if (dir && fs.existsSync(candidate)) return candidate;
-  }
-  return missing('chromium is not installed (Debian package chromium; scripts/install-deps.sh installs it)');
-}
-
-async function loadPlaywright() {
-  try {
-    return (await import('playwright-core')).default;
-  } catch (error) {
-    return missing(`playwright-core is not installed: run "npm ci" in ${here} (make test does)`);
-  }
 }
 
 const types = {
@@ -69,31 +56,13 @@ export function serve(root) {
   });
 }
 
+// Chromium alone, for the benchmark.
 export async function launchChromium() {
-  const chromium = findChromium();
-  const { chromium: browserType } = await loadPlaywright();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hofedit-chromium-'));
-  const root = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await browserType.launchPersistentContext(profile, {
-    executablePath: chromium,
-    headless: true,
-    acceptDownloads: true,
-    viewport: { width: 1500, height: 1000 },
-    // Chromium refuses to start as root with its sandbox; anyone else keeps it.
-    chromiumSandbox: !root,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
-  return {
-    context,
-    close: async () => {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return launch('chromium');
 }
 
-export async function harness() {
+// engine: chromium, firefox or webkit (HOFEDIT_ENGINE, else chromium).
+export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium' } = {}) {
   if (!fs.existsSync(path.join(webBuild, 'hofedit.wasm'))) {
     missing(`${webBuild}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
   }
@@ -101,41 +70,50 @@ export async function harness() {
   if (!referenceTool || !fs.existsSync(referenceTool)) {
     missing('HOFEDIT_REFERENCE does not name the built web_reference tool (run through ctest)');
   }
-  fs.mkdirSync(outputDir, { recursive: true });
+  // Each engine's screenshots in a folder of their own.
+  const shots = path.join(outputDir, engine);
+  fs.mkdirSync(shots, { recursive: true });
   const server = await serve(webBuild);
-  const browser = await launchChromium();
+  const browser = await launch(engine);
   const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
 
-  async function open({ testMode = false } = {}) {
-    const page = await browser.context.newPage();
+  async function open({ testMode = false, query = '' } = {}) {
+    const tab = await browser.newTab();
     const problems = [];
-    page.on('pageerror', (error) => problems.push(error.message));
-    await page.goto(server.url + 'index.html' + (testMode ? '?test' : ''));
-    await page.waitForFunction(() => window.hofedit !== undefined);
-    page.setDefaultTimeout(15000);
-    const cdp = await browser.context.newCDPSession(page);
+    if (tab.page && tab.page.on) tab.page.on('pageerror', (error) => problems.push(error.message));
+    const search = [testMode ? 'test' : '', query].filter(Boolean).join('&');
+    await tab.goto(server.url + 'index.html' + (search ? `?${search}` : ''));
+    await tab.waitFor(() => window.hofedit !== undefined);
+    const page = tab.page;  // Chromium's and Firefox's own page object, for what only they drive
 
     const self = {
-      evaluate: (fn, arg) => page.evaluate(fn, arg),
-      phase: () => page.evaluate(() => window.hofedit.phase()),
-      waitWaiting: () => page.waitForFunction(() => window.hofedit.waiting()),
-      cells: () => page.evaluate(() => window.hofedit.cells()),
-      cursor: () => page.evaluate(() => window.hofedit.cursor()),
-      text: (selector) => page.textContent(selector),
-      visible: (selector) => page.isVisible(selector),
-      click: (selector) => page.click(selector),
-      focused: () => page.evaluate(() => document.activeElement && document.activeElement.id),
+      tab,
+      page,
+      evaluate: (fn, arg) => tab.evaluate(fn, arg),
+      waitFor: (fn, arg) => tab.waitFor(fn, arg),
+      phase: () => tab.evaluate(() => window.hofedit.phase()),
+      waitWaiting: () => tab.waitFor(() => window.hofedit.waiting()),
+      cells: () => tab.evaluate(() => window.hofedit.cells()),
+      cursor: () => tab.evaluate(() => window.hofedit.cursor()),
+      text: (selector) => tab.evaluate((s) => document.querySelector(s).textContent, selector),
+      visible: (selector) => tab.evaluate((s) => {
+        const element = document.querySelector(s);
+        return !!element && !element.closest('[hidden]') && element.getClientRects().length > 0;
+      }, selector),
+      click: (selector) => tab.click(selector),
+      focused: () => tab.evaluate(() => document.activeElement && document.activeElement.id),
+      status: () => tab.evaluate(() => window.hofedit.status()),
       memoryFile: async (name) => {
-        const bytes = await page.evaluate((n) => window.hofedit.memoryFile(n), name);
+        const bytes = await tab.evaluate((n) => window.hofedit.memoryFile(n), name);
         return bytes && Buffer.from(bytes);
       },
-      async loadFile(bytes) {
-        await page.setInputFiles('#file-input', { name: 'HALLFAME', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
+      async loadFile(bytes, name = 'HALLFAME') {
+        await tab.setFile('#file-input', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
         await self.waitWaiting();
       },
       // Text pasted into the screen, as the browser's paste gives it.
       async paste(text) {
-        await page.evaluate((t) => {
+        await tab.evaluate((t) => {
           const transfer = new DataTransfer();
           transfer.setData('text/plain', t);
           document.getElementById('screen').dispatchEvent(
@@ -145,34 +123,27 @@ export async function harness() {
       },
       // A file dropped on the page.
       async dropFile(bytes, name) {
-        await page.evaluate(([data, fileName]) => {
+        await tab.evaluate(([data, fileName]) => {
           const transfer = new DataTransfer();
           transfer.items.add(new File([new Uint8Array(data)], fileName));
           document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, [Array.from(bytes), name]);
         await self.waitWaiting();
       },
-      // A key as the keyboard sends it; { key, code } for a character of
-      // another layout, sent as the browser's own key events.
+      // A key as the keyboard sends it: 'Control+End', or { key, code } for a
+      // character of another layout, sent as the browser's own key events.
       async press(key, { ended = false } = {}) {
-        if (typeof key === 'string') {
-          await page.keyboard.press(key);
-        } else {
-          const event = { key: key.key, code: key.code, text: key.key, unmodifiedText: key.key };
-          await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
-          await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code });
-        }
-        if (ended) await page.waitForFunction(() => window.hofedit.phase() === 'ended');
+        await tab.press(key);
+        if (ended) await tab.waitFor(() => window.hofedit.phase() === 'ended');
         else await self.waitWaiting();
       },
-      fullShot: (file) => page.screenshot({ path: file }),
       async screenshot(name) {
-        await page.locator('#screen').screenshot({ path: path.join(outputDir, name) });
+        await tab.screenshot('#screen', path.join(shots, name));
       },
       // Blank cells show their background and full blocks their foreground,
       // letters both, each in the palette's exact colour.
       async checkPixels() {
-        const wrong = await page.evaluate((palette) => {
+        const wrong = await tab.evaluate((palette) => {
           const canvas = document.getElementById('screen');
           const image = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
           const cells = window.hofedit.cells();
@@ -218,14 +189,11 @@ export async function harness() {
         }, PALETTE);
         if (wrong.length) throw new Error(`pixels off the palette: ${JSON.stringify(wrong.slice(0, 5))}`);
       },
-      async download(selector) {
-        const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
-        return fs.readFileSync(await download.path());
-      },
+      download: (selector) => tab.download(selector),
       // Opens a file of the origin's private file system through a handle, as
       // the browser's file picker gives one.
       async openThroughHandle(bytes) {
-        await page.evaluate(async (data) => {
+        await tab.evaluate(async (data) => {
           const root = await navigator.storage.getDirectory();
           const handle = await root.getFileHandle('HALLFAME', { create: true });
           const writable = await handle.createWritable();
@@ -237,7 +205,7 @@ export async function harness() {
         await page.focus('#screen');
       },
       async handleFile() {
-        return Buffer.from(await page.evaluate(async () => {
+        return Buffer.from(await tab.evaluate(async () => {
           const root = await navigator.storage.getDirectory();
           const file = await (await root.getFileHandle('HALLFAME')).getFile();
           return Array.from(new Uint8Array(await file.arrayBuffer()));
@@ -245,9 +213,10 @@ export async function harness() {
       },
       async close() {
         if (problems.length) throw new Error(`errors on the page: ${problems.join('; ')}`);
-        await page.close();
+        await tab.close();
       },
-      // Closes the page as a user would; true when the page asked to stay.
+      // Closes the page as a user would; true when the page asked to stay
+      // (Chromium).
       async closeAsked() {
         const asked = new Promise((resolve) => {
           page.once('dialog', async (dialog) => {
@@ -319,6 +288,11 @@ export async function harness() {
   }
 
   return {
+    engine,
+    version: browser.version,
+    browser,
+    server,
+    shots,
     open,
     reference,
     sameScreen,

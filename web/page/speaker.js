@@ -12,6 +12,8 @@
       this.direct = null;     // {oscillator, entry} while the speaker is driven directly
       this.cursor = 0;        // where the directly driven speaker's next change goes
       this.queueEnds = [];    // end times of the queued tones still pending
+      this.programTime = 0;   // the program's clock for its queue, in audio-clock seconds
+      this.lastEnd = 0;       // where the last queued tone ends
       this.voices = new Set();
     }
 
@@ -28,6 +30,12 @@
       return this.context !== null && this.context.state === 'running';
     }
 
+    // Sources may be started while the context is suspended: some browsers
+    // (Firefox) start its clock only once a source is there to play.
+    playable() {
+      return this.context !== null && this.context.state !== 'closed';
+    }
+
     now() {
       return this.context ? this.context.currentTime : 0;
     }
@@ -42,7 +50,7 @@
     }
 
     voice(frequency, start) {
-      if (!this.running()) return null;
+      if (!this.playable()) return null;
       const oscillator = this.context.createOscillator();
       const gain = this.context.createGain();
       oscillator.type = 'square';
@@ -85,34 +93,41 @@
       this.cursor = this.directTime() + milliseconds / 1000;
     }
 
-    // Resolves once the tone is queued: at once while fewer than two are
-    // pending, else when the older of the two has ended.
+    // A queued tone goes to the audio clock at once, straight after the one
+    // before (or as soon as it can after silence), so a busy page never cuts
+    // a run of them. The program's side of the queue runs on its own clock,
+    // which moves on to the end of the older tone while two are pending; it
+    // really waits only when that clock runs too far ahead of the sound.
     async queueTone(frequency, milliseconds) {
-      if (this.running()) {
-        this.queueEnds = this.queueEnds.filter((end) => end > this.now());
-        while (this.queueEnds.length >= 2) {
-          const wait = this.queueEnds[this.queueEnds.length - 2] - this.now();
-          await new Promise((resolve) => setTimeout(resolve, Math.max(1, wait * 1000)));
-          this.queueEnds = this.queueEnds.filter((end) => end > this.now());
-        }
-      }
-      // A tone follows the one still sounding directly; after silence it
-      // starts as soon as it can.
-      const last = this.queueEnds.length ? this.queueEnds[this.queueEnds.length - 1] : 0;
-      const start = last > this.now() ? last : this.now() + Speaker.lead;
+      const now = this.now();
+      if (this.programTime < now) this.programTime = now;
+      const pending = this.queueEnds.filter((end) => end > this.programTime);
+      if (pending.length >= 2) this.programTime = pending[pending.length - 2];
+      this.queueEnds = this.queueEnds.filter((end) => end > this.programTime);
+      // One speaker: after the last tone, and after the directly driven run.
+      const follow = Math.max(this.lastEnd, this.cursor);
+      const start = follow > now ? follow : now + Speaker.lead;
       const end = start + milliseconds / 1000;
       this.record({ kind: 'tone', frequency, start, end });
       if (milliseconds > 0) {
         const oscillator = this.voice(frequency, start);
         if (oscillator) oscillator.stop(end);
-        if (this.running()) this.queueEnds.push(end);
+        this.queueEnds.push(end);
+        this.lastEnd = end;
       }
+      const ahead = this.programTime - now - Speaker.furthestAhead;
+      if (ahead > 0 && this.running()) await new Promise((resolve) => setTimeout(resolve, ahead * 1000));
     }
+
+    // How far the program's clock may run ahead of the sound.
+    static get furthestAhead() { return 0.25; }
 
     silence() {
       for (const oscillator of this.voices) oscillator.stop();
       this.voices.clear();
       this.queueEnds = [];
+      this.programTime = this.now();
+      this.lastEnd = 0;
       if (this.direct) {
         this.direct.entry.end = this.now();
         this.direct = null;

@@ -1,0 +1,148 @@
+// The page end to end in one browser engine (HOFEDIT_ENGINE: chromium,
+// firefox or webkit): the built page driven by real key events, checked
+// against runs of the same keys on the scripted PC (tests/web/reference),
+// which is what the terminal build shows and saves. ctest runs it once per
+// engine.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { harness } from './harness.mjs';
+import { CTRL_C, CTRL_END, DOWN, ESC, F1, LOWER_E, SPACE, TAB, word } from './keyWords.mjs';
+
+let h;
+before(async () => {
+  h = await harness();
+  console.log(`# ${h.engine} ${h.version}`);
+});
+after(async () => { if (h) await h.close(); });
+
+// The sample with control codes and a CP437 letter in pilot 2's name, to show
+// that every byte is drawn as its glyph.
+function fixture() {
+  const bytes = h.sample();
+  bytes.set([0x01, 0x1A, 0x82, 0xDB, 0xFF], 34 + 5);
+  return bytes;
+}
+
+describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
+  test('the browse screen and every pilot match the scripted PC cell for cell', async () => {
+    const keys = Array(8).fill(SPACE);
+    const expected = h.reference(fixture(), keys);
+    const page = await h.open();
+    await page.loadFile(fixture());
+    h.sameScreen(await page.cells(), expected.frames[0], 'the first pilot');
+    await page.screenshot('browse.png');
+    await page.checkPixels();
+    for (let i = 0; i < keys.length; ++i) {
+      await page.press('Space');
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after Space ${i + 1}`);
+      if (i === 0) {
+        await page.screenshot('pilot-2-control-glyphs.png');
+        await page.checkPixels();
+      }
+    }
+    await page.close();
+  });
+
+  test('a name typed with é is saved as the scripted PC saves it, and downloaded', async () => {
+    const steps = [
+      ['e', LOWER_E], ['Control+End', CTRL_END], ['Shift+KeyZ', word(0x2C5A, 0x02)], ['o', word(0x186F)],
+      [{ key: 'é', code: 'Digit2' }, word(0x0082)], ['Backspace', word(0x0E08)],
+      [{ key: 'é', code: 'Digit2' }, word(0x0082)], ['Tab', TAB], ['F1', F1],
+    ];
+    const expected = h.reference(h.sample(), steps.map(([, word]) => word));
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    // Seen after the screen's own handler: whether it kept each key from the browser.
+    await page.evaluate(() => {
+      window.hofeditTestKeys = [];
+      window.addEventListener('keydown', (event) => window.hofeditTestKeys.push([event.code, event.defaultPrevented, event.key]));
+    });
+    for (let i = 0; i < steps.length; ++i) {
+      await page.press(steps[i][0]);
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${JSON.stringify(steps[i][0])}`);
+    }
+    assert.equal(await page.focused(), 'screen', 'Tab stayed with the screen');
+    const prevented = await page.evaluate(() => window.hofeditTestKeys);
+    for (const code of ['KeyE', 'End', 'KeyZ', 'Backspace', 'Tab', 'F1']) {
+      assert.ok(prevented.some(([c, kept]) => c === code && kept), `${code} was kept from the browser`);
+    }
+    // Only Chromium's driver gives the é its key's place (WebDriver sends the character alone).
+    assert.ok(prevented.some(([, kept, key]) => key === 'é' && kept), 'é was kept from the browser');
+    assert.ok(prevented.some(([c, kept]) => c === 'ShiftLeft' && !kept), 'Shift alone is left to the browser');
+    await page.screenshot('saved.png');
+    assert.deepEqual(await page.download('#download'), expected.file, 'the downloaded HALLFAME');
+    assert.deepEqual(await page.download('#download-backup'), h.sample(), 'HALLFAME.BAK is the file as opened');
+    assert.notDeepEqual(expected.file, h.sample(), 'the save changed the file');
+    await page.close();
+  });
+
+  test('Esc in the form drops the changes; Esc on the browse screen ends the editor', async () => {
+    const steps = [['e', LOWER_E], ['Shift+KeyX', word(0x2D58, 0x02)], ['Shift+KeyY', word(0x1559, 0x02)], ['Escape', ESC], ['Escape', ESC]];
+    const expected = h.reference(h.sample(), steps.map(([, word]) => word));
+    assert.equal(expected.ended, true);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    for (let i = 0; i + 1 < steps.length; ++i) {
+      await page.press(steps[i][0]);
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${steps[i][0]}`);
+    }
+    h.sameScreen(await page.cells(), expected.frames[0], 'the form left, the pilot as it was');
+    await page.press('Escape', { ended: true });
+    assert.equal(await page.phase(), 'ended');
+    assert.match(await page.text('#ended'), /The editor has ended\./);
+    assert.equal(await page.visible('#restart'), true);
+    assert.equal(await page.visible('#download'), true, 'the download is still offered');
+    assert.deepEqual(await page.memoryFile('HALLFAME'), h.sample(), 'nothing was written');
+    await page.click('#restart');
+    await page.waitWaiting();
+    h.sameScreen(await page.cells(), expected.frames[0], 'the restarted editor');
+    await page.close();
+  });
+
+  test('without a file the error box shows, and any key ends the editor', async () => {
+    const expected = h.reference(null, [SPACE]);
+    assert.equal(expected.ended, true);
+    const page = await h.open();
+    await page.click('#start-empty');
+    await page.waitWaiting();
+    h.sameScreen(await page.cells(), expected.frames[0], 'the missing-file box');
+    await page.screenshot('missing-file.png');
+    await page.press('Space', { ended: true });
+    assert.match(await page.text('#ended'), /The editor has ended\./);
+    await page.close();
+  });
+
+  test('a refused key beeps and a corrected value chirps, on the audio clock', async () => {
+    // Ctrl-C is refused in the name; rank (the second field) cleared and set to 9 is
+    // out of range, corrected with the chirp.
+    const steps = [['e', LOWER_E], ['Control+KeyC', CTRL_C], ['ArrowDown', DOWN],
+      ['Control+End', CTRL_END], ['9', word(0x0A39)], ['ArrowDown', DOWN]];
+    const expected = h.reference(h.sample(), steps.map(([, word]) => word));
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    for (let i = 0; i < steps.length; ++i) {
+      await page.press(steps[i][0]);
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${steps[i][0]}`);
+    }
+    // Firefox without a sound server keeps its audio clock stopped; the tones
+    // are scheduled all the same.
+    if (h.engine !== 'firefox') {
+      assert.equal(await page.evaluate(() => window.hofedit.audioRunning()), true, 'sound started with the first key');
+    }
+    const played = await page.evaluate(() => window.hofedit.soundSchedule());
+    const wanted = h.segments(expected.sounds);
+    assert.ok(wanted.some((s) => s.kind === 'speaker') && wanted.some((s) => s.kind === 'tone'),
+      'the run has both a beep and a chirp');
+    assert.equal(played.length, wanted.length, JSON.stringify(played));
+    for (let i = 0; i < wanted.length; ++i) {
+      const what = `sound ${i}: ${JSON.stringify(played[i])} for ${JSON.stringify(wanted[i])}`;
+      assert.equal(played[i].kind, wanted[i].kind, what);
+      assert.ok(Math.abs(played[i].frequency - wanted[i].frequency) < 1e-9, what);
+      assert.ok(Math.abs(played[i].end - played[i].start - wanted[i].seconds) < 1e-6, what);
+      // One speaker: no sound starts before the one before it has ended.
+      if (i > 0) assert.ok(played[i].start >= played[i - 1].end - 1e-9, `${what}: overlaps the one before`);
+    }
+    await page.close();
+  });
+});
