@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "FirstPaintBound.h"
 #include "RecordingPc.h"
 #include "SampleDirectory.h"
 #include "pc/Cp437.h"
 #include "terminal/ScreenRenderer.h"
 #include "terminal/TerminalOutput.h"
+#include "terminal/Terminfo.h"
 
 namespace {
 
@@ -177,6 +179,13 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
     return bytes + moveBytes(atRow, atColumn, after.cursorRow, after.cursorColumn);
 }
 
+// The screen is hidden, reset and cleared first; those strings are the entry's.
+int firstPaintBound(const TerminalOutput& output, const Screen& screen) {
+    return static_cast<int>(output.hideCursor.size() + output.resetAttributes.size() +
+                            output.clearScreen.size()) +
+           boundBytes(output, nullptr, screen);
+}
+
 void report(benchmark::State& state, std::size_t sent, int bound) {
     state.counters["bytes"] = static_cast<double>(sent);
     state.counters["bound"] = bound;
@@ -199,10 +208,7 @@ void Step(benchmark::State& state, const char* entry, std::size_t step) {
     const Screen after = screenOf(output, screens[step]);
     int bound = 0;
     if (step == 0) {
-        // The screen is hidden, reset and cleared first; those strings are the entry's.
-        bound = static_cast<int>(output.hideCursor.size() + output.resetAttributes.size() +
-                                 output.clearScreen.size()) +
-                boundBytes(output, nullptr, after);
+        bound = firstPaintBound(output, after);
     } else {
         const Screen before = screenOf(output, screens[step - 1]);
         bound = boundBytes(output, &before, after);
@@ -258,3 +264,15 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+int bench::firstPaintBound(const char* entry) {
+    const auto output = TerminalOutput::forTerminal(entry, "UTF-8");
+    return ::firstPaintBound(output, screenOf(output, session().screens[0]));
+}
+
+int bench::startModeBytes(const char* entry) {
+    const auto strings = terminal::Terminfo::load(entry, {"smcup", "rmam", "smkx"});
+    if (!strings) return 0;
+    return static_cast<int>(terminal::Terminfo::withoutPadding(strings->string("smcup")).size() +
+                            strings->string("rmam").size() + strings->string("smkx").size());
+}

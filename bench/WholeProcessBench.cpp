@@ -1,0 +1,329 @@
+// What the user pays, side by side with a peer: the built program and a small
+// ncurses program of our own that draws the same browse screen (bench/peer),
+// each run whole in a pseudo-terminal (xterm-256color, UTF-8). Start-up
+// figures are medians of interleaved runs; instructions per key are counted
+// by callgrind over the whole process, by difference of N and 2N keys.
+// Each figure is reported for both, with hofedit's as a ratio of the peer's.
+// Not timed by the library: the counters are the result.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FirstPaintBound.h"
+#include "PtyChild.h"
+#include "RecordingPc.h"
+#include "SampleDirectory.h"
+#include "pc/Cp437.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* terminalName = "xterm-256color";
+// The browse screen's last words: once they are out, the first frame is.
+constexpr std::string_view firstFrameEnd = "Next Pilot";
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The eight browse screens of the sample, as the peer reads them.
+const std::string& peerScreens() {
+    static const bench::SampleDirectory dir;
+    static const std::string path = [] {
+        bench::RecordingPc pc;
+        for (int i = 0; i < 8; ++i) pc.later().typeText(" ");
+        bench::runEditorIn(dir, pc);
+        std::string bytes;
+        for (std::size_t s = 0; s < 8 && s < pc.screens.size(); ++s) {
+            const pc::TextVideo& video = pc.screens[s];
+            bytes += static_cast<char>(video.cursor[0].row);
+            bytes += static_cast<char>(video.cursor[0].column);
+            for (int row = 0; row < pc::TextVideo::rows; ++row) {
+                for (int column = 0; column < pc::TextVideo::columns; ++column) {
+                    const std::string glyph =
+                        utf8(pc::cp437ToUnicode(video.character(0, row, column)));
+                    bytes += static_cast<char>(video.attribute(0, row, column));
+                    bytes += static_cast<char>(glyph.size());
+                    bytes += glyph;
+                }
+            }
+        }
+        const std::string file = dir.path() + "/peer-screens.bin";
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }();
+    return path;
+}
+
+struct Program {
+    const char* name;
+    std::vector<std::string> arguments;
+    // What opens the edit form, and leaves the program from where the keys left it.
+    std::string openForm;
+    std::vector<std::string> leave;
+};
+
+Program hofedit() {
+    return {"hofedit", {HOFEDIT_BINARY}, "e", {"\x1B", "\x1B"}};
+}
+Program peer() {
+    return {"peer", {HOFEDIT_PEER, peerScreens()}, "", {"q"}};
+}
+
+// Runs the arguments in dir on the child's terminal.
+bench::PtyChild start(const bench::SampleDirectory& dir,
+                      const std::vector<std::string>& arguments) {
+    return bench::PtyChild([&] {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        setenv("TERM", terminalName, 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    });
+}
+
+// CPU time (ns) of every thread of a process so far.
+double cpuNanoseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        double onCpu = 0;
+        schedstat >> onCpu;
+        total += onCpu;
+    }
+    closedir(dir);
+    return total;
+}
+
+// The process's peak resident memory so far, kB.
+double peakKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6));
+    }
+    return 0;
+}
+
+struct StartFigures {
+    double milliseconds = 0;
+    double cpuMilliseconds = 0;
+    double peakKilobytes = 0;
+    double firstPaintBytes = 0;
+};
+
+// One start up to the first frame; none when the frame did not come.
+std::optional<StartFigures> startOnce(const bench::SampleDirectory& dir, const Program& program) {
+    const auto began = Clock::now();
+    bench::PtyChild child = start(dir, program.arguments);
+    if (!child.waitFor(firstFrameEnd, 10s)) return std::nullopt;
+    StartFigures figures;
+    figures.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    // The program now waits for a key: what it wrote and used is the first frame's.
+    child.waitForMore(child.output().size(), 50ms);
+    figures.cpuMilliseconds = cpuNanoseconds(child.pid()) / 1e6;
+    figures.peakKilobytes = peakKilobytes(child.pid());
+    figures.firstPaintBytes = static_cast<double>(child.output().size());
+    return figures;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void report(benchmark::State& state, double ours, double theirs) {
+    state.counters["hofedit"] = ours;
+    state.counters["peer"] = theirs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+// Interleaved runs of both, once for all the start-up figures.
+struct StartComparison {
+    StartFigures hofedit;
+    StartFigures peer;
+    bool ok = false;
+};
+
+const StartComparison& startComparison() {
+    static const StartComparison comparison = [] {
+        constexpr int runs = 31;
+        bench::SampleDirectory dir;
+        const Program programs[] = {hofedit(), peer()};
+        std::vector<double> figures[2][4];
+        StartComparison result;
+        for (int run = 0; run < runs; ++run) {
+            for (int p = 0; p < 2; ++p) {
+                const auto once = startOnce(dir, programs[p]);
+                if (!once) return result;
+                figures[p][0].push_back(once->milliseconds);
+                figures[p][1].push_back(once->cpuMilliseconds);
+                figures[p][2].push_back(once->peakKilobytes);
+                figures[p][3].push_back(once->firstPaintBytes);
+            }
+        }
+        StartFigures* out[2] = {&result.hofedit, &result.peer};
+        for (int p = 0; p < 2; ++p) {
+            *out[p] = {median(figures[p][0]), median(figures[p][1]), median(figures[p][2]),
+                       median(figures[p][3])};
+        }
+        result.ok = true;
+        return result;
+    }();
+    return comparison;
+}
+
+void StartToFirstFrame(benchmark::State& state, double StartFigures::*figure, const char* unit) {
+    for (auto _ : state) {
+    }
+    const StartComparison& comparison = startComparison();
+    if (!comparison.ok) {
+        state.SkipWithError("a program did not draw its first frame");
+        return;
+    }
+    report(state, comparison.hofedit.*figure, comparison.peer.*figure);
+    state.SetLabel(unit);
+}
+
+// The first paint's bytes against the limit worked out from the terminal's
+// own terminfo strings, with the modes the program sets on the way in.
+void FirstPaintBytes(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    const StartComparison& comparison = startComparison();
+    if (!comparison.ok) {
+        state.SkipWithError("a program did not draw its first frame");
+        return;
+    }
+    report(state, comparison.hofedit.firstPaintBytes, comparison.peer.firstPaintBytes);
+    const int limit = bench::firstPaintBound(terminalName) + bench::startModeBytes(terminalName);
+    state.counters["limit"] = limit;
+    state.counters["of_limit"] = comparison.hofedit.firstPaintBytes / limit;
+}
+
+// The instructions callgrind counted for the whole program in the terminal,
+// through `keys` keys of one kind; -1 when it did not run.
+double instructionsFor(const Program& program, const std::string& kind, int keys) {
+    bench::SampleDirectory dir;
+    const std::string log = dir.path() + "/callgrind.log";
+    std::vector<std::string> arguments = {"valgrind", "--tool=callgrind",
+                                          "--callgrind-out-file=/dev/null", "--log-file=" + log};
+    const Program& run = program;
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    bench::PtyChild child = start(dir, arguments);
+    if (!child.waitFor(firstFrameEnd, 60s)) return -1;
+    if (kind != "space" && !run.openForm.empty()) {
+        const std::size_t before = child.output().size();
+        child.paste(run.openForm);
+        if (!child.waitForMore(before, 20s)) return -1;
+        std::this_thread::sleep_for(100ms);
+    }
+    for (int i = 0; i < keys; ++i) {
+        const std::size_t before = child.output().size();
+        if (kind == "space") {
+            child.paste(" ");
+        } else if (kind == "down") {
+            child.paste("\x1BOB");  // as the terminal sends it in keypad mode
+        } else {
+            child.paste(i % 21 == 20 ? "\x1BOH" : "a");  // Home: back to the name's start
+        }
+        if (!child.waitForMore(before, 20s)) return -1;
+    }
+    for (const std::string& key : run.leave) {
+        child.paste(key);
+        std::this_thread::sleep_for(500ms);  // past the Esc timeout, under valgrind
+    }
+    if (child.wait() != 0) return -1;
+    std::ifstream file(log);
+    double collected = -1;
+    for (std::string line; std::getline(file, line);) {
+        const auto at = line.find("Collected :");
+        if (at != std::string::npos) collected = std::strtod(line.c_str() + at + 11, nullptr);
+    }
+    return collected;
+}
+
+double instructionsPerKey(const Program& program, const std::string& kind) {
+    constexpr int keys = 100;
+    const double once = instructionsFor(program, kind, keys);
+    const double twice = instructionsFor(program, kind, 2 * keys);
+    if (once < 0 || twice < 0) return -1;
+    return (twice - once) / keys;
+}
+
+void InstructionsPerKey(benchmark::State& state, const std::string& kind) {
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        ours = instructionsPerKey(hofedit(), kind);
+        theirs = instructionsPerKey(peer(), kind);
+    }
+    if (ours < 0 || theirs < 0) {
+        state.SkipWithError("valgrind is missing (scripts/install-deps.sh bench) or a run failed");
+        return;
+    }
+    report(state, ours, theirs);
+}
+
+const bool registered = [] {
+    const struct {
+        const char* name;
+        double StartFigures::*figure;
+        const char* unit;
+    } starts[] = {
+        {"start_to_first_frame", &StartFigures::milliseconds, "ms"},
+        {"cpu_to_first_frame", &StartFigures::cpuMilliseconds, "ms"},
+        {"peak_memory", &StartFigures::peakKilobytes, "kB"},
+    };
+    for (const auto& start : starts) {
+        benchmark::RegisterBenchmark((std::string("WholeProcess/") + start.name).c_str(),
+                                     [start](benchmark::State& state) {
+                                         StartToFirstFrame(state, start.figure, start.unit);
+                                     })
+            ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes", FirstPaintBytes)->Iterations(1);
+    for (const char* kind : {"typed", "down", "space"}) {
+        benchmark::RegisterBenchmark(
+            (std::string("WholeProcess/instructions_per_key/") + kind).c_str(),
+            [kind](benchmark::State& state) { InstructionsPerKey(state, kind); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
