@@ -154,7 +154,8 @@ const char* helpText() {
            "  Field:   Ins insert/overwrite   Del Backspace   Home End   Left Right\n"
            "           Ctrl-Left/Ctrl-Right word   Ctrl-End clear to end of field\n"
            "\n"
-           "The editor needs a terminal of at least 80 x 25 that can place the cursor.\n"
+           "The editor needs a terminal of at least 80 x 25 (80 x 24 while row 23 is\n"
+           "blank) that can place the cursor.\n"
            "Exit status: 0 done, 1 a file or directory could not be used, 2 a bad\n"
            "command line. See hofedit(1).\n";
 }

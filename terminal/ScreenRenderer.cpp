@@ -112,10 +112,33 @@ std::array<ScreenRenderer::Pen, 256> ScreenRenderer::pensFor(const TerminalOutpu
     return pens;
 }
 
-std::string ScreenRenderer::tooSmallNotice(TerminalSize size) {
-    return "hofedit needs a terminal of at least " + std::to_string(pcColumns) + " \u00D7 " +
-           std::to_string(pcRows) + ";\nthis one is " + std::to_string(size.columns) + " \u00D7 " +
-           std::to_string(size.rows) + ".";
+std::string ScreenRenderer::tooSmallNotice(TerminalSize size, bool advice) {
+    const std::string least = std::to_string(pcColumns) + " \u00D7 " + std::to_string(pcRows);
+    std::string notice = "hofedit needs a terminal of at least " + least + ";\nthis one is " +
+                         std::to_string(size.columns) + " \u00D7 " + std::to_string(size.rows) +
+                         ".";
+    if (advice) {
+        notice += "\nMake the window at least " + least + ",\nor run: resize -s " +
+                  std::to_string(pcRows) + " " + std::to_string(pcColumns);
+    }
+    return notice;
+}
+
+ScreenRenderer::Layout ScreenRenderer::layoutFor(const pc::TextVideo& video) const {
+    if (!tooSmall()) return Layout::whole;
+    if (size_.columns < pcColumns || size_.rows != pcRows - 1) return Layout::notice;
+    // Row 23 is blank on every screen but a few: left out, it hides nothing,
+    // unless the cursor stands on it.
+    const auto& cursor = video.cursor[0];
+    if (video.cursorVisible() && cursor.row == foldedRow) return Layout::notice;
+    for (int column = 0; column < pcColumns; ++column) {
+        if (!isBlank(cellAt(video, foldedRow, column))) return Layout::notice;
+    }
+    return Layout::folded;
+}
+
+bool ScreenRenderer::showsNotice(const pc::TextVideo& video) const {
+    return layoutFor(video) == Layout::notice;
 }
 
 bool ScreenRenderer::tooSmall() const {
@@ -159,7 +182,12 @@ ScreenRenderer::Cell ScreenRenderer::cellAt(const pc::TextVideo& video, int row,
 
 std::string ScreenRenderer::frame(const pc::TextVideo& video) {
     std::string out;
-    if (tooSmall()) {
+    const Layout layout = layoutFor(video);
+    if (layout != layout_) {
+        invalidate();
+        layout_ = layout;
+    }
+    if (layout == Layout::notice) {
         if (!noticeShown_) drawNotice(out);
         return out;
     }
@@ -172,7 +200,11 @@ std::string ScreenRenderer::frame(const pc::TextVideo& video) {
 
 void ScreenRenderer::drawNotice(std::string& out) {
     startFullRedraw(out);
-    const auto lines = wrap(tooSmallNotice(size_), std::max(size_.columns, 1));
+    const int width = std::max(size_.columns, 1);
+    auto lines = wrap(tooSmallNotice(size_), width);
+    // A window too small for the advice still says what is wrong.
+    if (static_cast<int>(lines.size()) > size_.rows)
+        lines = wrap(tooSmallNotice(size_, false), width);
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(pc::glyphCount(lines[i]));
@@ -210,6 +242,7 @@ void ScreenRenderer::startFullRedraw(std::string& out) {
 void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, bool everything) {
     constexpr std::size_t rowBytes = pcColumns * 2;
     for (int row = 0; row < pcRows; ++row) {
+        if (layout_ == Layout::folded && row == foldedRow) continue;
         const uint8_t* now = &video.memory[pc::TextVideo::offsetOf(0, row, 0)];
         const uint8_t* was = &shown_[row * rowBytes];
         if (!everything && std::memcmp(now, was, rowBytes) == 0) continue;
@@ -265,7 +298,8 @@ bool ScreenRenderer::erases(Cell cell) const {
 void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, Cell cell,
                               bool lastOfRow) {
     // Where the terminal would scroll, the corner stays blank.
-    if (output_.lastCellScrolls && row == size_.rows - 1 && column + count == size_.columns) {
+    if (output_.lastCellScrolls && screenRow(row) == size_.rows - 1 &&
+        column + count == size_.columns) {
         remember(row, column + count - 1, 1, cell);
         if (--count == 0) {
             at_.reset();
@@ -345,7 +379,8 @@ void ScreenRenderer::setAlternateCharset(std::string& out, bool on) {
     alternateCharset_ = on;
 }
 
-void ScreenRenderer::appendCursorAddress(std::string& out, int row, int column) const {
+void ScreenRenderer::appendCursorAddress(std::string& out, int pcRow, int column) const {
+    const int row = screenRow(pcRow);
     if (!output_.ansiCursorAddress) {
         out += Terminfo::expand(output_.cursorAddress, row, column);
         return;
@@ -431,13 +466,15 @@ void ScreenRenderer::appendHorizontal(std::string& out, Horizontal move, int fro
 // The shortest way from where the cursor is (known) to row, column, by
 // relative moves or an address: the bytes of each way are counted, and only
 // the shortest is built.
-void ScreenRenderer::appendMove(std::string& out, int row, int column) const {
+void ScreenRenderer::appendMove(std::string& out, int pcRow, int column) const {
     // Past the last column the terminal waits to wrap: only a carriage return
     // (or an address) moves from there for sure.
     if (wrapPending_ && output_.carriageReturn.empty()) {
-        appendCursorAddress(out, row, column);
+        appendCursorAddress(out, pcRow, column);
         return;
     }
+    // Counted in the terminal's rows.
+    const int row = screenRow(pcRow);
     int addressCost = unreachable;
     if (output_.ansiCursorAddress) {
         addressCost = row == 0 && column == 0
@@ -447,7 +484,7 @@ void ScreenRenderer::appendMove(std::string& out, int row, int column) const {
     const Position from = wrapPending_ ? Position{at_->row, 0} : *at_;
     const int start = wrapPending_ ? static_cast<int>(output_.carriageReturn.size()) : 0;
     const Horizontal horizontal = horizontalMove(from.column, column);
-    const int down = row - from.row;
+    const int down = row - screenRow(from.row);
     // Down or up one line at a time, or by a count.
     const std::string& step = down > 0 ? output_.cursorDown : output_.cursorUp;
     const bool byCount = down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
@@ -461,7 +498,7 @@ void ScreenRenderer::appendMove(std::string& out, int row, int column) const {
                                : unreachable;
     if (addressCost <= std::min(relative, rowAddress) ||
         std::min(relative, rowAddress) >= unreachable) {
-        appendCursorAddress(out, row, column);
+        appendCursorAddress(out, pcRow, column);
         return;
     }
     if (wrapPending_) out += output_.carriageReturn;

@@ -27,13 +27,17 @@ class ScreenRenderer {
     explicit ScreenRenderer(TerminalOutput output);
 
     // The bytes that make the terminal show page 0 as it is now (empty when
-    // nothing changed). While the terminal is too small, a notice instead.
+    // nothing changed). While the terminal is too small, a notice instead; a
+    // terminal one row short shows the screen without its blank row 23.
     std::string frame(const pc::TextVideo& video);
+    // What frame(video) shows in place of page 0: the notice.
+    bool showsNotice(const pc::TextVideo& video) const;
     // The terminal has (or may have) a new size: the next frame redraws everything.
     void resize(TerminalSize size);
     // The terminal's contents and modes are no longer known (someone else used
     // it): the next frame redraws everything.
     void invalidate();
+    // Too small for all of page 0 (maybe not for all but row 23 of it).
     bool tooSmall() const;
     // What undoes the attributes and cursor looks the frames have set; to be
     // sent before the terminal's modes are put back.
@@ -45,8 +49,8 @@ class ScreenRenderer {
     const TerminalOutput& output() const { return output_; }
 
     // What is shown while the terminal is too small for the PC screen; lines
-    // are separated by \n.
-    static std::string tooSmallNotice(TerminalSize size);
+    // are separated by \n. The advice says what to do about it.
+    static std::string tooSmallNotice(TerminalSize size, bool advice = true);
 
   private:
     struct Cell {
@@ -70,6 +74,17 @@ class ScreenRenderer {
     enum class Look { underline, block };
 
     static std::array<Pen, 256> pensFor(const TerminalOutput& output);
+
+    // How page 0 goes onto the terminal: whole; without the row that a
+    // terminal one row short leaves out (the rows below move up by one); or not
+    // at all, the notice in its place.
+    enum class Layout { whole, folded, notice };
+    static constexpr int foldedRow = pc::TextVideo::rows - 3;
+    Layout layoutFor(const pc::TextVideo& video) const;
+    // The terminal's row for a row of page 0.
+    int screenRow(int row) const {
+        return layout_ == Layout::folded && row > foldedRow ? row - 1 : row;
+    }
 
     static Cell cellAt(const pc::TextVideo& video, int row, int column);
     void drawNotice(std::string& out);
@@ -107,6 +122,7 @@ class ScreenRenderer {
     TerminalSize size_{};
     bool screenKnown_ = false;
     bool noticeShown_ = false;
+    Layout layout_ = Layout::whole;
     // The terminal's state as far as we know it; empty means unknown.
     std::optional<Pen> pen_;
     bool alternateCharset_ = false;

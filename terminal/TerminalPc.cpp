@@ -107,6 +107,29 @@ TerminalSize sizeOf(int fd) {
     return size;
 }
 
+bool environmentHas(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The terminals known to take the window-size request (CSI 8 ; rows ;
+// columns t) from a program: xterm, the VTE terminals and mintty. Inside a
+// multiplexer the outer terminal's variables are still set, but the request
+// goes to the multiplexer, which does not resize its pane.
+bool honoursWindowSizeRequest(std::string_view terminalName) {
+    if (environmentHas("TMUX") || environmentHas("STY") || terminalName.starts_with("screen") ||
+        terminalName.starts_with("tmux"))
+        return false;
+    if (terminalName.starts_with("xterm") && environmentHas("XTERM_VERSION")) return true;
+    if (terminalName.starts_with("xterm") && environmentHas("VTE_VERSION")) return true;
+    const char* program = std::getenv("TERM_PROGRAM");
+    return program != nullptr && std::string_view(program) == "mintty";
+}
+
+std::string windowSizeRequest(TerminalSize size) {
+    return "\x1B[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
+}
+
 const char* terminalNameFromEnvironment() {
     const char* name = std::getenv("TERM");
     return name != nullptr ? name : "";
@@ -160,7 +183,9 @@ TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
       sound_(toneSinkFor(sound, bell_)),
       tones_(*sound_),
       speaker_(*sound_),
-      escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))) {
+      escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))),
+      quiet_(sound == SoundChoice::off),
+      resizable_(honoursWindowSizeRequest(terminalName != nullptr ? terminalName : "")) {
     modes_ = programModes(renderer_.output(), entry);
     try {
         enterTerminal();
@@ -184,6 +209,8 @@ void TerminalPc::restore() noexcept {
 
 void TerminalPc::enterTerminal() {
     active_ = true;
+    sizeAsked_.reset();
+    sizeGranted_ = false;
     signals_.armCrashRestore(fd_, renderer_.fullLeaveSequence() + modes_.undoSequence(),
                              raw_.original());
     // Writes never block, so that a signal is seen while the terminal is not read.
@@ -197,13 +224,43 @@ void TerminalPc::enterTerminal() {
     if (!protocolAsked_) writeTerminal(KeyDecoder::keyboardProtocolQuery);
     protocolAsked_ = true;
     renderer_.resize(sizeOf(fd_));
+    askForRoom();
+}
+
+// A window smaller than the PC's screen is asked to grow (most terminals
+// open at 80 x 24); the answer is the resize signal, or nothing.
+void TerminalPc::askForRoom() {
+    const TerminalSize size = renderer_.size();
+    if (!resizable_ || !renderer_.tooSmall()) return;
+    const TerminalSize wanted{std::max(size.columns, pc::TextVideo::columns),
+                              std::max(size.rows, pc::TextVideo::rows)};
+    sizeAsked_ = std::pair(size, wanted);
+    writeTerminal(windowSizeRequest(wanted));
+}
+
+void TerminalPc::noticeSize(TerminalSize size) {
+    renderer_.resize(size);
+    if (!sizeAsked_ || sizeGranted_ || size != sizeAsked_->second) return;
+    // Granted: leaving puts the old size back, after a crash too.
+    sizeGranted_ = true;
+    signals_.armCrashRestore(
+        fd_, renderer_.fullLeaveSequence() + modes_.undoSequence() + windowSizeBack(),
+        raw_.original());
+}
+
+// The size the window had before it was asked to grow, unless the user has
+// resized it since.
+std::string TerminalPc::windowSizeBack() const {
+    if (!sizeGranted_ || renderer_.size() != sizeAsked_->second) return {};
+    return windowSizeRequest(sizeAsked_->first);
 }
 
 void TerminalPc::leaveTerminal() noexcept {
     if (!active_) return;
     active_ = false;
     signals_.disarmCrashRestore();
-    writeQuietly(renderer_.leaveSequence() + modes_.undoSequence());
+    writeQuietly(renderer_.leaveSequence() + modes_.undoSequence() + windowSizeBack());
+    sizeGranted_ = false;
     raw_.leave();
     if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_);
 }
@@ -232,7 +289,7 @@ void TerminalPc::serviceSignals() {
         writeTerminal(modes_.setSequence());
         renderer_.invalidate();
     }
-    if (events.resized) renderer_.resize(sizeOf(fd_));
+    if (events.resized) noticeSize(sizeOf(fd_));
 }
 
 void TerminalPc::readAvailableInput(bool fresh) {
@@ -295,8 +352,9 @@ void TerminalPc::useKeyboardProtocol() {
     protocolOn_ = true;
     modes_.push(KeyDecoder::keyboardProtocolOn, KeyDecoder::keyboardProtocolOff);
     if (!active_) return;
-    signals_.armCrashRestore(fd_, renderer_.fullLeaveSequence() + modes_.undoSequence(),
-                             raw_.original());
+    signals_.armCrashRestore(
+        fd_, renderer_.fullLeaveSequence() + modes_.undoSequence() + windowSizeBack(),
+        raw_.original());
     writeTerminal(KeyDecoder::keyboardProtocolOn);
 }
 
@@ -314,12 +372,22 @@ void TerminalPc::noticeAnswers() {
 
 void TerminalPc::decodeInput() {
     noticeAnswers();
-    while (auto key = decoder_.next()) bufferKey(*key);
+    while (auto key = decoder_.next()) takeKey(*key);
     if (decoder_.waiting() && Clock::now() - lastInput_ >= sequenceTimeout()) {
-        if (auto key = decoder_.force()) bufferKey(*key);
-        while (auto key = decoder_.next()) bufferKey(*key);
+        if (auto key = decoder_.force()) takeKey(*key);
+        while (auto key = decoder_.next()) takeKey(*key);
         lastInput_ = Clock::now();
     }
+}
+
+void TerminalPc::takeKey(pc::BiosKey key) {
+    if (!active_ || !renderer_.showsNotice(video())) {
+        bufferKey(key);
+        return;
+    }
+    const auto now = Clock::now();
+    if (!quiet_ && (!dropped_ || now - *dropped_ > burstGap)) ringBell();
+    dropped_ = now;
 }
 
 void TerminalPc::collectKeys(bool wait) {

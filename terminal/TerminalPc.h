@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "pc/Pc.h"
 #include "posix/FileDescriptor.h"
@@ -100,6 +101,11 @@ class TerminalPc final : public pc::Pc {
     // fresh: read even where the terminal was read dry since the last wait.
     void readAvailableInput(bool fresh);
     void decodeInput();
+    // A key typed while the notice hides the screen is dropped: it would act unseen.
+    void takeKey(pc::BiosKey key);
+    void askForRoom();
+    void noticeSize(TerminalSize size);
+    std::string windowSizeBack() const;
     void noticeAnswers();
     void useKeyboardProtocol();
     Clock::duration sequenceTimeout() const;
@@ -141,6 +147,15 @@ class TerminalPc final : public pc::Pc {
     bool protocolOn_ = false;
     std::chrono::milliseconds escTimeout_;
     Clock::time_point lastInput_{};
+    bool quiet_ = false;                        // no sound at all, not even the bell
+    std::optional<Clock::time_point> dropped_;  // when a key was last dropped
+    // Keys dropped closer together than this are one burst, told by one bell.
+    static constexpr std::chrono::seconds burstGap{1};
+    // The window-size request: whether the terminal's family honours it, and
+    // the size it was asked to leave and the one asked for.
+    bool resizable_ = false;
+    std::optional<std::pair<TerminalSize, TerminalSize>> sizeAsked_;
+    bool sizeGranted_ = false;
 };
 
 }  // namespace terminal

@@ -110,10 +110,13 @@ TEST_F(EndToEndTest, SmallTerminalShowsANoticeUntilItGrows) {
     ASSERT_TRUE(session->waitFor(title));
     session->resize(60, 20);
     ASSERT_TRUE(session->waitFor("80 × 25")) << session->screenText();
-    session->keys({"Space"});  // keys still count meanwhile
+    session->keys({"Space"});  // dropped: it would act unseen
     session->resize(80, 25);
-    ASSERT_TRUE(session->waitFor("Ines Marlowe")) << session->screenText();
+    ASSERT_TRUE(session->waitFor(title)) << session->screenText();
     EXPECT_EQ(row(1).substr(0, 58), std::string(15, ' ') + title);
+    EXPECT_EQ(row(5).substr(0, 46), "    Pilot's Name....... Tomas Vrell           ");
+    session->keys({"Space"});
+    ASSERT_TRUE(session->waitFor("Ines Marlowe")) << session->screenText();
     session->keys({"Escape"});
     EXPECT_TRUE(waitForExit(0));
 }

@@ -59,7 +59,7 @@ class EndToEndTest : public ::testing::Test {
     // shell reports the exit status after it. prefix wraps the command (setpriv ...).
     // arguments go to the editor as they are (quote them for the shell).
     void startEditor(const std::string& prefix = "", const std::string& arguments = "") {
-        session = std::make_unique<testing_support::TmuxSession>(dir.path());
+        session = std::make_unique<testing_support::TmuxSession>(dir.path(), columns, rows);
         session->command("echo MARK-BEFORE-EDITOR; " + prefix +
                          testing_support::shellQuote(binary) + " " + testing_support::quietSound +
                          " " + arguments + " 2>err.txt; echo \"exit-status=$?\"");
@@ -89,6 +89,8 @@ class EndToEndTest : public ::testing::Test {
     }
 
     testing_support::TempDir dir;
+    int columns = 80;  // of the window startEditor opens
+    int rows = 25;
     std::unique_ptr<testing_support::TmuxSession> session;
 };
 

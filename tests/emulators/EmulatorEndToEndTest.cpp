@@ -154,7 +154,8 @@ bool showsThePcBlue(const testing_support::Image& image) {
 }
 
 // A window made too small shows the notice on the terminal's own colours;
-// grown again, it shows the whole screen, with what was typed meanwhile.
+// grown again, it shows the whole screen, and nothing typed meanwhile acted
+// unseen.
 TEST_P(EmulatorTest, ATooSmallWindowShowsTheNoticeThenTheScreenComesBackWhole) {
     EmulatorSession session(*GetParam(), sample);
     const auto failure = session.openWindow();
@@ -172,8 +173,7 @@ TEST_P(EmulatorTest, ATooSmallWindowShowsTheNoticeThenTheScreenComesBackWhole) {
     session.display().keys({"space"});
 
     session.resizeWindow(full.width, full.height);
-    const auto second = pcScreenAfter(sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::Space); });
-    const auto differences = session.waitForColours(second, 15s);
+    const auto differences = session.waitForColours(pcScreenAfter(sample), 15s);
     session.keepScreenshot("grown");
     ASSERT_TRUE(differences.empty()) << summary(differences);
     session.display().keys({"Escape"});

@@ -30,7 +30,7 @@ TmuxSession::TmuxSession(const std::string& directory, int columns, int rows)
     : socket_("hofedit-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++)) {
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
           std::to_string(rows), "-c", directory,
-          "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color /bin/sh"});
+          "env -u COLORTERM PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color /bin/sh"});
     tmux({"set-option", "-g", "status", "off"});
     tmux({"set-option", "-g", "escape-time", "0"});
     if (!waitFor("$"))

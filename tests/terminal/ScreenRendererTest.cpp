@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Escaped.h"
@@ -261,12 +262,15 @@ int ansiFor(int pcColour) {
     return -100;
 }
 
-// Fails unless the model terminal shows page 0 of video cell by cell.
-void expectShows(const ModelTerminal& screen, const pc::TextVideo& video, const std::string& when) {
+// Fails unless the model terminal shows page 0 of video cell by cell; with a
+// left-out row, the rows below it one row higher on the terminal.
+void expectShows(const ModelTerminal& screen, const pc::TextVideo& video, const std::string& when,
+                 int leftOut = -1) {
     int mismatches = 0;
     for (int row = 0; row < pc::TextVideo::rows; ++row) {
+        if (row == leftOut) continue;
         for (int column = 0; column < pc::TextVideo::columns; ++column) {
-            const auto& cell = screen.at(row, column);
+            const auto& cell = screen.at(leftOut >= 0 && row > leftOut ? row - 1 : row, column);
             const uint8_t ch = video.character(0, row, column);
             const uint8_t attribute = video.attribute(0, row, column);
             const bool same = cell.glyph == pc::cp437ToUnicode(ch) &&
@@ -563,9 +567,134 @@ TEST(ScreenRendererTest, TooSmallShowsANoticeUntilLargeEnough) {
     EXPECT_EQ(large.cursorStyle, 1);
 }
 
+// Row 23 (index 22) is left out on a terminal one row short, while nothing
+// shows on it.
+constexpr int leftOutRow = 22;
+
+TEST(ScreenRendererTest, OneRowShortShowsAllButABlankRow23) {
+    std::mt19937 random(4242);
+    pc::TextVideo video;
+    video.cursorShape = 0x0607;
+    ScreenRenderer renderer;
+    renderer.resize({80, 24});
+    ModelTerminal screen(80, 24);
+    screen.poison();
+    for (int frame = 0; frame < 150; ++frame) {
+        const int changes = frame == 0 ? 2000 : static_cast<int>(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            int row = static_cast<int>(random() % 24);
+            if (row >= leftOutRow) ++row;
+            const uint8_t attributes[] = {0x07, 0x1F, 0x70, 0x8C, 0x4E};
+            video.setCell(0, row, static_cast<int>(random() % 80),
+                          static_cast<uint8_t>(random() % 256), attributes[random() % 5]);
+        }
+        // Blanks of any colour count as nothing shown.
+        video.setCell(0, leftOutRow, static_cast<int>(random() % 80), ' ', 0x4E);
+        int cursorRow = static_cast<int>(random() % 24);
+        if (cursorRow >= leftOutRow) ++cursorRow;
+        video.cursor[0] = {static_cast<uint8_t>(cursorRow), static_cast<uint8_t>(random() % 80)};
+        ASSERT_FALSE(renderer.showsNotice(video));
+        screen.feed(renderer.frame(video));
+        expectShows(screen, video, "frame " + std::to_string(frame), leftOutRow);
+        ASSERT_EQ(screen.cursorRow, cursorRow > leftOutRow ? cursorRow - 1 : cursorRow);
+        ASSERT_EQ(screen.cursorColumn, video.cursor[0].column);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+// Whether the notice stands in for the screen, by size and by what row 23 holds.
+struct LayoutCase {
+    const char* name;
+    TerminalSize size;
+    void (*change)(pc::TextVideo&);
+    bool notice;
+};
+const LayoutCase layoutCases[] = {
+    {"80 x 24, row 23 blank", {80, 24}, [](pc::TextVideo&) {}, false},
+    {"132 x 24, row 23 blank", {132, 24}, [](pc::TextVideo&) {}, false},
+    {"80 x 24, a character on row 23",
+     {80, 24},
+     [](pc::TextVideo& v) { v.setCell(0, leftOutRow, 79, '.', 0x07); },
+     true},
+    {"80 x 24, a line-drawing character on row 23",
+     {80, 24},
+     [](pc::TextVideo& v) { v.setCell(0, leftOutRow, 0, 0xC4, 0x07); },
+     true},
+    {"80 x 24, the cursor on row 23",
+     {80, 24},
+     [](pc::TextVideo& v) {
+         v.cursor[0] = {leftOutRow, 10};
+     },
+     true},
+    {"80 x 24, a hidden cursor on row 23",
+     {80, 24},
+     [](pc::TextVideo& v) {
+         v.cursor[0] = {leftOutRow, 10};
+         v.cursorShape = 0x2000;
+     },
+     false},
+    {"80 x 23", {80, 23}, [](pc::TextVideo&) {}, true},
+    {"79 x 24", {79, 24}, [](pc::TextVideo&) {}, true},
+    {"80 x 25, a character on row 23",
+     {80, 25},
+     [](pc::TextVideo& v) { v.setCell(0, leftOutRow, 0, 'x', 0x07); },
+     false},
+};
+
+class ScreenRendererLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ScreenRendererLayoutTest, TheNoticeShowsOnlyWhereSomethingWouldBeHidden) {
+    const auto& c = GetParam();
+    pc::TextVideo video;
+    video.cursorShape = 0x0607;
+    for (int column = 0; column < 80; ++column) video.setCell(0, 24, column, 'F', 0x1E);
+    c.change(video);
+    ScreenRenderer renderer;
+    renderer.resize(c.size);
+    EXPECT_EQ(renderer.showsNotice(video), c.notice);
+    ModelTerminal screen(c.size.columns, c.size.rows);
+    screen.feed(renderer.frame(video));
+    const bool footerShown = screen.rowText(std::min(c.size.rows, 25) - 1).starts_with("FFFF");
+    EXPECT_EQ(footerShown, !c.notice && c.size.rows >= 24) << screen.rowText(c.size.rows - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererLayoutTest, testing::ValuesIn(layoutCases),
+                         testing_support::nameOfCase);
+
+// Something written on row 23 brings the notice; cleared again, the screen
+// comes back whole, in its one-row-short form.
+TEST(ScreenRendererTest, OneRowShortSwitchesBetweenScreenAndNotice) {
+    pc::TextVideo video;
+    for (int column = 0; column < 80; ++column) {
+        video.setCell(0, 21, column, 'a', 0x1F);
+        video.setCell(0, 23, column, 'b', 0x70);
+        video.setCell(0, 24, column, 'c', 0x4E);
+    }
+    ScreenRenderer renderer;
+    renderer.resize({80, 24});
+    ModelTerminal screen(80, 24);
+    screen.feed(renderer.frame(video));
+    expectShows(screen, video, "one row short", leftOutRow);
+
+    video.setCell(0, leftOutRow, 40, '!', 0x0C);
+    screen.feed(renderer.frame(video));
+    std::string shown;
+    for (int row = 0; row < 24; ++row) shown += screen.rowText(row) + "\n";
+    EXPECT_NE(shown.find("this one is 80 \u00D7 24."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("or run: resize -s 25 80"), std::string::npos) << shown;
+
+    video.setCell(0, leftOutRow, 40, ' ', 0x07);
+    video.setCell(0, 24, 0, 'C', 0x4E);
+    screen.poison();
+    screen.feed(renderer.frame(video));
+    expectShows(screen, video, "row 23 blank again", leftOutRow);
+}
+
 TEST(ScreenRendererTest, NoticeWrapsOnANarrowTerminal) {
-    for (const TerminalSize size :
-         {TerminalSize{20, 6}, TerminalSize{33, 24}, TerminalSize{79, 25}, TerminalSize{200, 10}}) {
+    // Where the whole notice does not fit, the advice is left out.
+    const std::pair<TerminalSize, bool> cases[] = {
+        {{20, 6}, false}, {{20, 8}, true}, {{33, 24}, true}, {{79, 25}, true}, {{200, 10}, true}};
+    for (const auto& [size, advice] : cases) {
         pc::TextVideo video;
         ScreenRenderer renderer;
         renderer.resize(size);
@@ -580,7 +709,7 @@ TEST(ScreenRendererTest, NoticeWrapsOnANarrowTerminal) {
             line = line.substr(first, line.find_last_not_of(' ') - first + 1);
             words += (words.empty() ? "" : " ") + line;
         }
-        std::string notice = ScreenRenderer::tooSmallNotice(size);
+        std::string notice = ScreenRenderer::tooSmallNotice(size, advice);
         std::replace(notice.begin(), notice.end(), '\n', ' ');
         EXPECT_EQ(words, notice) << size.columns << " x " << size.rows;
     }

@@ -90,8 +90,9 @@ class Session {
   public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {}) {
-        auto pty = testing_support::openPseudoTerminal();
+    explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {},
+                     int rows = 25) {
+        auto pty = testing_support::openPseudoTerminal(80, rows);
         if (!pty.master) return;
         terminal_.attach(std::move(pty.master));
         slave_ = std::move(pty.slave);
@@ -372,7 +373,9 @@ TEST(TerminalPcTest, LoneEscIsTheEscKeyAfterTheTimeout) {
     session.quit();
 }
 
-TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
+// Keys typed while the notice hides the screen would act unseen: they are
+// dropped, with one bell for the lot.
+TEST(TerminalPcTest, SmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
     Session session;
     const auto shown = session.waitFor(ready);
     ASSERT_NE(shown, std::string::npos);
@@ -381,13 +384,74 @@ TEST(TerminalPcTest, SmallTerminalShowsANoticeAndKeysStillFlow) {
     ASSERT_NE(notice, std::string::npos) << printable(session.output().substr(shown));
     EXPECT_NE(session.output().find("at least 80 \u00D7 25;", shown), std::string::npos);
     session.type("x");
+    ASSERT_TRUE(session.shows("\a", notice));
+    session.type("y\x1B[A");
+    session.drain();
     session.resize(80, 25);
-    // A full redraw: the screen is cleared and drawn again, with the key read meanwhile.
+    // A full redraw at once: the screen is cleared and drawn again.
     const auto redrawn = session.waitFor("\x1B[2J", notice);
     ASSERT_NE(redrawn, std::string::npos);
     EXPECT_TRUE(session.shows(ready, redrawn));
-    EXPECT_TRUE(session.shows("KEY0=2D78", redrawn));
+    const std::string meanwhile = session.output().substr(notice, redrawn - notice);
+    EXPECT_EQ(std::count(meanwhile.begin(), meanwhile.end(), '\a'), 1) << printable(meanwhile);
+    session.type("k");
+    EXPECT_TRUE(session.shows("KEY0=256B", redrawn));
     session.quit();
+    EXPECT_EQ(session.output().find("KEY0=2D78"), std::string::npos) << "x was taken";
+}
+
+// Where the terminal's family takes the window-size request, a window one row
+// short is asked for 25 rows, and given its own size back on the way out.
+struct WindowSizeCase {
+    const char* name;
+    Session::Environment environment;
+    bool asked;
+};
+const WindowSizeCase windowSizeCases[] = {
+    {"xterm", {{"XTERM_VERSION", "XTerm(390)"}, {"TMUX", ""}, {"STY", ""}}, true},
+    {"a VTE terminal", {{"VTE_VERSION", "7600"}, {"TMUX", ""}, {"STY", ""}}, true},
+    {"xterm inside tmux", {{"XTERM_VERSION", "XTerm(390)"}, {"TMUX", "/tmp/t,1,0"}}, false},
+    {"another terminal", {{"XTERM_VERSION", ""}, {"VTE_VERSION", ""}}, false},
+};
+
+class TerminalPcWindowSizeTest : public testing::TestWithParam<WindowSizeCase> {};
+
+TEST_P(TerminalPcWindowSizeTest, AsksForRoomWhereTheTerminalGivesIt) {
+    const auto& c = GetParam();
+    Session session({}, c.environment, 24);
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    const std::string request = "\x1B[8;25;80t";
+    EXPECT_EQ(session.output().find(request) != std::string::npos, c.asked)
+        << printable(session.output().substr(0, shown));
+    if (c.asked) {
+        // The terminal grants it; the redraw is in 25 rows.
+        session.resize(80, 25);
+        ASSERT_TRUE(session.shows("\x1B[2J", shown));
+    }
+    const auto before = session.output().size();
+    session.quit();
+    const std::string teardown = session.output().substr(before);
+    EXPECT_EQ(teardown.find("\x1B[8;24;80t") != std::string::npos, c.asked) << printable(teardown);
+    EXPECT_LT(teardown.find(leaveAlternate), teardown.find("\x1B[8;")) << printable(teardown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPcWindowSizeTest, testing::ValuesIn(windowSizeCases),
+                         testing_support::nameOfCase);
+
+// A window the user resized meanwhile keeps the size the user gave it.
+TEST(TerminalPcTest, AWindowResizedByTheUserKeepsItsSize) {
+    Session session({}, {{"XTERM_VERSION", "XTerm(390)"}, {"TMUX", ""}, {"STY", ""}}, 24);
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos);
+    ASSERT_TRUE(session.shows("\x1B[8;25;80t"));
+    session.resize(80, 25);
+    ASSERT_TRUE(session.shows("\x1B[2J", shown));
+    const auto granted = session.output().size();
+    session.resize(100, 30);
+    ASSERT_TRUE(session.shows("\x1B[2J", granted));
+    session.quit();
+    EXPECT_EQ(session.output().find("\x1B[8;24;80t"), std::string::npos);
 }
 
 TEST(TerminalPcTest, OneBellPerBeepAndPerRunOfTones) {
