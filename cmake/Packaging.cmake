@@ -47,6 +47,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The hofedit authors <hofedit@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sound card's library is loaded when the first tone is due, so no
+# shared-library dependency names it; without it the bell sounds instead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the hall of fame of Skyreachvanguard")
 # CPack indents each line and marks the empty one.

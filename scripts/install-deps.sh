@@ -42,6 +42,7 @@ need strace command -v strace  # make bench: system calls per key
 need ncurses-term test -e /usr/share/terminfo/p/putty
 need foot-terminfo test -e /usr/share/terminfo/f/foot
 need util-linux command -v setpriv
+need binutils command -v readelf  # the program's linked libraries
 need procps command -v pkill
 need tmux command -v tmux
 need clang command -v clang++

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -129,6 +131,15 @@ TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
             environment.replace(at, name.size(), alsaConfig(pcm));
     };
     device("{nocard}", "{ type hw card 31 }");
+    // ALSA's library made unreadable for the program alone (a mount namespace
+    // of its own): the machine has no sound library at all.
+    if (const auto at = environment.find("{nolibrary}"); at != std::string::npos) {
+        environment.replace(at, 11,
+                            "unshare --mount sh -c 'lib=$(ldconfig -p | sed -n "
+                            "\"s/.*libasound[.]so[.]2 .*=> //p\" | head -n 1) && "
+                            "mount --bind /dev/null \"$(readlink -f \"$lib\")\" && "
+                            "exec \"$@\"' without-alsa");
+    }
     // Opens, then fails at the first writes: there is no such directory.
     device("{failing}", "{ type file slave.pcm { type null } file " +
                             shellQuote(dir.file("gone/sound.wav")) + " format wav }");
@@ -149,6 +160,7 @@ TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
 
 const BellCase bellCases[] = {
     {"no sound card", "{nocard}", "", 2},
+    {"no sound library", "{wav} {nolibrary}", "", 2},
     {"a device that does not open in time", "{blocking}", "", 2},
     // The beep went to the device, which failed during it or after it; the
     // chirp rings, and the beep's second tone if the failure came first.
@@ -190,6 +202,21 @@ TEST_F(SoundEndToEndTest, SpeakerPlaysThroughTheSoundCardEvenRemotely) {
     refuseThenCorrect();
     EXPECT_EQ(soundsPlayed(), 2u);
     EXPECT_EQ(bells(), 0);
+}
+
+// The sound library is loaded when the first tone is due, never at start.
+TEST(SoundLibraryTest, TheProgramIsNotLinkedWithIt) {
+    const std::string command = "readelf --dynamic " + shellQuote(e2e::binary) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string needed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        if (std::strstr(line, "(NEEDED)") != nullptr) needed += line;
+    }
+    ASSERT_EQ(pclose(pipe), 0) << "readelf (binutils, scripts/install-deps.sh) failed";
+    EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libasound"), std::string::npos) << needed;
 }
 
 }  // namespace
