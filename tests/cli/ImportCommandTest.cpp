@@ -154,16 +154,13 @@ TEST_F(ImportTest, BadInputIsNamedAndChangesNothing) {
         std::string json;
         std::string message;
     } cases[] = {
-        {R"([{"number": 1,)",
-         "p.json: parse error at line 1, column 15: syntax error while "
-         "parsing object key - unexpected end of input; expected string "
-         "literal"},
+        {R"([{"number": 1,)", "p.json: at offset 14: the document ends where a key should be"},
         {R"({"number": 1})", "p.json: the document is not an array of pilots"},
         {R"([1])", "p.json: [0]: 1 is not a pilot object"},
         {R"([{"rank": 1}])", "p.json: [0]: the pilot has no \"number\""},
         {R"([{"number": 1}, {"number": 2, "rnak": 1}])", "p.json: [1].rnak: unknown key"},
         {R"([{"number": 1, "rank": 1, "rank": 2}])",
-         "p.json: key \"rank\" is given twice in one object"},
+         "p.json: [0].rank: given twice in one object"},
         {R"([{"number": 1}, {"number": 1}])", "p.json: [1].number: pilot 1 is given twice"},
         {R"([{"number": 0}])", "p.json: [0].number: 0 is not a pilot number (1-8)"},
         {R"([{"number": "1"}])", "p.json: [0].number: \"1\" is not a number"},

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Escaped.h"
+#include "TempDir.h"
+#include "cli/Failure.h"
+#include "cli/ImportDocument.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string refusal(std::string_view json) {
+    try {
+        cli::parsePilots(json, "p.json");
+    } catch (const cli::Failure& failure) {
+        return failure.what();
+    }
+    return "accepted";
+}
+
+// Documents a listing never is, each refused at its place in a line of its
+// own, without quoting more than a few dozen characters of what it holds.
+TEST(ImportDocumentTest, HostileDocumentsAreRefusedAtTheirPlaceInOneShortLine) {
+    const std::string deep(100'000, '[');
+    const std::string longName(100'000, 'A');
+    const struct {
+        std::string name;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"deep nesting", deep + std::string(100'000, ']'),
+         "p.json: [0]: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a pilot object"},
+        {"deep nesting in a value", R"([{"number": 1, "rank": )" + deep,
+         "p.json: [0].rank: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a number"},
+        {"a NUL after the array", "[{\"number\":1,\"name\":\"A\"}]\0 not JSON {{{"s,
+         "p.json: at offset 25: a NUL byte after the array of pilots"},
+        {"more after the array", R"([{"number":1}] [{"number":2}])",
+         "p.json: at offset 15: more after the array of pilots: [{\"number\":2}]"},
+        {"a NUL in a text", "[{\"number\":1,\"name\":\"A\0B\"}]"s,
+         "p.json: at offset 22: a NUL byte inside a text"},
+        {"a NUL for a value", "[{\"number\":\0}]"s,
+         "p.json: at offset 11: a NUL byte where a value should be"},
+        {"a line end in a text", "[{\"number\":1,\"name\":\"A\nB\"}]",
+         "p.json: at offset 22: a control character inside a text (write it as an escape)"},
+        {"bytes that are not UTF-8", "[{\"number\":1,\"name\":\"\xC3\x28\"}]",
+         "p.json: at offset 21: bytes that are not UTF-8 inside a text"},
+        {"half a surrogate pair", R"([{"number":1,"name":"\ud83d"}])",
+         "p.json: at offset 21: half of a surrogate pair"},
+        {"a surrogate pair", R"([{"number":1,"name":"\ud83d\ude00"}])",
+         "p.json: [0].name: \"😀\" has \"😀\", which the PC character set lacks"},
+        {"an escape JSON lacks", R"([{"number":1,"name":"\q"}])",
+         "p.json: at offset 21: an escape that JSON does not have"},
+        {"a number past every range", R"([{"number":1,"total_score":1e400}])",
+         "p.json: [0].total_score: 1e400 is not a whole number"},
+        {"a number below every range", R"([{"number":1,"rank":-99999999999999999999}])",
+         "p.json: [0].rank: -99999999999999999999 is too small"},
+        {"eleven digits of total score", R"([{"number":1,"total_score":12345678901}])",
+         "p.json: [0].total_score: 12345678901 is wider than the field's 10 characters"},
+        {"a negative total score of eleven", R"([{"number":1,"total_score":-1234567890}])",
+         "p.json: [0].total_score: -1234567890 is wider than the field's 10 characters"},
+        {"a leading zero", R"([{"number":1,"rank":01}])",
+         "p.json: at offset 21: '1' where ',' or '}' should be"},
+        {"a trailing comma", R"([{"number":1},])",
+         "p.json: at offset 14: ']' where a pilot object should be"},
+        {"an empty document", "",
+         "p.json: at offset 0: the document ends where an array of pilots should be"},
+        {"blanks only", " \n\t",
+         "p.json: at offset 3: the document ends where an array of pilots should be"},
+        {"not JSON at all", "\x01",
+         "p.json: at offset 0: byte 0x01 where an array of pilots should be"},
+        {"a long name", R"([{"number":1,"name":")" + longName + "\"}]",
+         "p.json: [0].name: \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
+         "characters"},
+        {"a long unknown key", R"([{"number":1,")" + longName + "\":1}]",
+         "p.json: [0].\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\": unknown key"},
+        {"control characters quoted", R"([{"number":1,"rank":"\u001b[2J\u009b"}])",
+         "p.json: [0].rank: \"\\u001b[2J\\u009b\" is not a number"},
+        {"a repeated key", R"([{"number": 1, "rank": 1, "rank": 2}])",
+         "p.json: [0].rank: given twice in one object"},
+        {"a repeated key spelled otherwise", R"([{"number": 1, "r\u0061nk": 1, "rank": 2}])",
+         "p.json: [0].rank: given twice in one object"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = refusal(c.json);
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.name;
+        EXPECT_LT(message.size(), 160u) << c.name;
+    }
+}
+
+TEST(ImportDocumentTest, WhatAListingMayHoldIsRead) {
+    const struct {
+        std::string name;
+        std::string json;
+        int number;
+        std::optional<std::string> pilotName;
+        std::optional<int64_t> rank;
+    } cases[] = {
+        {"byte order mark", "\xEF\xBB\xBF[{\"number\": 2}]", 2, std::nullopt, std::nullopt},
+        {"blanks everywhere", " \r\n\t[ { \"number\" : 3 , \"rank\" : -0 } ] \n", 3, std::nullopt,
+         0},
+        {"escapes", R"([{"number":4,"name":"\u00e9\"\\\/\t"}])", 4, "é\"\\/\t", std::nullopt},
+        {"the largest whole numbers", R"([{"number":5,"rank":-9223372036854775808}])", 5,
+         std::nullopt, INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pilots = cli::parsePilots(c.json, "p.json");
+        ASSERT_EQ(pilots.size(), 1u);
+        EXPECT_EQ(pilots[0].number, c.number);
+        EXPECT_EQ(pilots[0].name, c.pilotName);
+        EXPECT_EQ(pilots[0].numbers[0], c.rank);
+    }
+}
+
+TEST(ImportDocumentTest, ADocumentPastTheLimitIsRefusedAfterOneByteMore) {
+    testing_support::TempDir dir;
+    const struct {
+        std::string name;
+        std::string path;
+        std::size_t size;  // written first, when the path is in dir
+        bool refused;
+    } cases[] = {
+        {"at the limit", dir.file("at.json"), cli::documentSizeLimit, false},
+        {"one byte past", dir.file("past.json"), cli::documentSizeLimit + 1, true},
+        {"without end", "/dev/zero", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.size > 0) testing_support::writeBytes(c.path, std::vector<uint8_t>(c.size, ' '));
+        try {
+            EXPECT_EQ(cli::readDocument(c.path).size(), c.size);
+            EXPECT_FALSE(c.refused);
+        } catch (const cli::Failure& failure) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(std::string(failure.what()),
+                      c.path +
+                          ": the document is larger than 1 MiB, far more than a listing of "
+                          "the eight pilots");
+        }
+    }
+}
+
+}  // namespace

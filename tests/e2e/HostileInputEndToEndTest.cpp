@@ -1,0 +1,88 @@
+// --import and --list of the built program against documents and files that
+// are not what they should be: each ends with status 1 and one line naming
+// the place, the hall of fame as it was and no backup or copy left.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EndToEnd.h"
+#include "TempDir.h"
+
+namespace {
+
+using e2e::runBinary;
+using testing_support::shellQuote;
+
+using namespace std::string_literals;
+
+// No case may hang: a program that blocks is ended and fails its case.
+constexpr const char* bounded = "timeout 20 ";
+
+std::vector<std::string> entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct HostileCase {
+    std::string name;
+    std::string document;  // written to doc.json when not empty
+    std::string arguments;
+    std::string message;  // after "hofedit: "
+};
+
+void expectRefused(const HostileCase& c) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    testing_support::writeBytes(dir.file("HALLFAME"), e2e::sampleBytes());
+    if (!c.document.empty())
+        testing_support::writeBytes(dir.file("doc.json"),
+                                    std::vector<uint8_t>(c.document.begin(), c.document.end()));
+    const auto before = entries(dir.path());
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), c.arguments, out, err, bounded), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "hofedit: " + c.message + "\n");
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    EXPECT_EQ(entries(dir.path()), before);  // no backup, no copy
+}
+
+TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
+    const std::string deep(100'000, '[');
+    const HostileCase cases[] = {
+        {"nesting 100,000 deep", deep + std::string(100'000, ']'), "--import=doc.json",
+         "doc.json: [0]: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a pilot object"},
+        {"a NUL, then more", "[{\"number\":1,\"name\":\"A\"}]\0 not JSON {{{"s, "--import=doc.json",
+         "doc.json: at offset 25: a NUL byte after the array of pilots"},
+        {"a document without end", "", "--import=/dev/zero",
+         "/dev/zero: the document is larger than 1 MiB, far more than a listing of the eight "
+         "pilots"},
+        {"a name of two megabytes",
+         "[{\"number\":1,\"name\":\"" + std::string(2 << 20, 'A') + "\"}]", "--import=doc.json",
+         "doc.json: the document is larger than 1 MiB, far more than a listing of the eight "
+         "pilots"},
+        {"a name of half a megabyte",
+         "[{\"number\":1,\"name\":\"" + std::string(1 << 19, 'A') + "\"}]", "--import=doc.json",
+         "doc.json: [0].name: \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
+         "characters"},
+        {"a number past every range", R"([{"number":1,"total_score":1e400}])", "--import=doc.json",
+         "doc.json: [0].total_score: 1e400 is not a whole number"},
+        {"a key given twice", R"([{"number":1},{"number":2,"rank":1,"rank":2}])",
+         "--import=doc.json", "doc.json: [1].rank: given twice in one object"},
+        {"a rank no byte holds", R"([{"number":1,"rank":3},{"number":2,"rank":300}])",
+         "--import=doc.json",
+         "doc.json: pilot 2: the values do not fit the record (Illegal function call)"},
+        {"a total score of eleven digits", R"([{"number":2,"total_score":12345678901}])",
+         "--import=doc.json",
+         "doc.json: [0].total_score: 12345678901 is wider than the field's 10 characters"},
+    };
+    for (const auto& c : cases) expectRefused(c);
+}
+
+}  // namespace
