@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "app/FieldValidator.h"
 #include "app/HallOfFameFile.h"

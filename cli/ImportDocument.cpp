@@ -16,9 +16,8 @@ namespace {
 
 // A value quoted in a message is cut to this many characters.
 constexpr std::size_t shownLength = 40;
-// The form's total score field is ten characters wide: a longer number
-// cannot be typed there, and would be cut.
-constexpr std::size_t totalScoreWidth = 10;
+// A total score wider than the form's field cannot be typed there, and would be cut.
+constexpr std::size_t totalScoreWidth = app::PilotForm::totalScoreWidth;
 
 // A character as a message shows it: control characters (C0, DEL and C1)
 // escaped, so that a message stays one line that no terminal acts on.
