@@ -9,6 +9,7 @@
 #include "app/HallOfFameEditor.h"
 #include "cli/Directory.h"
 #include "cli/Failure.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
@@ -31,7 +32,13 @@ terminal::SoundChoice terminalSound(cli::Sound sound) {
     return terminal::SoundChoice::automatic;
 }
 
-int runEditor(terminal::SoundChoice sound) {
+// After everything else: the history never stops the program, but says once when it failed.
+void sayIfNoVersionKept(const cli::HistoryKeeper& versions) {
+    if (const std::string line = versions.failureLine(); !line.empty())
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+int runEditor(terminal::SoundChoice sound, cli::HistoryKeeper& versions) {
     std::string reportLine;
     std::string terminalNotice;
     bool reportOnScreen = false;
@@ -41,7 +48,7 @@ int runEditor(terminal::SoundChoice sound) {
         auto pc = terminal::TerminalPc::openControllingTerminal(sound);
         terminalNotice = pc->fallbackNotice();
         try {
-            app::HallOfFameEditor editor(*pc);
+            app::HallOfFameEditor editor(*pc, dos::FileCalls::system(), versions);
             editor.run();
             reportLine = editor.reportLine();
             reportOnScreen = pc->standardOutputIsConsole();
@@ -55,12 +62,16 @@ int runEditor(terminal::SoundChoice sound) {
         return 1;
     }
     if (!terminalNotice.empty()) std::fprintf(stderr, "%s\n", terminalNotice.c_str());
-    if (signal != 0) terminal::raiseWithDefaultAction(signal);
+    if (signal != 0) {
+        sayIfNoVersionKept(versions);
+        terminal::raiseWithDefaultAction(signal);
+    }
     // The alternate screen that showed the box or the report is gone; say it once more.
     if (hallOfFameMissing)
         std::fprintf(stderr, "hofedit: no HALLFAME in %s\n", cli::currentDirectory().c_str());
     if (!reportLine.empty() && reportOnScreen)
         std::fprintf(stderr, "hofedit: %s\n", reportLine.c_str());
+    sayIfNoVersionKept(versions);
     return 0;
 }
 
@@ -86,6 +97,7 @@ int main(int argc, char** argv) {
         default:
             break;
     }
+    cli::HistoryKeeper versions;
     try {
         std::string document;
         if (options.mode == cli::Mode::import) document = cli::readDocument(options.importFile);
@@ -98,13 +110,23 @@ int main(int argc, char** argv) {
                 return 0;
             case cli::Mode::import:
                 cli::importPilots(document, cli::documentName(options.importFile),
-                                  options.directory, std::cerr);
+                                  options.directory, std::cerr, versions);
+                sayIfNoVersionKept(versions);
+                return 0;
+            case cli::Mode::history:
+                cli::showHistory(options.directory, std::cout);
+                std::cout.flush();
+                if (!std::cout) throw cli::Failure("cannot write to standard output");
+                return 0;
+            case cli::Mode::restore:
+                cli::restoreVersion(options.restoreVersion, options.directory, std::cout);
                 return 0;
             default:
-                return runEditor(terminalSound(options.sound));
+                return runEditor(terminalSound(options.sound), versions);
         }
     } catch (const cli::Failure& failure) {
         std::fprintf(stderr, "hofedit: %s\n", failure.what());
+        sayIfNoVersionKept(versions);
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "hofedit: internal error: %s\n", error.what());

@@ -78,6 +78,7 @@ void EditForm::run() {
         switch (exitScanCode) {
             case pc::scan::f1:
                 SavePilot(state_);
+                state_.versions->keep(state_.file.path());
                 return;
             case pc::scan::up:
                 currentField = currentField == 1 ? PilotForm::fieldCount

@@ -4,11 +4,13 @@
 #include "app/HallOfFameFile.h"
 #include "app/PilotForm.h"
 #include "app/PilotRecord.h"
+#include "app/VersionKeeper.h"
 
 namespace app {
 
 // The long-lived values the editor's operations share, in place of globals:
-// the open file, the pilot on screen and where its record lies.
+// the open file, the pilot on screen and where its record lies, and who
+// keeps the file's versions.
 struct EditorState {
     explicit EditorState(dos::FileCalls& calls = dos::FileCalls::system()) : file(calls) {}
 
@@ -17,6 +19,7 @@ struct EditorState {
     PilotForm form;
     int16_t pilotNumber = 0;     // 1-8 once a pilot is shown
     int32_t recordPosition = 3;  // 1-based: 3 + 32 * (pilotNumber - 1)
+    VersionKeeper* versions = &VersionKeeper::none();
 };
 
 }  // namespace app

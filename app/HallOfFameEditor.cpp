@@ -19,8 +19,10 @@ std::string boxRow(std::string_view inside) {
 
 }  // namespace
 
-HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls)
-    : pc_(pc), console_(pc), video_(pc.video()), state_(calls), browseScreen_(state_, console_) {}
+HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls, VersionKeeper& versions)
+    : pc_(pc), console_(pc), video_(pc.video()), state_(calls), browseScreen_(state_, console_) {
+    state_.versions = &versions;
+}
 
 int HallOfFameEditor::run() {
     try {
@@ -80,6 +82,8 @@ void HallOfFameEditor::showMissingFileBox() {
 void HallOfFameEditor::makeBackup() {
     console_.setColor(0, 0);
     console_.clearScreen();
+    // The backup replaces the last one; the version kept first is never replaced.
+    state_.versions->keep(hallOfFamePath_);
     // A failed copy goes unnoticed: the program carries on with the file as it is.
     backUpHallOfFame(hallOfFamePath_);
 }

@@ -3,6 +3,7 @@
 
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
+#include "app/VersionKeeper.h"
 #include "dos/FileCalls.h"
 #include "pc/Pc.h"
 #include "screen/DirectVideo.h"
@@ -11,10 +12,12 @@
 namespace app {
 
 // The program as a whole: presence check, backup, the browse loop, and the
-// fatal report when something fails. Runs in the current directory.
+// fatal report when something fails. Runs in the current directory; versions
+// is told when the file's contents are worth keeping.
 class HallOfFameEditor {
   public:
-    explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system());
+    explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system(),
+                              VersionKeeper& versions = VersionKeeper::none());
 
     // The exit code: 0 on every path.
     int run();

@@ -35,6 +35,8 @@ class HallOfFameFile {
     void writeRecord(int32_t position, const PilotRecord& record);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The name it was opened under.
+    const std::string& path() const { return path_; }
 
   private:
     using RecordBytes = std::array<uint8_t, PilotRecord::size>;

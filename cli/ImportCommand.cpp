@@ -83,7 +83,7 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
 }  // namespace
 
 void importPilots(const std::string& jsonText, const std::string& documentName,
-                  const std::string& directory, std::ostream& err) {
+                  const std::string& directory, std::ostream& err, app::VersionKeeper& versions) {
     const std::vector<PilotChange> changes = parsePilots(jsonText, documentName);
     const HallOfFameContents contents = readHallOfFame(directory);
 
@@ -101,6 +101,7 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
         writes.push_back(plan(change, record, wanted, nameCp437, documentName));
     }
 
+    versions.keep(contents.path);
     // A script has nobody watching: without a backup nothing is written.
     if (!app::backUpHallOfFame(contents.path))
         throw Failure("cannot back up '" + contents.shown + "' to HALLFAME.BAK; nothing written");
@@ -113,6 +114,7 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
         for (const auto& write : writes)
             file.writeRecord(app::PilotRecord::filePosition(write.number), write.record);
         file.close();
+        versions.keep(contents.path);
     } catch (const failure::FatalError& error) {
         throw Failure("cannot write '" + contents.shown + "': " + error.what());
     }

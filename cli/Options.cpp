@@ -11,14 +11,23 @@ namespace cli {
 namespace {
 
 // Values of the long options that have no short form.
-enum : int { listOption = 256, jsonOption, importOption, soundOption };
+enum : int {
+    listOption = 256,
+    jsonOption,
+    importOption,
+    historyOption,
+    restoreOption,
+    soundOption
+};
 
-constexpr std::array<option, 7> longOptions{{
+constexpr std::array<option, 9> longOptions{{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"list", no_argument, nullptr, listOption},
     {"json", no_argument, nullptr, jsonOption},
     {"import", required_argument, nullptr, importOption},
+    {"history", no_argument, nullptr, historyOption},
+    {"restore", required_argument, nullptr, restoreOption},
     // The editor's settings: a row here, a case in parseOptions, a line under
     // "Editor:" in helpText; a choice also a member of cli's own type in
     // Options.h and a table of its spellings below.
@@ -57,6 +66,22 @@ Value named(const std::array<std::pair<std::string_view, Value>, count>& names,
                      std::string(spelled) + "'");
 }
 
+// A version number as --history shows them: 1 and up, digits only.
+int versionNumber(std::string_view spelled) {
+    int number = 0;
+    for (const char c : spelled) {
+        if (c < '0' || c > '9' || number > 100'000) {
+            number = 0;
+            break;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number < 1)
+        throw UsageError("option '--restore' takes a version number as --history shows it, not '" +
+                         std::string(spelled) + "'");
+    return number;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char* argv[]) {
@@ -85,6 +110,13 @@ Options parseOptions(int argc, char* argv[]) {
             case importOption:
                 setMode(options, Mode::import, "--import");
                 options.importFile = optarg;
+                break;
+            case historyOption:
+                setMode(options, Mode::history, "--history");
+                break;
+            case restoreOption:
+                setMode(options, Mode::restore, "--restore");
+                options.restoreVersion = versionNumber(optarg);
                 break;
             case soundOption:
                 options.sound = named(soundNames, optarg, "--sound");
@@ -129,13 +161,19 @@ const char* helpText() {
     return "Usage: hofedit [OPTION]... [DIRECTORY]\n"
            "Edits HALLFAME, the hall-of-fame file of Skyreachvanguard, in DIRECTORY (the\n"
            "current directory by default). At start the file is copied to HALLFAME.BAK;\n"
-           "F1 in the edit form writes the pilot on screen back into its record.\n"
+           "F1 in the edit form writes the pilot on screen back into its record. Before\n"
+           "the copy and after each save or import, the file is also kept as a version\n"
+           "in $XDG_STATE_HOME/hofedit/history (~/.local/state/hofedit/history).\n"
            "\n"
            "Scripting:\n"
            "      --list            print the eight pilots as a table and exit\n"
            "      --list --json     print them as JSON, one object per pilot\n"
            "      --import=FILE     write the pilots of a JSON file of that shape back\n"
            "                        (backup first; only changed pilots are written)\n"
+           "      --history         list the versions of the file kept so far, newest\n"
+           "                        first, with the pilots each differs in from now\n"
+           "      --restore=N       put version N of --history back into the file\n"
+           "                        (what it holds now is kept as a version first)\n"
            "\n"
            "Editor:\n"
            "      DIRECTORY         work on the HALLFAME there, as if started there\n"

@@ -5,7 +5,7 @@
 namespace cli {
 
 // What the command line asks for.
-enum class Mode { edit, list, import, help, version };
+enum class Mode { edit, list, import, history, restore, help, version };
 
 // Where the beeps go, in the user's words (--sound); main hands the platform
 // the sound that stands for it.
@@ -20,6 +20,7 @@ struct Options {
     Mode mode = Mode::edit;
     bool json = false;       // --list as JSON
     std::string importFile;  // --import
+    int restoreVersion = 0;  // --restore: 1 is the newest version
     std::string directory;   // where HALLFAME lies; empty for the current directory
     // Settings of the editor itself follow here (one member per option).
     Sound sound = Sound::automatic;  // --sound

@@ -33,6 +33,27 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
+int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
+    const std::string directory = directoryOf(target);
+    std::string temporary = directory + "/.hofedit-copy-XXXXXX";
+    posix::FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0) return errno;
+    int error = 0;
+    if (!posix::writeFully(out.get(), contents) ||
+        ::fchmod(out.get(), mode & 07777 & ~06000) != 0 || ::fsync(out.get()) != 0 ||
+        !out.close() || ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    // The file is in place; some file systems cannot flush a directory, and say so.
+    const posix::FileDescriptor folder(
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) ::fsync(folder.get());
+    return 0;
+}
+
 bool copyFileReplacing(const std::string& source, const std::string& target) {
     const posix::FileDescriptor in(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

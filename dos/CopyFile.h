@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -9,5 +12,10 @@ namespace dos {
 // leaves no half-written target. Keeps the source's permissions and times.
 // Returns false on any failure (nothing is left behind then).
 bool copyFileReplacing(const std::string& source, const std::string& target);
+
+// Puts contents in place of target the same safe way, with the permissions
+// mode, and flushes the directory so that the new name lasts. Returns 0, or
+// the errno of the failure (nothing is left behind then).
+int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode);
 
 }  // namespace dos

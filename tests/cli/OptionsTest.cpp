@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{{"--import=p.json", "dir"}, Mode::import, false, "p.json", "dir"},
                       Accepted{{"--imp", "p.json"}, Mode::import, false, "p.json", ""},
                       Accepted{{"--", "-dir"}, Mode::edit, false, "", "-dir"},
-                      Accepted{{"--list", "--", "--json"}, Mode::list, false, "", "--json"}),
+                      Accepted{{"--list", "--", "--json"}, Mode::list, false, "", "--json"},
+                      Accepted{{"--history"}, Mode::history, false, "", ""},
+                      Accepted{{"--hi", "dir"}, Mode::history, false, "", "dir"},
+                      Accepted{{"--restore=2", "dir"}, Mode::restore, false, "", "dir"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SoundOption, ChoosesWhereTheBeepsGo) {
@@ -73,6 +76,18 @@ TEST(SoundOption, ChoosesWhereTheBeepsGo) {
     };
     for (const auto& [arguments, expected] : cases) {
         EXPECT_EQ(parse(arguments).sound, expected) << testing::PrintToString(arguments);
+    }
+}
+
+TEST(RestoreOption, TakesTheVersionNumberAsHistoryShowsIt) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--restore=1"}, 1},
+        {{"--restore", "12", "dir"}, 12},
+        {{"--res=100"}, 100},
+        {{"--restore=007"}, 7},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        EXPECT_EQ(parse(arguments).restoreVersion, expected) << testing::PrintToString(arguments);
     }
 }
 
@@ -112,7 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--sound=loud"}, "option '--sound' takes auto, speaker, bell or off, not 'loud'"},
         Refused{{"--sound="}, "option '--sound' takes auto, speaker, bell or off, not ''"},
         Refused{{"--list", "--import", "p.json"},
-                "option '--import' cannot be combined with another mode"}),
+                "option '--import' cannot be combined with another mode"},
+        Refused{{"--history", "--restore=1"},
+                "option '--restore' cannot be combined with another mode"},
+        Refused{{"--restore"}, "option '--restore' needs a value"},
+        Refused{{"--history=3"}, "option '--history' takes no value"},
+        Refused{{"--restore=0"},
+                "option '--restore' takes a version number as --history shows it, not '0'"},
+        Refused{{"--restore=-1"},
+                "option '--restore' takes a version number as --history shows it, not '-1'"},
+        Refused{{"--restore=2x"},
+                "option '--restore' takes a version number as --history shows it, not '2x'"},
+        Refused{{"--restore="},
+                "option '--restore' takes a version number as --history shows it, not ''"},
+        Refused{{"--restore=99999999999999999999"},
+                "option '--restore' takes a version number as --history shows it, not "
+                "'99999999999999999999'"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

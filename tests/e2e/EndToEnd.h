@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateStateHome.h"
 #include "QuietSound.h"
 #include "TempDir.h"
 #include "TmuxSession.h"
@@ -51,6 +52,12 @@ class EndToEndTest : public ::testing::Test {
     void SetUp() override {
         // Readable by an unprivileged user too, for the read-only tests.
         chmod(dir.path().c_str(), 0755);
+        // The versions of this test's file, apart from every other test's.
+        chmod(state.path().c_str(), 0777);
+        setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("XDG_STATE_HOME", testing_support::privateStateHome.path().c_str(), 1);
     }
 
     void useSample() { testing_support::writeBytes(dir.file("HALLFAME"), sampleBytes()); }
@@ -91,6 +98,7 @@ class EndToEndTest : public ::testing::Test {
     testing_support::TempDir dir;
     int columns = 80;  // of the window startEditor opens
     int rows = 25;
+    testing_support::TempDir state;
     std::unique_ptr<testing_support::TmuxSession> session;
 };
 

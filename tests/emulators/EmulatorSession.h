@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "PcScreen.h"
+#include "PrivateStateHome.h"
 #include "TempDir.h"
 #include "XvfbDisplay.h"
 

@@ -1,0 +1,150 @@
+#include "cli/HistoryCommand.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "app/PilotRecord.h"
+#include "app/StartUpFiles.h"
+#include "charset/Codeset.h"
+#include "cli/Directory.h"
+#include "cli/Failure.h"
+#include "cli/PilotFile.h"
+#include "cli/PilotValues.h"
+#include "dos/CopyFile.h"
+#include "history/PosixFolder.h"
+
+namespace cli {
+
+namespace {
+
+using Records = std::array<app::PilotRecord, pilotCount>;
+
+constexpr std::size_t fileSize = app::PilotRecord::filePosition(pilotCount + 1) - 1;
+
+// Bytes beyond the end of a short file read as 0, as in the editor.
+Records recordsOf(const std::string& contents) {
+    std::string bytes = contents.substr(0, fileSize);
+    bytes.resize(fileSize, '\0');
+    Records records;
+    for (int i = 0; i < pilotCount; ++i) {
+        const auto* start = reinterpret_cast<const uint8_t*>(bytes.data()) +
+                            app::PilotRecord::filePosition(i + 1) - 1;
+        records[i] = app::PilotRecord::fromBytes(
+            std::span<const uint8_t, app::PilotRecord::size>(start, app::PilotRecord::size));
+    }
+    return records;
+}
+
+// "pilot 3 Ines Marlowe, pilot 5 Olu B.": the version's pilots unlike the file's.
+std::string differences(const std::string& version, const std::string& now) {
+    if (version == now) return "the same as the file now";
+    const Records then = recordsOf(version), current = recordsOf(now);
+    const std::string codeset = charset::localeCodeset();
+    std::string pilots;
+    for (int i = 0; i < pilotCount; ++i) {
+        if (then[i] == current[i]) continue;
+        if (!pilots.empty()) pilots += ", ";
+        pilots += "pilot " + std::to_string(i + 1);
+        if (const std::string name = valuesOf(i + 1, then[i]).name; !name.empty())
+            pilots += " " + charset::encodeText(name, codeset);
+    }
+    return pilots.empty() ? "other bytes than the pilots differ" : "differs in " + pilots;
+}
+
+std::string localTime(int64_t microseconds) {
+    const std::time_t seconds = static_cast<std::time_t>(
+        microseconds >= 0 ? microseconds / 1'000'000 : (microseconds - 999'999) / 1'000'000);
+    std::tm parts{};
+    char text[32] = "?";
+    if (localtime_r(&seconds, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+history::GameHistory currentHistory() {
+    return history::GameHistory(currentDirectory());
+}
+
+}  // namespace
+
+void HistoryKeeper::keep(const std::string& hallOfFamePath) {
+    try {
+        if (!history_) history_.emplace(currentDirectory());
+        history_->keepFile(hallOfFamePath);
+    } catch (const history::Unavailable& error) {
+        if (failure_.empty()) failure_ = error.what();
+    }
+}
+
+std::string HistoryKeeper::failureLine() const {
+    if (failure_.empty()) return {};
+    return "hofedit: no version of HALLFAME was kept in its history: " + failure_;
+}
+
+void showHistory(const std::string& directory, std::ostream& out) {
+    history::GameHistory history = currentHistory();
+    const auto found = app::findHallOfFame();
+    const std::string shown = shownPath(directory, found.value_or("HALLFAME"));
+    std::string now;
+    try {
+        if (found) now = history::readRegularFile(*found, history::VersionStore::largestContents);
+        const auto versions = history.versions();
+        if (versions.empty()) {
+            out << "No versions of " << shown << " are kept yet (in " << history.folderPath()
+                << ").\n";
+            return;
+        }
+        out << "Versions of " << shown << " kept in " << history.folderPath()
+            << ", newest first:\n";
+        if (!found) out << "(there is no HALLFAME there now)\n";
+        for (std::size_t i = 0; i < versions.size(); ++i) {
+            const auto contents = history.contentsOf(versions[i]);
+            std::string number = std::to_string(i + 1);
+            number.insert(0, number.size() < 4 ? 4 - number.size() : 0, ' ');
+            out << number << "  " << localTime(versions[i].microseconds) << "  "
+                << (contents ? differences(*contents, now) : "cannot be read") << '\n';
+        }
+    } catch (const history::Unavailable& error) {
+        throw Failure(std::string("cannot show the history: ") + error.what());
+    }
+}
+
+void restoreVersion(int number, const std::string& directory, std::ostream& out) {
+    history::GameHistory history = currentHistory();
+    const auto found = app::findHallOfFame();
+    const std::string shown = shownPath(directory, found.value_or("HALLFAME"));
+    if (!found) throw Failure("cannot restore '" + shown + "': " + std::strerror(ENOENT));
+    // As the editor does, only a regular file; a link is not followed out of the directory.
+    struct stat status {};
+    if (lstat(found->c_str(), &status) != 0)
+        throw Failure("cannot restore '" + shown + "': " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        throw Failure("cannot restore '" + shown + "': it is not a regular file");
+    try {
+        const auto versions = history.versions();
+        if (number < 1 || static_cast<std::size_t>(number) > versions.size())
+            throw Failure("there is no version " + std::to_string(number) + " of '" + shown +
+                          "' (" + std::to_string(versions.size()) +
+                          " are kept; --history lists them); nothing changed");
+        const history::Version& version = versions[static_cast<std::size_t>(number) - 1];
+        const auto contents = history.contentsOf(version);
+        if (!contents)
+            throw Failure("version " + std::to_string(number) + " of '" + shown +
+                          "' cannot be read or is damaged; nothing changed");
+        history.keepFile(*found);
+        if (const int error = dos::writeFileReplacing(*found, *contents, status.st_mode))
+            throw Failure("cannot restore '" + shown + "': " + std::strerror(error));
+        out << "Version " << number << " of " << localTime(version.microseconds) << " is back in "
+            << shown << "; what it held before is kept as version 1.\n";
+    } catch (const history::Unavailable& error) {
+        throw Failure("cannot restore '" + shown + "': " + error.what() + "; nothing changed");
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace history {
+
+// The history cannot be used; what() says why, in words for a message.
+struct Unavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One folder of files, reached by plain names only, so that nothing done
+// through it leaves the folder. Each platform has its own.
+class Folder {
+  public:
+    virtual ~Folder() = default;
+    // The names of its entries. Throws Unavailable.
+    virtual std::vector<std::string> names() = 0;
+    // The contents of the regular file of that name, when there is one, it
+    // can be read and it holds at most limit bytes.
+    virtual std::optional<std::string> read(const std::string& name, std::size_t limit) = 0;
+    // A new file of that name with these contents, made whole or not at all:
+    // written aside, flushed, then renamed into place. Throws Unavailable.
+    virtual void write(const std::string& name, std::string_view contents) = 0;
+    // Throws Unavailable.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Removes the entry if it can; a failure leaves it there.
+    virtual void remove(const std::string& name) = 0;
+};
+
+}  // namespace history

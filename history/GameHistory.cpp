@@ -1,0 +1,104 @@
+#include "history/GameHistory.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "history/PosixFolder.h"
+
+namespace history {
+
+namespace {
+
+constexpr std::size_t longestName = 200;  // well inside any file system's limit
+
+std::string absoluteSetting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+int64_t microsecondsNow() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string stateHome() {
+    if (std::string state = absoluteSetting("XDG_STATE_HOME"); !state.empty()) return state;
+    std::string home = absoluteSetting("HOME");
+    if (home.empty()) {
+        const passwd* user = getpwuid(getuid());
+        if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/')
+            home = user->pw_dir;
+    }
+    if (home.empty()) throw Unavailable("neither XDG_STATE_HOME nor HOME is set");
+    return home + "/.local/state";
+}
+
+std::string folderNameFor(const std::string& directory) {
+    constexpr const char* hex = "0123456789ABCDEF";
+    std::string name;
+    for (std::size_t i = directory.starts_with('/') ? 1 : 0; i < directory.size(); ++i) {
+        const auto c = static_cast<unsigned char>(directory[i]);
+        const bool leadingDot = c == '.' && name.empty();
+        if (c == '/') {
+            name += '-';
+        } else if (c < 0x20 || c == 0x7F || c == '-' || c == '%' || c == '\\' || c == '~' ||
+                   leadingDot) {
+            name += '%';
+            name += hex[c >> 4];
+            name += hex[c & 15];
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    if (name.empty()) return "-";  // the root folder
+    if (name.size() <= longestName) return name;
+    std::size_t keep = longestName - 17;
+    // Not in the middle of a %XX.
+    if (name[keep - 1] == '%')
+        keep -= 1;
+    else if (name[keep - 2] == '%')
+        keep -= 2;
+    // Nor in the middle of a UTF-8 character.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(digestOf(directory)));
+    return name.substr(0, keep) + "~" + digest;
+}
+
+std::string GameHistory::folderPath() const {
+    return stateHome() + "/hofedit/history/" + folderNameFor(directory_);
+}
+
+Folder* GameHistory::folder(bool create) {
+    if (folder_) return folder_.get();
+    folder_ =
+        PosixFolder::open(stateHome(), {"hofedit", "history", folderNameFor(directory_)}, create);
+    return folder_.get();
+}
+
+void GameHistory::keepFile(const std::string& path) {
+    keep(readRegularFile(path, VersionStore::largestContents));
+}
+
+void GameHistory::keep(const std::string& contents) {
+    VersionStore(*folder(true)).keep(contents, microsecondsNow());
+}
+
+std::vector<Version> GameHistory::versions() {
+    Folder* const found = folder(false);
+    return found ? VersionStore(*found).versions() : std::vector<Version>();
+}
+
+std::optional<std::string> GameHistory::contentsOf(const Version& version) {
+    Folder* const found = folder(false);
+    return found ? VersionStore(*found).contentsOf(version) : std::nullopt;
+}
+
+}  // namespace history

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/Folder.h"
+#include "history/VersionStore.h"
+
+namespace history {
+
+// Where the program keeps its state: $XDG_STATE_HOME when that is an
+// absolute path, else ~/.local/state. Throws Unavailable when neither is known.
+std::string stateHome();
+
+// The history folder's name for a game directory (an absolute path): the
+// path without its first slash, each further slash a dash, and the few
+// bytes that would make names clash or trouble a listing written %XX. A very
+// long path keeps its start and ends in a digest of the whole.
+std::string folderNameFor(const std::string& directory);
+
+// The versions of the HALLFAME of one game directory, in
+// <state home>/hofedit/history/<folder name>/.
+class GameHistory {
+  public:
+    explicit GameHistory(std::string directory) : directory_(std::move(directory)) {}
+
+    // The history folder as messages name it. Throws Unavailable.
+    std::string folderPath() const;
+    // Keeps the contents of the file at path as a version, taken now.
+    // Throws Unavailable.
+    void keepFile(const std::string& path);
+    void keep(const std::string& contents);
+    // Newest first; none when nothing was kept yet. Throws Unavailable.
+    std::vector<Version> versions();
+    std::optional<std::string> contentsOf(const Version& version);
+
+  private:
+    Folder* folder(bool create);
+
+    std::string directory_;
+    std::unique_ptr<Folder> folder_;
+};
+
+}  // namespace history

@@ -1,0 +1,158 @@
+#include "history/PosixFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "posix/WriteFully.h"
+
+namespace history {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
+    throw Unavailable("cannot " + what + " " + path + ": " + std::strerror(error));
+}
+
+// Each missing folder on the way to path made, as mkdir -p does.
+void makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) fail("make", prefix, errno);
+        if (slash == std::string::npos) return;
+    }
+}
+
+// The contents of an open regular file, at most limit bytes.
+std::string readOpen(int fd, std::size_t limit, int& error) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = EINVAL;
+        return {};
+    }
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            return {};
+        }
+        if (got == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+        if (contents.size() > limit) {
+            error = EFBIG;
+            return {};
+        }
+    }
+    error = 0;
+    return contents;
+}
+
+}  // namespace
+
+std::unique_ptr<PosixFolder> PosixFolder::open(const std::string& base,
+                                               const std::vector<std::string>& parts, bool create) {
+    if (create) makeFolders(base);
+    // The base is the user's own choice, and may well be a link.
+    posix::FileDescriptor fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        if (!create && errno == ENOENT) return nullptr;
+        fail("open", base, errno);
+    }
+    std::string path = base;
+    for (const std::string& part : parts) {
+        path += "/" + part;
+        if (create && ::mkdirat(fd.get(), part.c_str(), 0700) != 0 && errno != EEXIST)
+            fail("make", path, errno);
+        posix::FileDescriptor inner(
+            ::openat(fd.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner) {
+            if (!create && errno == ENOENT) return nullptr;
+            // A link where a folder belongs reads ELOOP or ENOTDIR: either way no folder.
+            fail("open", path, errno == ELOOP ? ENOTDIR : errno);
+        }
+        fd = std::move(inner);
+    }
+    return std::unique_ptr<PosixFolder>(new PosixFolder(std::move(fd), path));
+}
+
+std::vector<std::string> PosixFolder::names() {
+    // A listing of its own: the folder's descriptor stays as it is.
+    const int listed = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        const int error = errno;
+        if (listed >= 0) ::close(listed);
+        fail("list", path_, error);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+std::optional<std::string> PosixFolder::read(const std::string& name, std::size_t limit) {
+    const posix::FileDescriptor fd(::openat(
+        fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    int error = 0;
+    std::string contents = readOpen(fd.get(), limit, error);
+    if (error != 0) return std::nullopt;
+    return contents;
+}
+
+void PosixFolder::write(const std::string& name, std::string_view contents) {
+    std::random_device random;
+    const std::string temporary =
+        ".new-" + std::to_string(random()) + "-" + std::to_string(random());
+    posix::FileDescriptor fd(::openat(fd_.get(), temporary.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) fail("write in", path_, errno);
+    int error = 0;
+    if (!posix::writeFully(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close() ||
+        ::renameat(fd_.get(), temporary.c_str(), fd_.get(), name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(fd_.get(), temporary.c_str(), 0);
+        fail("write in", path_, error);
+    }
+    // The new name itself must reach the disk too.
+    if (::fsync(fd_.get()) != 0) fail("write in", path_, errno);
+}
+
+void PosixFolder::rename(const std::string& from, const std::string& to) {
+    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0 || ::fsync(fd_.get()) != 0)
+        fail("rename a version in", path_, errno);
+}
+
+void PosixFolder::remove(const std::string& name) {
+    ::unlinkat(fd_.get(), name.c_str(), 0);
+}
+
+std::string readRegularFile(const std::string& path, std::size_t limit) {
+    const posix::FileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    int error = fd ? 0 : errno;
+    std::string contents = fd ? readOpen(fd.get(), limit, error) : std::string();
+    if (error == EINVAL) throw Unavailable(path + " is not a regular file");
+    if (error == EFBIG)
+        throw Unavailable(path + " is larger than " + std::to_string(limit) +
+                          " bytes, which no hall of fame is");
+    if (error != 0) fail("read", path, error);
+    return contents;
+}
+
+}  // namespace history
