@@ -11,13 +11,27 @@
 
 namespace charset {
 
-bool isUtf8(std::string_view codeset) {
+namespace {
+
+// The name in lower case without '-' and '_'.
+std::string keyOf(std::string_view codeset) {
     std::string key;
     for (char c : codeset) {
         if (c != '-' && c != '_')
             key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return key == "utf8";
+    return key;
+}
+
+}  // namespace
+
+bool isUtf8(std::string_view codeset) {
+    return keyOf(codeset) == "utf8";
+}
+
+bool isAscii(std::string_view codeset) {
+    const std::string key = keyOf(codeset);
+    return key == "ansix3.41968" || key == "ascii" || key == "usascii";
 }
 
 std::string localeCodeset() {
@@ -45,13 +59,18 @@ std::string localeCodeset() {
 }
 
 CodesetConversion::CodesetConversion(std::string_view codeset)
-    : handle_(iconv_open(std::string(codeset).c_str(), "UTF-32LE")) {}
+    : ascii_(isAscii(codeset)),
+      handle_(ascii_ ? invalid() : iconv_open(std::string(codeset).c_str(), "UTF-32LE")) {}
 
 CodesetConversion::~CodesetConversion() {
     if (valid()) iconv_close(handle_);
 }
 
 std::optional<std::string> CodesetConversion::convert(char32_t codePoint) {
+    if (ascii_) {
+        if (codePoint >= 0x80) return std::nullopt;
+        return std::string(1, static_cast<char>(codePoint));
+    }
     if (!valid()) return std::nullopt;
     std::array<char, 4> in{static_cast<char>(codePoint & 0xFF),
                            static_cast<char>(codePoint >> 8 & 0xFF),

@@ -10,12 +10,15 @@ namespace charset {
 // Whether a character set's name (as nl_langinfo gives it) is UTF-8: "UTF-8",
 // "utf8" and "UTF_8" are one set.
 bool isUtf8(std::string_view codeset);
+// Whether it names ASCII ("ANSI_X3.4-1968", the C locale's, "ASCII", "US-ASCII").
+bool isAscii(std::string_view codeset);
 
 // The character set of the environment's locale (LC_ALL, LC_CTYPE, LANG),
 // without changing the program's own locale.
 std::string localeCodeset();
 
 // Single characters into a character set through iconv; closed when it goes.
+// ASCII needs no iconv: no conversion module is loaded for it.
 class CodesetConversion {
   public:
     explicit CodesetConversion(std::string_view codeset);
@@ -24,7 +27,7 @@ class CodesetConversion {
     CodesetConversion& operator=(const CodesetConversion&) = delete;
 
     // False for a set iconv does not know.
-    bool valid() const { return handle_ != invalid(); }
+    bool valid() const { return ascii_ || handle_ != invalid(); }
     // The bytes of one code point, or none where the set lacks it.
     std::optional<std::string> convert(char32_t codePoint);
     // The same, and none also where the set has it only as a control byte
@@ -33,6 +36,7 @@ class CodesetConversion {
 
   private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    bool ascii_;
     iconv_t handle_;
 };
 

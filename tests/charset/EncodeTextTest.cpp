@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "charset/Codeset.h"
@@ -27,6 +28,31 @@ TEST(EncodeTextTest, EachCharacterConvertsOnItsOwn) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(charset::encodeText(c.utf8, c.codeset), c.expected) << c.codeset << " " << c.utf8;
+}
+
+// ASCII converts without iconv, as iconv would: a byte below 80h, else nothing.
+TEST(CodesetConversionTest, AsciiIsTheBytesBelow80h) {
+    for (const char* name : {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "us_ascii"}) {
+        EXPECT_TRUE(charset::isAscii(name)) << name;
+        charset::CodesetConversion conversion(name);
+        ASSERT_TRUE(conversion.valid()) << name;
+        const struct {
+            char32_t codePoint;
+            std::optional<std::string> bytes, printable;
+        } cases[] = {
+            {U'a', "a", "a"},      {U'~', "~", "~"},      {U'\0', std::string(1, '\0'), {}},
+            {U'\x1B', "\x1B", {}}, {U'\x7F', "\x7F", {}}, {U'\x80', {}, {}},
+            {U'\u00E9', {}, {}},   {U'\u2550', {}, {}},   {U'\U0001F600', {}, {}},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(conversion.convert(c.codePoint), c.bytes)
+                << name << " " << static_cast<uint32_t>(c.codePoint);
+            EXPECT_EQ(conversion.printable(c.codePoint), c.printable)
+                << name << " " << static_cast<uint32_t>(c.codePoint);
+        }
+    }
+    for (const char* name : {"UTF-8", "ISO-8859-1", "ASCII-8", "CP437"})
+        EXPECT_FALSE(charset::isAscii(name)) << name;
 }
 
 }  // namespace
