@@ -119,10 +119,12 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
     history::GameHistory history = currentHistory();
     const auto found = app::findHallOfFame();
     const std::string shown = shownPath(directory, found.value_or("HALLFAME"));
-    if (!found) throw Failure("cannot restore '" + shown + "': " + std::strerror(ENOENT));
+    // A file deleted by mistake is put back too, under the name the game looks for.
+    const std::string target = found.value_or("HALLFAME");
     // As the editor does, only a regular file; a link is not followed out of the directory.
     struct stat status {};
-    if (lstat(found->c_str(), &status) != 0)
+    status.st_mode = S_IFREG | 0644;
+    if (found && lstat(found->c_str(), &status) != 0)
         throw Failure("cannot restore '" + shown + "': " + std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         throw Failure("cannot restore '" + shown + "': it is not a regular file");
@@ -137,11 +139,11 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
         if (!contents)
             throw Failure("version " + std::to_string(number) + " of '" + shown +
                           "' cannot be read or is damaged; nothing changed");
-        history.keepFile(*found);
-        if (const int error = dos::writeFileReplacing(*found, *contents, status.st_mode))
+        if (found) history.keepFile(*found);
+        if (const int error = dos::writeFileReplacing(target, *contents, status.st_mode))
             throw Failure("cannot restore '" + shown + "': " + std::strerror(error));
         out << "Version " << number << " of " << localTime(version.microseconds) << " is back in "
-            << shown << "; what it held before is kept as version 1.\n";
+            << shown << (found ? "; what it held before is kept as version 1.\n" : ".\n");
     } catch (const history::Unavailable& error) {
         throw Failure("cannot restore '" + shown + "': " + error.what() + "; nothing changed");
     }

@@ -89,6 +89,24 @@ TEST_F(HistoryTest, TheImportKeepsTheFileBeforeAndAfter) {
     EXPECT_NE(file(), before);
 }
 
+TEST_F(HistoryTest, RestoreBringsBackAFileThatWasDeleted) {
+    const std::string before = file();
+    EXPECT_EQ(startAndLeave(), "");
+    std::filesystem::remove(dir.file("HALLFAME"));
+    std::ostringstream out;
+    {
+        ScopedChdir inside(dir.path());
+        cli::restoreVersion(1, "", out);
+    }
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(out.str().substr(0, 13), "Version 1 of ");
+    EXPECT_TRUE(out.str().ends_with(" is back in HALLFAME.\n")) << out.str();
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("HALLFAME").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(kept(), std::vector<std::string>{before});
+}
+
 TEST_F(HistoryTest, AStateFolderInTheWayIsOneLineAfterTheRun) {
     testing_support::writeBytes(state.file("hofedit"), {'x'});  // a file where a folder belongs
     EXPECT_EQ(startAndLeave(),
