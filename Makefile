@@ -18,7 +18,7 @@ WERROR     ?= OFF
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the editor on a fresh copy of the bundled sample hall of fame.
@@ -49,7 +49,7 @@ test: deps fuzz web web-test-deps
 # Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: package-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=OFF \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
@@ -81,7 +81,7 @@ fuzz-long: deps fuzz-build
 # Frame sizes, work per key and start-up time (Release build); then the
 # browser build's size and its time from page load to the first frame.
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
