@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "posix/FileDescriptor.h"
 #include "posix/WriteFully.h"
@@ -16,13 +16,15 @@ namespace dos {
 namespace {
 
 bool copyContents(int from, int to) {
-    std::vector<char> buffer(64 * 1024);
+    // Read into as it is, never cleared first: a hall of fame fills a sliver of it.
+    constexpr std::size_t size = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        const ssize_t got = ::read(from, buffer.get(), size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
-        if (!posix::writeFully(to, {buffer.data(), static_cast<std::size_t>(got)})) return false;
+        if (!posix::writeFully(to, {buffer.get(), static_cast<std::size_t>(got)})) return false;
     }
 }
 

@@ -148,7 +148,8 @@ void ensureAlternateStack() {
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
     constexpr std::size_t size = 64 * 1024;
-    ownAlternateStack = std::make_unique<char[]>(size);
+    // Left unset: zeroing it would cost the start a pass over pages it may never use.
+    ownAlternateStack = std::make_unique_for_overwrite<char[]>(size);
     stack_t stack{};
     stack.ss_sp = ownAlternateStack.get();
     stack.ss_size = size;
