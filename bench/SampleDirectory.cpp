@@ -15,6 +15,8 @@ SampleDirectory::SampleDirectory() {
         (std::filesystem::temp_directory_path() / "hofedit-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
+    // The programs run here keep their versions here too, never in the user's state.
+    setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);
     std::filesystem::copy_file(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME",
                                path_ + "/HALLFAME");
 }

@@ -7,7 +7,9 @@
 
 namespace bench {
 
-// A fresh directory holding a copy of the bundled sample HALLFAME; removed on destruction.
+// A fresh directory holding a copy of the bundled sample HALLFAME; removed on
+// destruction. $XDG_STATE_HOME points into it from then on, so that the
+// history of the programs run there is the benchmark's own.
 class SampleDirectory {
   public:
     SampleDirectory();

@@ -152,6 +152,7 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
         "XDG_CONFIG_HOME=" + home + "/.config",
         "XDG_CACHE_HOME=" + home + "/.cache",
         "XDG_DATA_HOME=" + home + "/.local/share",
+        "XDG_STATE_HOME=" + home + "/.local/state",  // the editor's history
         "XDG_RUNTIME_DIR=" + home + "/runtime",
         "KITTY_CONFIG_DIRECTORY=" + home + "/.config/kitty",
         "XENVIRONMENT=" + home + "/Xresources",

@@ -10,7 +10,6 @@
 
 #include "ChildProcess.h"
 #include "PcScreen.h"
-#include "PrivateStateHome.h"
 #include "TempDir.h"
 #include "XvfbDisplay.h"
 
