@@ -108,7 +108,10 @@ void VersionStore::keep(std::string_view contents, int64_t now) {
     });
     if (same == kept.begin() && same != kept.end()) return;  // the newest already
 
-    const int64_t taken = kept.empty() ? now : std::max(now, kept.front().microseconds + 1);
+    // Just after the newest, unless that is past what a name can tell (planted, surely).
+    constexpr int64_t lastNameable = 253'402'300'799'999'999;  // 9999-12-31 23:59:59.999999
+    const bool after = !kept.empty() && kept.front().microseconds < lastNameable;
+    const int64_t taken = after ? std::max(now, kept.front().microseconds + 1) : now;
     const std::string name = versionName(taken, digest);
     if (same != kept.end()) {
         folder_.rename(same->name, name);

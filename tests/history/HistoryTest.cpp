@@ -139,6 +139,14 @@ TEST(VersionStoreTest, EachContentsOnceTheNewestFirst) {
     EXPECT_EQ(store.versions().front().microseconds, 4001);
     store.keep("", 5000);  // an empty file is a version too
     EXPECT_EQ(keptContents(store).front(), "");
+
+    // A version from the end of time, planted: the next one still gets a name it can be found by.
+    folder.files[history::versionName(253'402'300'799'999'999, history::digestOf("Z"))] = "Z";
+    store.keep("D", 6000);
+    const auto versions = store.versions();
+    ASSERT_EQ(versions.size(), 6u);
+    EXPECT_EQ(versions[1].microseconds, 6000);
+    EXPECT_EQ(*store.contentsOf(versions[1]), "D");
 }
 
 TEST(VersionStoreTest, KeepsTheNewestHundredAndDropsNothingWhenTheNewOneFails) {
