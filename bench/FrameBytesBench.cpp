@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,17 +134,39 @@ Screen screenOf(const TerminalOutput& output, const pc::TextVideo& video) {
     return screen;
 }
 
-// The bound for going from one screen to the next (none: a cleared screen in
-// the default colours, every cell to be drawn).
-int boundBytes(const TerminalOutput& output, const Screen* before, const Screen& after) {
+// A screen just cleared in `pen`, where erasing takes the current background.
+struct Cleared {
+    Look pen;
+};
+
+// Whether a cell shows as it should: as it was before, or, on a screen
+// cleared in the current background, a blank in that background (its
+// foreground does not show).
+bool alreadyShown(const Screen* before, const Cleared* cleared, const Look& before_,
+                  const Look& after) {
+    if (cleared != nullptr)
+        return after.glyph == " " && !after.blink && after.background == cleared->pen.background;
+    return before != nullptr && before_ == after;
+}
+
+// The bound for going from one screen to the next (none: a cleared screen,
+// in the default colours or, with `cleared`, in its pen; every cell that does
+// not already show as it should is drawn).
+int boundBytes(const TerminalOutput& output, const Screen* before, const Screen& after,
+               const Cleared* cleared = nullptr) {
     int bytes = 0;
     int atRow = before ? before->cursorRow : 0;
     int atColumn = before ? before->cursorColumn : 0;
-    Look pen;  // the default after the clear
+    Look pen = cleared ? cleared->pen : Look{};  // the pen of the clear
+    const Look none;
+    const auto shown = [&](int cell) {
+        return alreadyShown(before, cleared, before ? before->cells[cell] : none,
+                            after.cells[cell]);
+    };
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns;) {
             const Look& look = after.cells[row * columns + column];
-            if (before && before->cells[row * columns + column] == look) {
+            if (shown(row * columns + column)) {
                 ++column;
                 continue;
             }
@@ -150,7 +174,7 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
             int count = 1;
             while (column + count < columns &&
                    after.cells[row * columns + column + count] == look &&
-                   (!before || !(before->cells[row * columns + column + count] == look)))
+                   !shown(row * columns + column + count))
                 ++count;
             const Look& wanted = look;
             // Before the first change the pen may already be right.
@@ -165,8 +189,7 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
             // the row costs a move past the erased cells.
             bool moreOnRow = false;
             for (int c = column + count; c < columns && !moreOnRow; ++c)
-                moreOnRow = !before ||
-                            !(before->cells[row * columns + c] == after.cells[row * columns + c]);
+                moreOnRow = !shown(row * columns + c);
             if (count > 1 && output.ansiEraseCharacters && output.backgroundColourErase &&
                 look.glyph == " " && !look.blink)
                 best = std::min(best, csi(count) + (moreOnRow ? std::min(csi(count), count) : 0));
@@ -179,11 +202,48 @@ int boundBytes(const TerminalOutput& output, const Screen* before, const Screen&
     return bytes + moveBytes(atRow, atColumn, after.cursorRow, after.cursorColumn);
 }
 
+// Where the entry has bce: the look of the blanks most common among those of
+// the background most blanks have.
+std::optional<Look> clearingPen(const TerminalOutput& output, const Screen& screen) {
+    if (!output.backgroundColourErase) return std::nullopt;
+    std::map<int, int> byBackground;
+    for (const Look& look : screen.cells) {
+        if (look.glyph == " " && !look.blink) ++byBackground[look.background];
+    }
+    if (byBackground.empty()) return std::nullopt;
+    const int background =
+        std::max_element(byBackground.begin(), byBackground.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    std::map<std::pair<int, bool>, int> byForeground;
+    for (const Look& look : screen.cells) {
+        if (look.glyph == " " && !look.blink && look.background == background)
+            ++byForeground[{look.foreground, look.bold}];
+    }
+    const auto best =
+        std::max_element(byForeground.begin(), byForeground.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    Look pen;
+    pen.glyph = " ";
+    pen.background = background;
+    pen.foreground = best.first;
+    pen.bold = best.second;
+    return pen;
+}
+
 // The screen is hidden, reset and cleared first; those strings are the entry's.
+// Where the entry has bce, cleared in the background most blanks have: those
+// are not drawn.
 int firstPaintBound(const TerminalOutput& output, const Screen& screen) {
-    return static_cast<int>(output.hideCursor.size() + output.resetAttributes.size() +
-                            output.clearScreen.size()) +
-           boundBytes(output, nullptr, screen);
+    int bound = static_cast<int>(output.hideCursor.size() + output.resetAttributes.size() +
+                                 output.clearScreen.size());
+    if (const auto pen = clearingPen(output, screen)) {
+        const Cleared cleared{*pen};
+        return bound + attributeBytes(output, Look{}, *pen) +
+               boundBytes(output, nullptr, screen, &cleared);
+    }
+    return bound + boundBytes(output, nullptr, screen);
 }
 
 void report(benchmark::State& state, std::size_t sent, int bound) {

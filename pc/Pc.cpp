@@ -89,8 +89,7 @@ void Pc::teletype(uint8_t ch) {
         default:
             break;
     }
-    const int offset = TextVideo::offsetOf(0, cursor.row, cursor.column);
-    video_.memory[offset] = ch;
+    video_.setCharacter(0, cursor.row, cursor.column, ch);
     if (++cursor.column >= TextVideo::columns) {
         cursor.column = 0;
         lineFeed();

@@ -1,11 +1,17 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
 // The colour adapter's text memory and the BIOS video state that goes with it.
 // Rows and columns here are 0-based, as the BIOS counts them.
+//
+// Every write to text memory goes through TextVideo, which notes the rows it
+// wrote, so that a reader bringing a copy of a page up to date (the
+// terminal's renderer) looks at those rows only.
 struct TextVideo {
     static constexpr int columns = 80;
     static constexpr int rows = 25;
@@ -18,9 +24,53 @@ struct TextVideo {
         uint8_t column = 0;
     };
 
-    TextVideo();
+    // Text memory as everyone may read it: the bytes, character then
+    // attribute, page by page. Only TextVideo writes it.
+    class Memory {
+      public:
+        static constexpr std::size_t bytes = std::size_t{pageBytes} * pages;
+        using value_type = uint8_t;
+        using const_iterator = const uint8_t*;
+        using iterator = const_iterator;
 
-    std::array<uint8_t, pageBytes * pages> memory{};
+        uint8_t operator[](std::size_t offset) const { return bytes_[offset]; }
+        const uint8_t* data() const { return bytes_.data(); }
+        static constexpr std::size_t size() { return bytes; }
+        const_iterator begin() const { return bytes_.data(); }
+        const_iterator end() const { return bytes_.data() + bytes; }
+        friend bool operator==(const Memory&, const Memory&) = default;
+
+      private:
+        friend struct TextVideo;
+        std::array<uint8_t, bytes> bytes_{};
+    };
+
+    // What one reader last saw of one video: which object, and when.
+    struct Reading {
+        uint64_t video = 0;
+        uint32_t epoch = 0;
+    };
+    // A set of rows of a page, bit n for row n.
+    using Rows = uint32_t;
+    static constexpr Rows allRows = (Rows{1} << rows) - 1;
+    // The columns [first, end) of a row.
+    struct Span {
+        uint8_t first = 0;
+        uint8_t end = columns;
+    };
+    // What was written to a page: its rows, and in each of them the span of
+    // columns the writes covered.
+    struct Written {
+        Rows rows = allRows;
+        std::array<Span, TextVideo::rows> columns{};
+    };
+
+    TextVideo();
+    // A copy is another video: readers of the original know nothing of it.
+    TextVideo(const TextVideo& other);
+    TextVideo& operator=(const TextVideo& other);
+
+    Memory memory;
     std::array<Cursor, pages> cursor{};
     uint16_t cursorShape = 0x0607;  // start scan line << 8 | end scan line
 
@@ -38,10 +88,54 @@ struct TextVideo {
         return memory[offsetOf(page, row, column) + 1];
     }
     void setCell(int page, int row, int column, uint8_t ch, uint8_t attr) {
-        memory[offsetOf(page, row, column)] = ch;
-        memory[offsetOf(page, row, column) + 1] = attr;
+        const int offset = offsetOf(page, row, column);
+        memory.bytes_[offset] = ch;
+        memory.bytes_[offset + 1] = attr;
+        noteWritten(page * rows + row, column, column + 1);
     }
+    void setCharacter(int page, int row, int column, uint8_t ch) {
+        memory.bytes_[offsetOf(page, row, column)] = ch;
+        noteWritten(page * rows + row, column, column + 1);
+    }
+    // The characters of `text` in `attr` from `column` on, all within the row.
+    void setCells(int page, int row, int column, std::string_view text, uint8_t attr);
+    // `count` cells of `ch` in `attr` from `column` on, all within the row.
+    void fillCells(int page, int row, int column, int count, uint8_t ch, uint8_t attr);
+    // A cell by its byte offset into text memory, as a program addresses it;
+    // the offset and the byte after it must lie inside text memory.
+    void setCellAt(std::size_t offset, uint8_t ch, uint8_t attr);
     bool cursorVisible() const;
+
+    // What was written to `page` since `reading` was last taken from this
+    // video, and `reading` brought up to now; all of the page when it was
+    // taken from another video, or another reader has taken one from this
+    // video since.
+    Written takeWritten(int page, Reading& reading) const;
+
+  private:
+    // The epoch of a row's last write and the columns written in that epoch.
+    struct RowMark {
+        uint32_t epoch = 0;
+        uint8_t first = 0;
+        uint8_t end = 0;
+    };
+
+    void noteWritten(int row, int first, int end) {
+        RowMark& mark = marks_[static_cast<std::size_t>(row)];
+        if (mark.epoch != epoch_) {
+            mark = {epoch_, static_cast<uint8_t>(first), static_cast<uint8_t>(end)};
+            return;
+        }
+        if (first < mark.first) mark.first = static_cast<uint8_t>(first);
+        if (end > mark.end) mark.end = static_cast<uint8_t>(end);
+    }
+    void noteWrittenAt(std::size_t offset);
+
+    uint64_t identity_;
+    // Rows written carry the epoch current at the time; taking a reading
+    // starts a new epoch. Readers' bookkeeping, not part of the screen.
+    mutable uint32_t epoch_ = 1;
+    std::array<RowMark, pages * rows> marks_{};
 };
 
 }  // namespace pc

@@ -50,8 +50,7 @@ void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, ui
 // Both segments are the one screen here, and no adapter snows: nothing waits for retrace.
 void DirectVideo::store(uint16_t offset, uint8_t character, uint8_t attribute) {
     if (offset + 1u >= video_.memory.size()) return;  // past the adapter's memory: clipped
-    video_.memory[offset] = character;
-    video_.memory[offset + 1] = attribute;
+    video_.setCellAt(offset, character, attribute);
 }
 
 }  // namespace screen

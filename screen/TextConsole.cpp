@@ -1,5 +1,7 @@
 #include "screen/TextConsole.h"
 
+#include <algorithm>
+
 #include "failure/FatalError.h"
 #include "pc/ScanCodes.h"
 
@@ -25,10 +27,8 @@ TextConsole::TextConsole(pc::Pc& pc) : pc_(pc) {
 
 void TextConsole::clearScreen() {
     auto& video = pc_.video();
-    for (int row = 0; row < pc::TextVideo::rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            video.setCell(0, row, column, ' ', attribute_);
-    }
+    for (int row = 0; row < pc::TextVideo::rows; ++row)
+        video.fillCells(0, row, 0, columns, ' ', attribute_);
     row_ = 1;
     column_ = 1;
     syncHardwareCursor();
@@ -52,7 +52,14 @@ void TextConsole::setCursor(int row, int column) {
 void TextConsole::printText(std::string_view text, bool withLineEnd) {
     const int room = columns + 1 - column_;
     if (column_ != 1 && static_cast<int>(text.size()) > room) lineEnd();
-    for (char ch : text) put(static_cast<uint8_t>(ch));
+    // As many characters at a time as the row holds.
+    while (!text.empty()) {
+        if (column_ > columns) lineEnd();
+        const auto count = std::min(text.size(), static_cast<std::size_t>(columns + 1 - column_));
+        pc_.video().setCells(0, row_ - 1, column_ - 1, text.substr(0, count), attribute_);
+        column_ += static_cast<int>(count);
+        text.remove_prefix(count);
+    }
     if (withLineEnd) lineEnd();
     syncHardwareCursor();
 }
@@ -80,12 +87,6 @@ void TextConsole::playTone(double frequency, double ticks) {
     pc_.queueTone(frequency, ticks * 1000.0 / ticksPerSecond);
 }
 
-void TextConsole::put(uint8_t ch) {
-    if (column_ > columns) lineEnd();
-    pc_.video().setCell(0, row_ - 1, column_ - 1, ch, attribute_);
-    ++column_;
-}
-
 void TextConsole::lineEnd() {
     column_ = 1;
     if (row_ < scrollRows) {
@@ -104,8 +105,7 @@ void TextConsole::scrollUp() {
                           video.attribute(0, row + 1, column));
         }
     }
-    for (int column = 0; column < columns; ++column)
-        video.setCell(0, scrollRows - 1, column, ' ', attribute_);
+    video.fillCells(0, scrollRows - 1, 0, columns, ' ', attribute_);
 }
 
 void TextConsole::syncHardwareCursor() {

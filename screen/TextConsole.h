@@ -32,7 +32,6 @@ class TextConsole {
   private:
     void lineEnd();
     void scrollUp();
-    void put(uint8_t ch);
     void syncHardwareCursor();
 
     pc::Pc& pc_;

@@ -1,7 +1,9 @@
 #include "terminal/ScreenRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -20,17 +22,21 @@ constexpr int pcRows = pc::TextVideo::rows;
 // The PC's colour numbers in ANSI order: PC 1 is blue, ANSI 4; PC 4 is red, ANSI 1.
 constexpr std::array<int8_t, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
-void appendNumber(std::string& out, int value) {
-    char digits[12];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
-}
-
 // CSI value final; the parameter is always written, as the entry's strings write it.
 void appendCsi(std::string& out, int value, char final) {
-    out += "\x1B[";
-    appendNumber(out, value);
-    out += final;
+    char sequence[16] = {'\x1B', '['};
+    char* end = std::to_chars(sequence + 2, sequence + 14, value).ptr;
+    *end++ = final;
+    out.append(sequence, end);
+}
+
+// A move of one step `times` over.
+void appendTimes(std::string& out, const std::string& step, int times) {
+    if (step.size() == 1) {
+        out.append(static_cast<std::size_t>(times), step[0]);
+        return;
+    }
+    for (int i = 0; i < times; ++i) out += step;
 }
 
 // The length of CSI value final.
@@ -182,6 +188,7 @@ ScreenRenderer::Cell ScreenRenderer::cellAt(const pc::TextVideo& video, int row,
 
 std::string ScreenRenderer::frame(const pc::TextVideo& video) {
     std::string out;
+    out.reserve(256);  // what most frames take, in one allocation
     const Layout layout = layoutFor(video);
     if (layout != layout_) {
         invalidate();
@@ -192,7 +199,7 @@ std::string ScreenRenderer::frame(const pc::TextVideo& video) {
         return out;
     }
     const bool everything = !screenKnown_;
-    if (everything) startFullRedraw(out);
+    if (everything) startScreen(out, video);
     drawCells(out, video, everything);
     drawCursor(out, video);
     return out;
@@ -218,9 +225,9 @@ void ScreenRenderer::drawNotice(std::string& out) {
     wrapPending_ = false;
 }
 
-void ScreenRenderer::startFullRedraw(std::string& out) {
+void ScreenRenderer::startFullRedraw(std::string& out, const std::optional<Pen>& clearPen) {
     // Hidden while the screen is rebuilt; drawCursor shows it again. Erasing
-    // takes the default colours, as the shell left them.
+    // takes the default colours, as the shell left them, unless a pen is given.
     out += output_.hideCursor;
     cursorShown_ = output_.hideCursor.empty() ? std::optional<bool>() : false;
     out += output_.resetAttributes;
@@ -228,6 +235,7 @@ void ScreenRenderer::startFullRedraw(std::string& out) {
         out += output_.leaveAlternateCharset;
     alternateCharset_ = false;
     pen_ = Pen{};
+    if (clearPen) setPen(out, *clearPen);
     out += output_.clearScreen;
     if (output_.clearScreen.empty()) {
         at_.reset();
@@ -239,48 +247,167 @@ void ScreenRenderer::startFullRedraw(std::string& out) {
     screenKnown_ = true;
 }
 
+// A blank in `pen` looks like a cell erased in `erasing`: its foreground
+// does not show, its background, blink and reverse do.
+bool ScreenRenderer::looksErased(Pen pen, Pen erasing) {
+    return !pen.blink && !pen.reverse && pen.background == erasing.background;
+}
+
+// Where erasing takes the current background: the pen most of page 0's
+// blanks share the background of, to clear the screen in; none where the
+// screen is better cleared in the default colours or the rest of a larger
+// window could not be put back to them.
+std::optional<ScreenRenderer::Pen> ScreenRenderer::clearPenFor(const pc::TextVideo& video) const {
+    if (!output_.backgroundColourErase || output_.clearScreen.empty()) return std::nullopt;
+    if (size_.columns > pcColumns && output_.eraseLineEnd.empty()) return std::nullopt;
+    if (size_.rows > pcRows && output_.eraseBelow.empty()) return std::nullopt;
+    std::array<int, 256> blanks{};
+    const uint8_t* cells = video.memory.data();
+    for (int i = 0; i < pcColumns * pcRows; ++i) {
+        if (isBlank({cells[i * 2], cells[i * 2 + 1]})) ++blanks[cells[i * 2 + 1]];
+    }
+    // Blanks by the background they show (-1 the default), then the most
+    // common attribute of the winning background, whose foreground the first
+    // text may well use too.
+    std::array<int, 17> byBackground{};
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const Pen& pen = pens_[attribute];
+        if (pen.blink || pen.reverse) continue;
+        byBackground[pen.background + 1] += blanks[attribute];
+    }
+    const auto best = std::max_element(byBackground.begin(), byBackground.end());
+    if (*best == 0) return std::nullopt;
+    const int background = static_cast<int>(best - byBackground.begin()) - 1;
+    int chosen = -1;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const Pen& pen = pens_[attribute];
+        if (pen.blink || pen.reverse || pen.background != background) continue;
+        if (chosen < 0 || blanks[attribute] > blanks[chosen]) chosen = attribute;
+    }
+    return pens_[chosen];
+}
+
+// A full redraw of page 0: the terminal cleared, and each cell the clear
+// already shows as it should is marked as shown; every other cell is marked
+// as differing, so that it is drawn.
+void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
+    const std::optional<Pen> clearPen = clearPenFor(video);
+    startFullRedraw(out, clearPen);
+    // A larger window keeps the default colours outside the PC screen.
+    if (clearPen && (size_.columns > pcColumns || size_.rows > pcRows)) {
+        setPen(out, Pen{});
+        for (int row = 0; row < pcRows && size_.columns > pcColumns; ++row) {
+            moveTo(out, video, row, pcColumns);
+            out += output_.eraseLineEnd;
+        }
+        if (size_.rows > pcRows) {
+            moveTo(out, video, pcRows, 0);
+            out += output_.eraseBelow;
+        }
+    }
+    const uint8_t* cells = video.memory.data();
+    for (int i = 0; i < pcColumns * pcRows; ++i) {
+        const Cell cell{cells[i * 2], cells[i * 2 + 1]};
+        const bool cleared =
+            clearPen && isBlank(cell) && looksErased(pens_[cell.attribute], *clearPen);
+        shown_[i * 2] = cleared ? cell.character : static_cast<uint8_t>(~cell.character);
+        shown_[i * 2 + 1] = cell.attribute;
+    }
+}
+
+// The first column from `column` on, before `end`, where a row of video
+// memory and the terminal's copy differ; `end` where none does. Four cells at a time.
+int ScreenRenderer::firstDifference(const uint8_t* now, const uint8_t* was, int column, int end) {
+    for (; column + 4 <= end; column += 4) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, now + column * 2, 8);
+        std::memcpy(&b, was + column * 2, 8);
+        if (a != b) {
+            const uint64_t differing = a ^ b;
+            // The lowest differing byte is the first in memory (little-endian) or the highest.
+            const int byte = std::endian::native == std::endian::little
+                                 ? std::countr_zero(differing) / 8
+                                 : std::countl_zero(differing) / 8;
+            return column + byte / 2;
+        }
+    }
+    for (; column < end; ++column) {
+        if (std::memcmp(now + column * 2, was + column * 2, 2) != 0) return column;
+    }
+    return end;
+}
+
 void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, bool everything) {
     constexpr std::size_t rowBytes = pcColumns * 2;
-    for (int row = 0; row < pcRows; ++row) {
-        if (layout_ == Layout::folded && row == foldedRow) continue;
-        const uint8_t* now = &video.memory[pc::TextVideo::offsetOf(0, row, 0)];
+    // Only the cells written since the last frame can differ from what is shown.
+    pc::TextVideo::Written written = video.takeWritten(0, reading_);
+    if (everything) written = {};
+    // A terminal one row short shows no row 23.
+    if (layout_ == Layout::folded) written.rows &= ~(pc::TextVideo::Rows{1} << foldedRow);
+    for (pc::TextVideo::Rows rows = written.rows; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        const int last = written.columns[row].end;
+        const uint8_t* now = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
         const uint8_t* was = &shown_[row * rowBytes];
-        if (!everything && std::memcmp(now, was, rowBytes) == 0) continue;
-        // A cell is two bytes, so a 64-bit compare passes four equal cells at once.
-        const auto differs = [&](int c) {
-            return everything || std::memcmp(now + c * 2, was + c * 2, 2) != 0;
-        };
-        for (int column = 0; column < pcColumns;) {
-            while (!everything && column + 4 <= pcColumns &&
-                   std::memcmp(now + column * 2, was + column * 2, 8) == 0)
-                column += 4;
-            while (column < pcColumns && !differs(column)) ++column;
-            if (column >= pcColumns) break;
+        for (int column = firstDifference(now, was, written.columns[row].first, last);
+             column < last;) {
             int end = column + 1;
-            while (end < pcColumns && differs(end)) ++end;
-            drawRun(out, video, row, column, end);
-            column = end;
+            while (end < last && std::memcmp(now + end * 2, was + end * 2, 2) != 0) ++end;
+            const int next = firstDifference(now, was, end, last);
+            drawRun(out, video, row, column, end, next == last);
+            column = next;
         }
     }
 }
 
 // Draws the changed cells [start, end) of a row: cursor there, then each
 // stretch of equal cells in the cheapest of writing, erasing and repeating.
+// `lastOfRow`: nothing after them on the row differs.
 void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int row, int start,
-                             int end) {
+                             int end, bool lastOfRow) {
     moveTo(out, video, row, start);
-    const std::size_t rest = static_cast<std::size_t>(pcColumns - end) * 2;
-    const bool lastOfRow =
-        std::memcmp(&video.memory[pc::TextVideo::offsetOf(0, row, end)],
-                    &shown_[static_cast<std::size_t>(row * pcColumns + end) * 2], rest) == 0;
+    const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
+    // Single cells in a row are most of what changes: their glyphs gather
+    // here while pen and character set stay, and go out together.
+    char text[pcColumns * sizeof(Glyph::bytes)];
+    int pending = 0;
+    int penAttribute = -1;  // the attribute whose pen is set, while known
+    const auto flush = [&] {
+        out.append(text, static_cast<std::size_t>(pending));
+        pending = 0;
+    };
     for (int column = start; column < end;) {
-        const Cell cell = cellAt(video, row, column);
+        const Cell cell{cells[column * 2], cells[column * 2 + 1]};
         int count = 1;
-        while (column + count < end && cellAt(video, row, column + count) == cell) ++count;
-        if (column != start) moveTo(out, video, row, column);
+        while (column + count < end && cells[(column + count) * 2] == cell.character &&
+               cells[(column + count) * 2 + 1] == cell.attribute)
+            ++count;
+        const bool corner =
+            output_.lastCellScrolls && row == size_.rows - 1 && column + count == size_.columns;
+        if (count == 1 && !corner && isAt(row, column)) {
+            const Glyph& glyph = output_.glyphs[cell.character];
+            if (cell.attribute != penAttribute || glyph.alternate != alternateCharset_) {
+                flush();
+                setPen(out, pens_[cell.attribute]);
+                setAlternateCharset(out, glyph.alternate);
+                penAttribute = cell.attribute;
+            }
+            std::memcpy(text + pending, glyph.bytes.data(), glyph.bytes.size());
+            pending += glyph.length;
+            shown_[static_cast<std::size_t>(row * pcColumns + column) * 2] = cell.character;
+            shown_[static_cast<std::size_t>(row * pcColumns + column) * 2 + 1] = cell.attribute;
+            advance(row, column);
+            ++column;
+            continue;
+        }
+        flush();
+        penAttribute = -1;
+        if (column != start && !isAt(row, column)) moveTo(out, video, row, column);
         drawSame(out, row, column, count, cell, lastOfRow && column + count == end);
         column += count;
     }
+    flush();
 }
 
 bool ScreenRenderer::isBlank(Cell cell) {
@@ -306,6 +433,10 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
             wrapPending_ = false;
             return;
         }
+    }
+    if (count == 1) {
+        drawOne(out, row, column, cell);
+        return;
     }
     setPen(out, pens_[cell.attribute]);
     const Glyph& glyph = output_.glyphs[cell.character];
@@ -343,6 +474,20 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     }
     remember(row, column, count, cell);
     advance(row, column + count - 1);
+}
+
+// One cell where the cursor is, as the terminal's column allows: nothing to
+// weigh for a single cell but its pen and character set.
+void ScreenRenderer::drawOne(std::string& out, int row, int column, Cell cell) {
+    const Pen& pen = pens_[cell.attribute];
+    if (!pen_ || !(*pen_ == pen)) setPen(out, pen);
+    const Glyph& glyph = output_.glyphs[cell.character];
+    if (glyph.alternate != alternateCharset_) setAlternateCharset(out, glyph.alternate);
+    out.append(glyph.bytes.data(), glyph.length);
+    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns + column) * 2];
+    shown[0] = cell.character;
+    shown[1] = cell.attribute;
+    advance(row, column);
 }
 
 // What the terminal now shows in count cells of a row from column.
@@ -386,13 +531,15 @@ void ScreenRenderer::appendCursorAddress(std::string& out, int pcRow, int column
         return;
     }
     // The ANSI form, its default parameters (1) left out.
-    out += "\x1B[";
-    if (row > 0 || column > 0) appendNumber(out, row + 1);
+    char sequence[32] = {'\x1B', '['};
+    char* end = sequence + 2;
+    if (row > 0 || column > 0) end = std::to_chars(end, sequence + 14, row + 1).ptr;
     if (column > 0) {
-        out += ';';
-        appendNumber(out, column + 1);
+        *end++ = ';';
+        end = std::to_chars(end, sequence + 30, column + 1).ptr;
     }
-    out += 'H';
+    *end++ = 'H';
+    out.append(sequence, end);
 }
 
 // The bytes of rewriting the cells [from, to) of a row as they are, in the
@@ -446,7 +593,7 @@ void ScreenRenderer::appendHorizontal(std::string& out, Horizontal move, int fro
             appendCsi(out, gap, 'C');
             break;
         case Horizontal::left:
-            for (int i = 0; i < gap; ++i) out += output_.cursorLeft;
+            appendTimes(out, output_.cursorLeft, gap);
             break;
         case Horizontal::leftBy:
             appendCsi(out, gap, 'D');
@@ -466,13 +613,11 @@ void ScreenRenderer::appendHorizontal(std::string& out, Horizontal move, int fro
 // The shortest way from where the cursor is (known) to row, column, by
 // relative moves or an address: the bytes of each way are counted, and only
 // the shortest is built.
-void ScreenRenderer::appendMove(std::string& out, int pcRow, int column) const {
+ScreenRenderer::Move ScreenRenderer::planMove(int pcRow, int column) const {
+    Move move;
     // Past the last column the terminal waits to wrap: only a carriage return
     // (or an address) moves from there for sure.
-    if (wrapPending_ && output_.carriageReturn.empty()) {
-        appendCursorAddress(out, pcRow, column);
-        return;
-    }
+    if (wrapPending_ && output_.carriageReturn.empty()) return move;
     // Counted in the terminal's rows.
     const int row = screenRow(pcRow);
     int addressCost = unreachable;
@@ -481,58 +626,71 @@ void ScreenRenderer::appendMove(std::string& out, int pcRow, int column) const {
                           ? 3
                           : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
     }
-    const Position from = wrapPending_ ? Position{at_->row, 0} : *at_;
+    move.fromColumn = wrapPending_ ? 0 : at_->column;
     const int start = wrapPending_ ? static_cast<int>(output_.carriageReturn.size()) : 0;
-    const Horizontal horizontal = horizontalMove(from.column, column);
-    const int down = row - screenRow(from.row);
+    move.horizontal = horizontalMove(move.fromColumn, column);
+    move.down = row - screenRow(at_->row);
     // Down or up one line at a time, or by a count.
-    const std::string& step = down > 0 ? output_.cursorDown : output_.cursorUp;
-    const bool byCount = down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
-    const int lines = down > 0 ? down : -down;
+    const std::string& step = move.down > 0 ? output_.cursorDown : output_.cursorUp;
+    const bool byCount = move.down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
+    const int lines = move.down > 0 ? move.down : -move.down;
     const int stepsCost = step.empty() ? unreachable : lines * static_cast<int>(step.size());
     const int countCost = byCount ? csiLength(lines) : unreachable;
-    const int verticalCost = down == 0 ? 0 : std::min(stepsCost, countCost);
-    const int relative = start + verticalCost + horizontal.cost;
-    const int rowAddress = down != 0 && output_.ansiRowAddress
-                               ? start + csiLength(row + 1) + horizontal.cost
+    move.bySteps = stepsCost <= countCost;
+    const int verticalCost = move.down == 0 ? 0 : std::min(stepsCost, countCost);
+    const int relative = start + verticalCost + move.horizontal.cost;
+    const int rowAddress = move.down != 0 && output_.ansiRowAddress
+                               ? start + csiLength(row + 1) + move.horizontal.cost
                                : unreachable;
-    if (addressCost <= std::min(relative, rowAddress) ||
-        std::min(relative, rowAddress) >= unreachable) {
+    const int best = std::min(relative, rowAddress);
+    if (addressCost <= best || best >= unreachable) {
+        move.cost = addressCost;  // unreachable: the entry's own cup, its length unknown
+        return move;
+    }
+    move.kind = rowAddress < relative ? Move::rowAddress : Move::relative;
+    move.cost = best;
+    return move;
+}
+
+void ScreenRenderer::appendMove(std::string& out, const Move& move, int pcRow, int column) const {
+    if (move.kind == Move::address) {
         appendCursorAddress(out, pcRow, column);
         return;
     }
     if (wrapPending_) out += output_.carriageReturn;
-    if (rowAddress < relative) {
-        appendCsi(out, row + 1, 'd');
-    } else if (down != 0 && stepsCost <= countCost) {
-        for (int i = 0; i < lines; ++i) out += step;
-    } else if (down != 0) {
-        appendCsi(out, lines, down > 0 ? 'B' : 'A');
+    if (move.kind == Move::rowAddress) {
+        appendCsi(out, screenRow(pcRow) + 1, 'd');
+    } else if (move.down != 0 && move.bySteps) {
+        appendTimes(out, move.down > 0 ? output_.cursorDown : output_.cursorUp,
+                    std::abs(move.down));
+    } else if (move.down != 0) {
+        appendCsi(out, std::abs(move.down), move.down > 0 ? 'B' : 'A');
     }
-    appendHorizontal(out, horizontal, from.column, column);
+    appendHorizontal(out, move.horizontal, move.fromColumn, column);
 }
 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
-    if (at_ && at_->row == row && at_->column == column && !wrapPending_) return;
+    if (isAt(row, column)) return;
     if (!at_) {
         appendCursorAddress(out, row, column);
         at_ = Position{row, column};
         wrapPending_ = false;
         return;
     }
+    const Move move = planMove(row, column);
     // Rewriting a few unchanged cells as they are may be shorter than a move.
     if (at_->row == row && at_->column < column && !wrapPending_ && column - at_->column <= 8) {
         const int rewrite = rewriteCost(video, row, at_->column, column);
-        const std::size_t mark = out.size();
-        appendMove(out, row, column);
-        if (rewrite >= 0 && rewrite <= static_cast<int>(out.size() - mark)) {
-            out.resize(mark);
+        int moveCost = move.cost;
+        if (moveCost >= unreachable)
+            moveCost =
+                static_cast<int>(Terminfo::expand(output_.cursorAddress, row, column).size());
+        if (rewrite >= 0 && rewrite <= moveCost) {
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
-    } else {
-        appendMove(out, row, column);
     }
+    appendMove(out, move, row, column);
     at_ = Position{row, column};
     wrapPending_ = false;
 }

@@ -88,9 +88,14 @@ class ScreenRenderer {
 
     static Cell cellAt(const pc::TextVideo& video, int row, int column);
     void drawNotice(std::string& out);
-    void startFullRedraw(std::string& out);
+    void startFullRedraw(std::string& out, const std::optional<Pen>& clearPen = {});
+    static bool looksErased(Pen pen, Pen erasing);
+    std::optional<Pen> clearPenFor(const pc::TextVideo& video) const;
+    void startScreen(std::string& out, const pc::TextVideo& video);
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
-    void drawRun(std::string& out, const pc::TextVideo& video, int row, int start, int end);
+    static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
+    void drawRun(std::string& out, const pc::TextVideo& video, int row, int start, int end,
+                 bool lastOfRow);
     void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
     static bool isBlank(Cell cell);
     bool erases(Cell cell) const;
@@ -103,12 +108,27 @@ class ScreenRenderer {
     static constexpr int unreachable = 1 << 20;
     Horizontal horizontalMove(int from, int to) const;
     void appendHorizontal(std::string& out, Horizontal move, int from, int to) const;
-    void appendMove(std::string& out, int row, int column) const;
+    // A move from where the cursor is: an address, a row address, or relative
+    // moves (vertical by steps or a count, then the horizontal move).
+    struct Move {
+        enum Kind { address, rowAddress, relative } kind = address;
+        int cost = unreachable;
+        int down = 0;
+        bool bySteps = false;
+        int fromColumn = 0;
+        Horizontal horizontal{0, Horizontal::none};
+    };
+    Move planMove(int pcRow, int column) const;
+    void appendMove(std::string& out, const Move& move, int pcRow, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
     void setPen(std::string& out, Pen pen);
     void setAlternateCharset(std::string& out, bool on);
     void put(std::string& out, int row, int column, Cell cell);
+    void drawOne(std::string& out, int row, int column, Cell cell);
+    bool isAt(int row, int column) const {
+        return at_ && at_->row == row && at_->column == column && !wrapPending_;
+    }
     void remember(int row, int column, int count, Cell cell);
     void advance(int row, int column);
     void appendCursorAddress(std::string& out, int row, int column) const;
@@ -119,6 +139,8 @@ class ScreenRenderer {
     // What the terminal shows of page 0, in video memory's layout (character,
     // attribute), so that a row compares with one memcmp.
     std::array<uint8_t, pc::TextVideo::columns * pc::TextVideo::rows * 2> shown_{};
+    // Which video shown_ copies, and when it was taken: the rows written since.
+    pc::TextVideo::Reading reading_;
     TerminalSize size_{};
     bool screenKnown_ = false;
     bool noticeShown_ = false;

@@ -18,7 +18,7 @@ constexpr std::string_view outputStrings[] = {
     "smcup", "rmcup", "clear", "enacs", "smam", "rmam", "civis", "cnorm", "cvvis",
     "Ss",    "Se",    "cup",   "cuf1",  "cuf",  "sgr0", "bold",  "blink", "rev",
     "setaf", "setab", "smacs", "rmacs", "acsc", "cr",   "cud1",  "cub1",  "cuu1",
-    "cub",   "cuu",   "cud",   "hpa",   "vpa",  "ech",  "rep",
+    "cub",   "cuu",   "cud",   "hpa",   "vpa",  "ech",  "rep",   "el",    "ed",
 };
 constexpr std::string_view outputNumbers[] = {"colors"};
 constexpr std::string_view outputFlags[] = {"am", "xenl", "hc", "bce"};
@@ -236,6 +236,8 @@ void readScreenModes(TerminalOutput& out, const EntryReader& read) {
         out.leaveAlternateScreen.clear();
     }
     out.clearScreen = read.text("clear");
+    out.eraseLineEnd = read.text("el");
+    out.eraseBelow = read.text("ed");
     out.enableAlternateCharset = read.text("enacs");
     out.autowrapOff = read.text("rmam");
     out.autowrapOn = read.text("smam");

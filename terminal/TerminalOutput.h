@@ -69,6 +69,8 @@ struct TerminalOutput {
     std::string enterAlternateScreen = "\x1B[?1049h";
     std::string leaveAlternateScreen = "\x1B[?1049l";
     std::string clearScreen = "\x1B[H\x1B[2J";  // also homes the cursor
+    std::string eraseLineEnd = "\x1B[K";        // el: from the cursor to the end of its row
+    std::string eraseBelow = "\x1B[J";          // ed: from the cursor to the end of the screen
     std::string enableAlternateCharset;
     std::string autowrapOff = "\x1B[?7l";
     std::string autowrapOn = "\x1B[?7h";

@@ -249,8 +249,8 @@ std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcSc
         for (int column = 0; column < PcScreen::columns; ++column) {
             const auto r = static_cast<std::size_t>(row);
             const auto c = static_cast<std::size_t>(column);
-            TerminalCell cell =
-                r < shown.size() && c < shown[r].size() ? shown[r][c] : TerminalCell{};
+            const bool reported = r < shown.size() && c < shown[r].size();
+            TerminalCell cell = reported ? shown[r][c] : TerminalCell{};
             if (boldIsBright && cell.bold && cell.foreground >= 0 && cell.foreground < 8) {
                 cell.foreground += 8;
                 cell.bold = false;
@@ -263,9 +263,14 @@ std::vector<std::string> cellDifferences(const TerminalScreen& shown, const PcSc
             want.blink = (attribute & 0x80) != 0;
             const bool sameGlyph = cell.character == want.character ||
                                    (singleLines && cell.character == singleForm(want.character));
-            if (!sameGlyph || cell.foreground != want.foreground ||
-                cell.background != want.background || cell.blink != want.blink || cell.bold ||
-                cell.inverse) {
+            // A blank's foreground (and bold) does not show: only its background and blink do.
+            // Past the end of a row as reported, a blank was erased, not written: the
+            // emulator's print leaves such cells out, colours and all (its
+            // screenshot shows them).
+            const bool blank = want.character == U' ';
+            if (blank && !reported && !want.blink) continue;
+            if (!sameGlyph || (!blank && (cell.foreground != want.foreground || cell.bold)) ||
+                cell.background != want.background || cell.blink != want.blink || cell.inverse) {
                 differences.push_back(cellName(row, column) + ": " + describe(cell) +
                                       " instead of " + describe(want));
             }

@@ -172,6 +172,15 @@ class ModelTerminal {
                    parameter(parameters, 0, 0) == 2) {
             // Erasing fills with the current background, as terminals with bce do.
             for (auto& cell : cells_) cell = erased();
+        } else if (!privateMode && intermediate.empty() && final == 'J' && parameters.empty()) {
+            // From the cursor to the end of the screen.
+            for (std::size_t i = static_cast<std::size_t>(cursorRow * columns_ + cursorColumn);
+                 i < cells_.size(); ++i)
+                cells_[i] = erased();
+        } else if (!privateMode && intermediate.empty() && final == 'K' && parameters.empty()) {
+            // From the cursor to the end of its row.
+            for (int column = cursorColumn; column < columns_; ++column)
+                cells_[cursorRow * columns_ + column] = erased();
         } else if (!privateMode && intermediate.empty() && final == 'm') {
             sgr(parameters, bytes);
         } else {
@@ -194,6 +203,10 @@ class ModelTerminal {
                 pen_.foreground = p - 90 + 8;
             } else if (p >= 40 && p <= 47) {
                 pen_.background = p - 40;
+            } else if (p == 39) {
+                pen_.foreground = defaultColour;
+            } else if (p == 49) {
+                pen_.background = defaultColour;
             } else {
                 ADD_FAILURE() << "unexpected SGR " << p << " in " << printable(bytes);
             }
@@ -283,6 +296,23 @@ void expectShows(const ModelTerminal& screen, const pc::TextVideo& video, const 
                               << uint32_t(cell.glyph) << std::dec << " fg " << cell.foreground
                               << " bg " << cell.background << " blink " << cell.blink;
             }
+        }
+    }
+}
+
+// The same where only background and blink show: blanks' foregrounds aside.
+void expectShowsBlanksByBackground(const ModelTerminal& screen, const pc::TextVideo& video) {
+    for (int row = 0; row < pc::TextVideo::rows; ++row) {
+        for (int column = 0; column < pc::TextVideo::columns; ++column) {
+            const auto& cell = screen.at(row, column);
+            const uint8_t ch = video.character(0, row, column);
+            const uint8_t attribute = video.attribute(0, row, column);
+            const bool blank = ch == ' ' || ch == 0;
+            EXPECT_TRUE(cell.glyph == pc::cp437ToUnicode(ch) &&
+                        (blank || cell.foreground == ansiFor(attribute & 0x0F)) &&
+                        cell.background == ansiFor((attribute >> 4) & 7) &&
+                        cell.blink == ((attribute & 0x80) != 0))
+                << "cell " << row << "," << column;
         }
     }
 }
@@ -736,6 +766,84 @@ TEST(ScreenRendererTest, LargerTerminalKeepsTheRestBlankInDefaultColours) {
         }
     }
 }
+
+// Where erasing takes the current background, the first frame clears the
+// screen in the background most blanks have and draws no blank of it, whatever
+// its foreground; a larger window keeps the default colours outside.
+struct ClearCase {
+    const char* name;
+    TerminalSize size;
+    bool backgroundColourErase;
+    void (*draw)(pc::TextVideo&);
+    const char* clearedIn;  // the SGR before the clear; "" for none
+    int cellsWritten;
+};
+void browseLike(pc::TextVideo& video) {
+    for (int row = 0; row < 25; ++row) video.fillCells(0, row, 0, 80, ' ', 0x17);
+    video.fillCells(0, 3, 0, 80, ' ', 0x1E);  // blanks of another foreground
+    video.setCells(0, 4, 4, "Pilot", 0x17);
+    video.fillCells(0, 24, 0, 80, ' ', 0x70);  // a bar in another background
+    video.setCell(0, 10, 10, ' ', 0x97);       // a blinking blank
+}
+const ClearCase clearCases[] = {
+    {"bce", {80, 25}, true, browseLike, "\x1B[37;44m", 5 + 80 + 1},
+    {"bce in a larger window", {100, 30}, true, browseLike, "\x1B[37;44m", 5 + 80 + 1},
+    {"no bce", {80, 25}, false, browseLike, "", 80 * 25},
+    {"bce, no blanks",
+     {80, 25},
+     true,
+     [](pc::TextVideo& v) {
+         for (int row = 0; row < 25; ++row) v.fillCells(0, row, 0, 80, 'x', 0x17);
+     },
+     "",
+     80 * 25},
+};
+
+class ScreenRendererClearTest : public testing::TestWithParam<ClearCase> {};
+
+TEST_P(ScreenRendererClearTest, FirstFrameClearsInTheBlanksBackground) {
+    const auto& c = GetParam();
+    terminal::TerminalOutput output;
+    output.backgroundColourErase = c.backgroundColourErase;
+    ScreenRenderer renderer(output);
+    renderer.resize(c.size);
+    pc::TextVideo video;
+    c.draw(video);
+    ModelTerminal screen(c.size.columns, c.size.rows);
+    screen.backgroundColourErase = c.backgroundColourErase;
+    screen.poison();
+    const std::string out = renderer.frame(video);
+    screen.feed(out);
+    EXPECT_EQ(screen.cellsWritten, c.cellsWritten) << printable(out);
+    const std::string clear = "\x1B[0m" + std::string(c.clearedIn) + "\x1B[H\x1B[2J";
+    EXPECT_NE(out.find(clear), std::string::npos) << printable(out.substr(0, 40));
+    for (int row = 0; row < c.size.rows; ++row) {
+        for (int column = 0; column < c.size.columns; ++column) {
+            const auto& cell = screen.at(row, column);
+            SCOPED_TRACE("cell " + std::to_string(row) + "," + std::to_string(column));
+            if (row >= 25 || column >= 80) {
+                ASSERT_TRUE(cell.glyph == U' ' && cell.background == ModelTerminal::defaultColour)
+                    << "outside the PC screen: default colours";
+                continue;
+            }
+            const uint8_t attribute = video.attribute(0, row, column);
+            ASSERT_EQ(cell.glyph, pc::cp437ToUnicode(video.character(0, row, column)));
+            ASSERT_EQ(cell.background, ansiFor((attribute >> 4) & 7));
+            ASSERT_EQ(cell.blink, (attribute & 0x80) != 0);
+            if (cell.glyph != U' ') {
+                ASSERT_EQ(cell.foreground, ansiFor(attribute & 0x0F));
+            }
+        }
+    }
+    // What follows is drawn against what the terminal shows.
+    video.setCells(0, 3, 0, "abc", 0x1E);
+    video.fillCells(0, 4, 4, 5, ' ', 0x17);
+    screen.feed(renderer.frame(video));
+    expectShowsBlanksByBackground(screen, video);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererClearTest, testing::ValuesIn(clearCases),
+                         testing_support::nameOfCase);
 
 TEST(ScreenRendererTest, InvalidateRedrawsEverything) {
     pc::TextVideo video;

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Escaped.h"
+#include "pc/TextVideo.h"
+
+namespace {
+
+using pc::TextVideo;
+
+// Rows and their written columns as "row:first-end", for messages that say what differs.
+std::string describe(const TextVideo::Written& written) {
+    std::string text;
+    for (int row = 0; row < TextVideo::rows; ++row) {
+        if ((written.rows & (TextVideo::Rows{1} << row)) == 0) continue;
+        if (!text.empty()) text += ' ';
+        text += std::to_string(row) + ":" + std::to_string(written.columns[row].first) + "-" +
+                std::to_string(written.columns[row].end);
+    }
+    return text;
+}
+
+// After a reading has been taken: what the writes report for page 0.
+struct WriteCase {
+    const char* name;
+    void (*write)(TextVideo&);
+    const char* written;
+};
+const WriteCase writeCases[] = {
+    {"nothing", [](TextVideo&) {}, ""},
+    {"one cell", [](TextVideo& v) { v.setCell(0, 3, 10, 'a', 0x17); }, "3:10-11"},
+    {"a cell written again with what it holds", [](TextVideo& v) { v.setCell(0, 0, 0, ' ', 0x07); },
+     "0:0-1"},
+    {"cells apart on a row",
+     [](TextVideo& v) {
+         v.setCell(0, 3, 20, 'a', 0x17);
+         v.setCell(0, 3, 10, 'b', 0x17);
+         v.setCell(0, 3, 15, 'c', 0x17);
+     },
+     "3:10-21"},
+    {"a text", [](TextVideo& v) { v.setCells(0, 5, 4, "abc", 0x1F); }, "5:4-7"},
+    {"an empty text", [](TextVideo& v) { v.setCells(0, 5, 4, "", 0x1F); }, ""},
+    {"a whole row", [](TextVideo& v) { v.fillCells(0, 24, 0, 80, ' ', 0x70); }, "24:0-80"},
+    {"a character only", [](TextVideo& v) { v.setCharacter(0, 7, 79, 'z'); }, "7:79-80"},
+    {"by offset", [](TextVideo& v) { v.setCellAt(TextVideo::offsetOf(0, 2, 40), 'x', 0x4E); },
+     "2:40-41"},
+    {"by offset past the last row", [](TextVideo& v) { v.setCellAt(4000, 'x', 0x4E); }, ""},
+    {"several rows",
+     [](TextVideo& v) {
+         v.setCells(0, 12, 30, "Ines", 0x1F);
+         v.setCell(0, 1, 2, 'a', 0x17);
+         v.fillCells(0, 12, 20, 5, '.', 0x17);
+     },
+     "1:2-3 12:20-34"},
+    {"another page", [](TextVideo& v) { v.setCells(1, 3, 0, "hidden", 0x17); }, ""},
+    {"the cursor only",
+     [](TextVideo& v) {
+         v.cursor[0] = {4, 5};
+     },
+     ""},
+};
+
+class TextVideoWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(TextVideoWriteTest, AReaderSeesTheRowsAndColumnsWrittenSinceItLooked) {
+    TextVideo video;
+    TextVideo::Reading reading;
+    EXPECT_EQ(video.takeWritten(0, reading).rows, TextVideo::allRows) << "a first look sees all";
+    GetParam().write(video);
+    EXPECT_EQ(describe(video.takeWritten(0, reading)), GetParam().written);
+    EXPECT_EQ(describe(video.takeWritten(0, reading)), "") << "and nothing the next time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, TextVideoWriteTest, testing::ValuesIn(writeCases),
+                         testing_support::nameOfCase);
+
+TEST(TextVideoTest, AnotherReaderOrAnotherVideoMeansEverything) {
+    TextVideo video;
+    TextVideo::Reading first;
+    TextVideo::Reading second;
+    video.takeWritten(0, first);
+    // Another reader looked in between: the first cannot know what it missed.
+    video.takeWritten(0, second);
+    video.setCell(0, 3, 3, 'a', 0x17);
+    EXPECT_EQ(video.takeWritten(0, first).rows, TextVideo::allRows);
+    EXPECT_EQ(describe(video.takeWritten(0, first)), "");
+
+    // A copy is another video, for its readers and for the original's.
+    TextVideo copy = video;
+    EXPECT_EQ(copy.takeWritten(0, first).rows, TextVideo::allRows);
+    EXPECT_EQ(video.takeWritten(0, first).rows, TextVideo::allRows)
+        << "the reader last saw the copy";
+    copy.setCell(0, 9, 9, 'b', 0x17);
+    EXPECT_EQ(describe(video.takeWritten(0, first)), "");
+
+    // A video assigned anew is another video too, even when it was the one last seen.
+    video = copy;
+    EXPECT_EQ(video.takeWritten(0, first).rows, TextVideo::allRows);
+    EXPECT_TRUE(video.memory == copy.memory);
+}
+
+}  // namespace
