@@ -52,7 +52,7 @@ std::string differences(const std::string& version, const std::string& now) {
         if (!pilots.empty()) pilots += ", ";
         pilots += "pilot " + std::to_string(i + 1);
         if (const std::string name = valuesOf(i + 1, then[i]).name; !name.empty())
-            pilots += " " + charset::encodeText(name, codeset);
+            pilots.append(" ").append(charset::encodeText(name, codeset));
     }
     return pilots.empty() ? "other bytes than the pilots differ" : "differs in " + pilots;
 }

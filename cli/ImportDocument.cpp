@@ -76,7 +76,9 @@ std::string shown(std::string_view text, bool inQuotes) {
 
 // A text value as a message quotes it, in JSON's quotes and escapes.
 std::string quoted(std::string_view utf8) {
-    return "\"" + shown(utf8, true) + "\"";
+    std::string text = "\"";
+    text.append(shown(utf8, true)).append("\"");
+    return text;
 }
 
 // Where a value sits: [2] for the third object, [2].rank for its rank. A key
