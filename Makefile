@@ -7,13 +7,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8000
+WINDOWS_BUILD ?= build-windows
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules where Debian's node looks; a node from elsewhere needs telling.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench
+.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps
 
 all: build
 
@@ -86,6 +87,15 @@ bench: deps
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
 
+# hofedit.exe, the Windows console program, cross-compiled with mingw-w64.
+windows: windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target hofedit
+
+windows-deps:
+	scripts/install-deps.sh windows
+
 # The browser version: the page, its script and its WebAssembly module in WEB_BUILD.
 web: web-deps
 	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
@@ -107,7 +117,7 @@ web-bench: web web-test-deps
 	node tests/web/bench.mjs $(WEB_BUILD)
 
 format:
-	find app charset cli dos failure fieldedit pc posix screen sound terminal tests bench fuzz web main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app charset cli dos failure fieldedit pc posix screen sound terminal tests bench fuzz web windows main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 # Every build folder, whatever its name, and the demo's scratch copy.
 clean:

@@ -1,6 +1,5 @@
 #include "app/HallOfFameFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,16 +20,6 @@ constexpr failure::ErrorLocation openFileAt{0x1A2F, 0x0043};
 constexpr failure::ErrorLocation readRecordAt{0x1A2F, 0x00B8};
 constexpr failure::ErrorLocation writeRecordAt{0x1A2F, 0x0127};
 
-// Opening /proc/self/fd/N reopens the very file that descriptor N refers to.
-#if defined(O_PATH) && defined(__linux__)
-constexpr bool procReopensDescriptors = true;
-#else
-constexpr bool procReopensDescriptors = false;
-#endif
-
-bool accessRefused(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
 }  // namespace
 
 HallOfFameFile::~HallOfFameFile() {
@@ -40,12 +29,7 @@ HallOfFameFile::~HallOfFameFile() {
 void HallOfFameFile::open(const std::string& path) {
     // The type is checked on a descriptor that can neither write, nor block
     // on a FIFO, nor wake a device.
-#ifdef O_PATH
-    constexpr int probeFlags = O_PATH | O_CLOEXEC;
-#else
-    constexpr int probeFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-#endif
-    const int probe = calls_.open(path.c_str(), probeFlags, 0);
+    const int probe = calls_.openForCheck(path.c_str());
     if (probe < 0) fail(dos::messageForOpenError(errno), openFileAt);
     struct stat checked {};
     const bool regular = calls_.fstat(probe, &checked) == 0 && S_ISREG(checked.st_mode);
@@ -68,8 +52,7 @@ void HallOfFameFile::open(const std::string& path) {
         calls_.close(fd);
         fail(message::pathFileAccessError, openFileAt);
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    calls_.makeBlocking(fd);
     fd_ = fd;
     path_ = path;
     device_ = status.st_dev;
@@ -77,28 +60,17 @@ void HallOfFameFile::open(const std::string& path) {
 }
 
 // Opens the file behind the checked descriptor in the first access mode
-// granted. Linux's /proc reopens exactly the checked inode, so nothing renamed
-// under the name since can be opened for writing; without it (no /proc, or
-// elsewhere) the open goes by name, and the caller's identity check refuses
-// a stranger.
+// granted; FileCalls::reopen makes sure, where the system can, that nothing
+// renamed under the name since is opened for writing.
 int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) {
-    // O_NONBLOCK still guards the open by name against a FIFO put there since.
-    constexpr int common = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    const std::string checkedInode = "/proc/self/fd/" + std::to_string(probe);
-    bool viaProc = procReopensDescriptors;
-    for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-        int fd = -1;
-        if (viaProc) {
-            fd = calls_.open(checkedInode.c_str(), access | common, 0);
-            // No /proc here: only the open by name is left.
-            if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) viaProc = false;
-        }
-        if (!viaProc) fd = calls_.open(path.c_str(), access | common, 0);
+    using Access = dos::FileCalls::Access;
+    for (Access access : {Access::readWrite, Access::writeOnly, Access::readOnly}) {
+        const int fd = calls_.reopen(probe, path.c_str(), access);
         if (fd >= 0) return fd;
         error = errno;
         // A disk that cannot be written to is opened for reading only.
-        if (access == O_RDWR) writeProtected_ = error == EROFS;
-        if (!accessRefused(error)) return -1;
+        if (access == Access::readWrite) writeProtected_ = dos::writeProtected(error);
+        if (!dos::accessRefused(error)) return -1;
     }
     return -1;
 }
@@ -147,7 +119,7 @@ int HallOfFameFile::readAt(off_t offset, RecordBytes& bytes) {
         const ssize_t got = calls_.pread(fd_, bytes.data() + done, bytes.size() - done,
                                          offset + static_cast<off_t>(done));
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (dos::interrupted(errno)) continue;
             return dos::messageForTransferError(errno);
         }
         if (got == 0) break;  // end of file: the rest stays 0
@@ -162,7 +134,7 @@ int HallOfFameFile::writeAt(off_t offset, std::span<const uint8_t> bytes, std::s
         const ssize_t put = calls_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                           offset + static_cast<off_t>(written));
         if (put < 0) {
-            if (errno == EINTR) continue;
+            if (dos::interrupted(errno)) continue;
             return dos::messageForTransferError(errno);
         }
         if (put == 0) return message::diskFull;
@@ -173,7 +145,7 @@ int HallOfFameFile::writeAt(off_t offset, std::span<const uint8_t> bytes, std::s
 
 // A save is only a save once it survives a crash or power loss.
 int HallOfFameFile::flush() {
-    if (calls_.fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS) return 0;
+    if (calls_.fsync(fd_) == 0 || dos::flushUnsupported(errno)) return 0;
     return dos::messageForTransferError(errno);
 }
 

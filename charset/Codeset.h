@@ -1,6 +1,4 @@
 #pragma once
-#include <iconv.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +15,9 @@ bool isAscii(std::string_view codeset);
 // without changing the program's own locale.
 std::string localeCodeset();
 
-// Single characters into a character set through iconv; closed when it goes.
-// ASCII needs no iconv: no conversion module is loaded for it.
+// Single characters into a character set through the system's converter
+// (iconv; Win32's code pages); closed when it goes.
+// ASCII needs no converter: no conversion module is loaded for it.
 class CodesetConversion {
   public:
     explicit CodesetConversion(std::string_view codeset);
@@ -35,9 +34,10 @@ class CodesetConversion {
     std::optional<std::string> printable(char32_t codePoint);
 
   private:
-    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    // The system's converter (an iconv_t), or invalid().
+    static void* invalid() { return reinterpret_cast<void*>(-1); }
     bool ascii_;
-    iconv_t handle_;
+    void* handle_;
 };
 
 // A text of the PC's glyphs (UTF-8) in a character set, one character for

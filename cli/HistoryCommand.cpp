@@ -17,7 +17,7 @@
 #include "cli/PilotFile.h"
 #include "cli/PilotValues.h"
 #include "dos/CopyFile.h"
-#include "history/PosixFolder.h"
+#include "history/Folder.h"
 
 namespace cli {
 

@@ -79,4 +79,20 @@ int criticalCodeForSearchError(int error) {
     return rowFor(error).inSearch;
 }
 
+bool accessRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+bool writeProtected(int error) {
+    return error == EROFS;
+}
+
+bool interrupted(int error) {
+    return error == EINTR;
+}
+
+bool flushUnsupported(int error) {
+    return error == EINVAL || error == ENOTSUP || error == EROFS;
+}
+
 }  // namespace dos

@@ -4,10 +4,15 @@
 
 namespace dos {
 
-// The POSIX file calls the program makes, behind one seam so that tests can
-// make a disk fail in ways a real one rarely does.
+// The file calls the program makes, in POSIX's form, behind one seam so that
+// tests can make a disk fail in ways a real one rarely does and a system
+// without POSIX (Win32) can answer them with its own calls. A refusal sets
+// errno to the system's own code, which the tables of ErrnoMessages.h read.
 class FileCalls {
   public:
+    // The access a file is opened for.
+    enum class Access { readWrite, writeOnly, readOnly };
+
     virtual ~FileCalls() = default;
     virtual int open(const char* path, int flags, mode_t mode);
     virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
@@ -17,6 +22,17 @@ class FileCalls {
     virtual int stat(const char* path, struct stat* status);
     virtual int ftruncate(int fd, off_t length);
     virtual int close(int fd);
+
+    // A descriptor of the file at path for checking its type only: it can
+    // neither write, nor block on a FIFO, nor wake a device.
+    virtual int openForCheck(const char* path);
+    // Opens the file behind the checked descriptor for access. Where the
+    // system can reopen exactly the checked file it does, so that nothing
+    // renamed under the name since is opened; elsewhere it opens by name.
+    // The descriptor does not block.
+    virtual int reopen(int checked, const char* path, Access access);
+    // Reads and writes on fd wait again, as a disk file's do.
+    virtual void makeBlocking(int fd);
 
     static FileCalls& system();
 };

@@ -1,11 +1,6 @@
 #include "dos/FindFile.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 #include <optional>
 
 #include "dos/ErrnoMessages.h"
@@ -17,9 +12,6 @@ namespace {
 constexpr int fileNotFound = 2;
 constexpr int pathNotFound = 3;
 constexpr int noMoreFiles = 18;
-
-constexpr uint8_t readOnly = 0x01, hidden = 0x02, systemFile = 0x04, directoryEntry = 0x10,
-                  archive = 0x20;
 
 char upper(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -68,13 +60,6 @@ bool nameMatches(const std::string& pattern, const std::string& name) {
     return partMatches(patternBase, base) && partMatches(patternExt, ext);
 }
 
-uint8_t attributeOf(const struct stat& status, const std::string& name) {
-    uint8_t attribute = S_ISDIR(status.st_mode) ? directoryEntry : archive;
-    if ((status.st_mode & S_IWUSR) == 0) attribute |= readOnly;
-    if (!name.empty() && name[0] == '.') attribute |= hidden;
-    return attribute;
-}
-
 }  // namespace
 
 void FileFinder::FindFile(std::string& spec, int16_t& attribute, std::string& name, int16_t& mode,
@@ -113,18 +98,14 @@ int FileFinder::startSearch(const std::string& spec) {
     searchBlock_.entries.clear();
     searchBlock_.next = 0;
 
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(searchBlock_.directory.c_str()),
-                                                  closedir);
-    if (!dir) {
-        criticalCode_ = static_cast<int16_t>(criticalCodeForSearchError(errno));
-        return 256 + pathNotFound;
-    }
-    errno = 0;
-    while (const dirent* entry = readdir(dir.get()))
-        searchBlock_.entries.emplace_back(entry->d_name);
-    if (errno != 0) criticalCode_ = static_cast<int16_t>(criticalCodeForSearchError(errno));
+    DirectoryListing listing = listDirectory(searchBlock_.directory);
+    if (listing.error != 0)
+        criticalCode_ = static_cast<int16_t>(criticalCodeForSearchError(listing.error));
+    if (!listing.opened) return 256 + pathNotFound;
+    searchBlock_.entries = std::move(listing.entries);
     // A fixed order, so that of two names differing only in case the same one wins every time.
-    std::sort(searchBlock_.entries.begin(), searchBlock_.entries.end());
+    std::sort(searchBlock_.entries.begin(), searchBlock_.entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     const int result = continueSearch();
     return result == 256 + noMoreFiles ? 256 + fileNotFound : result;
 }
@@ -132,21 +113,19 @@ int FileFinder::startSearch(const std::string& spec) {
 int FileFinder::continueSearch() {
     auto& block = searchBlock_;
     while (block.next < block.entries.size()) {
-        const std::string& entry = block.entries[block.next++];
-        const auto listed = dosName(entry);
+        const DirectoryEntry& entry = block.entries[block.next++];
+        const auto listed = dosName(entry.name);
         if (!listed || !nameMatches(block.pattern, *listed)) continue;
-        const std::string path = block.directory == "." ? entry : block.directory + "/" + entry;
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0) continue;
-        const uint8_t attribute = attributeOf(status, entry);
         // Hidden, system and directory entries only when the mask admits them.
-        if ((attribute & (hidden | systemFile | directoryEntry) & ~block.mask) != 0) continue;
-        block.bytes[21] = attribute;
-        const auto size = static_cast<uint32_t>(std::min<off_t>(status.st_size, 0xFFFFFFFF));
+        constexpr uint8_t onRequest =
+            attribute::hidden | attribute::systemFile | attribute::directory;
+        if ((entry.attribute & onRequest & ~block.mask) != 0) continue;
+        block.bytes[21] = entry.attribute;
+        const auto size = static_cast<uint32_t>(std::min<uint64_t>(entry.size, 0xFFFFFFFF));
         for (int i = 0; i < 4; ++i) block.bytes[26 + i] = static_cast<uint8_t>(size >> (8 * i));
         std::copy(listed->begin(), listed->end(), block.bytes.begin() + 30);
         block.bytes[30 + listed->size()] = 0;
-        block.foundPath = path;
+        block.foundPath = block.directory == "." ? entry.name : block.directory + "/" + entry.name;
         return 0;
     }
     return 256 + noMoreFiles;

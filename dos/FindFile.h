@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/DirectoryEntries.h"
+
 namespace dos {
 
 // The disk transfer area of a directory search, kept for the whole run so
@@ -12,14 +14,14 @@ struct SearchBlock {
     std::array<uint8_t, 43> bytes{};  // 21 attribute, 22-29 time/date/size, 30-42 name
     // The search's own state.
     std::string directory;
-    std::vector<std::string> entries;  // names left to look at, in order
+    std::vector<DirectoryEntry> entries;  // entries left to look at, in order
     std::size_t next = 0;
     std::string pattern;  // upper-case 8.3 pattern
     uint8_t mask = 0;
     std::string foundPath;  // the entry last found, as the file system names it
 };
 
-// Directory search with DOS semantics on a POSIX file system: names match
+// Directory search with DOS semantics on the system's file system: names match
 // 8.3 wildcard patterns without regard to case. All arguments by reference;
 // results are integer codes, never exceptions.
 class FileFinder {

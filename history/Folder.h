@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,5 +32,16 @@ class Folder {
     // Removes the entry if it can; a failure leaves it there.
     virtual void remove(const std::string& name) = 0;
 };
+
+// The platform's own, each a seam of the platform's (PosixFolder.cpp, or
+// windows/Win32Folder.cpp):
+// The folder base/parts[0]/parts[1]/..., each part made when create is set
+// and it is missing; without create a missing folder is none. Throws
+// Unavailable naming the folder and the reason.
+std::unique_ptr<Folder> openFolder(const std::string& base, const std::vector<std::string>& parts,
+                                   bool create);
+// The contents of the regular file at path when it holds at most limit
+// bytes. Throws Unavailable naming the reason.
+std::string readRegularFile(const std::string& path, std::size_t limit);
 
 }  // namespace history

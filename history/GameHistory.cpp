@@ -1,13 +1,9 @@
 #include "history/GameHistory.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
-#include "history/PosixFolder.h"
+#include "history/Folder.h"
 
 namespace history {
 
@@ -15,29 +11,12 @@ namespace {
 
 constexpr std::size_t longestName = 200;  // well inside any file system's limit
 
-std::string absoluteSetting(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
-
 int64_t microsecondsNow() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
-
-std::string stateHome() {
-    if (std::string state = absoluteSetting("XDG_STATE_HOME"); !state.empty()) return state;
-    std::string home = absoluteSetting("HOME");
-    if (home.empty()) {
-        const passwd* user = getpwuid(getuid());
-        if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/')
-            home = user->pw_dir;
-    }
-    if (home.empty()) throw Unavailable("neither XDG_STATE_HOME nor HOME is set");
-    return home + "/.local/state";
-}
 
 std::string folderNameFor(const std::string& directory) {
     constexpr const char* hex = "0123456789ABCDEF";
@@ -78,8 +57,7 @@ std::string GameHistory::folderPath() const {
 
 Folder* GameHistory::folder(bool create) {
     if (folder_) return folder_.get();
-    folder_ =
-        PosixFolder::open(stateHome(), {"hofedit", "history", folderNameFor(directory_)}, create);
+    folder_ = openFolder(stateHome(), {"hofedit", "history", folderNameFor(directory_)}, create);
     return folder_.get();
 }
 

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "history/GameHistory.h"
 #include "posix/WriteFully.h"
 
 namespace history {
@@ -58,7 +62,24 @@ std::string readOpen(int fd, std::size_t limit, int& error) {
     return contents;
 }
 
+std::string absoluteSetting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
 }  // namespace
+
+std::string stateHome() {
+    if (std::string state = absoluteSetting("XDG_STATE_HOME"); !state.empty()) return state;
+    std::string home = absoluteSetting("HOME");
+    if (home.empty()) {
+        const passwd* user = getpwuid(getuid());
+        if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/')
+            home = user->pw_dir;
+    }
+    if (home.empty()) throw Unavailable("neither XDG_STATE_HOME nor HOME is set");
+    return home + "/.local/state";
+}
 
 std::unique_ptr<PosixFolder> PosixFolder::open(const std::string& base,
                                                const std::vector<std::string>& parts, bool create) {
@@ -153,6 +174,11 @@ std::string readRegularFile(const std::string& path, std::size_t limit) {
                           " bytes, which no hall of fame is");
     if (error != 0) fail("read", path, error);
     return contents;
+}
+
+std::unique_ptr<Folder> openFolder(const std::string& base, const std::vector<std::string>& parts,
+                                   bool create) {
+    return PosixFolder::open(base, parts, create);
 }
 
 }  // namespace history

@@ -35,8 +35,4 @@ class PosixFolder : public Folder {
     std::string path_;
 };
 
-// The contents of the regular file at path when it holds at most limit
-// bytes. Throws Unavailable naming the reason.
-std::string readRegularFile(const std::string& path, std::size_t limit);
-
 }  // namespace history

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building (argument "build"), building the Debian package
-# ("package"), building the browser version ("web") or building and testing
-# (no argument, or "test") hofedit needs, where it is missing. On Debian as
+# ("package"), building the browser version ("web"), cross-compiling the
+# Windows program ("windows") or building and testing (no argument, or
+# "test") hofedit needs, where it is missing. On Debian as
 # root it uses apt-get; elsewhere it says what to install.
 set -euo pipefail
 
@@ -83,6 +84,21 @@ need webkit2gtk-driver command -v WebKitWebDriver
 need libwebkit2gtk-4.1-0 test -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 need nodejs command -v node
 need npm command -v npm
+fi
+
+# The Windows console program (make windows), cross-compiled with mingw-w64's
+# posix-threads compilers; its tests run it under Wine, with GoogleTest built
+# from Debian's sources for it, and make package zips it.
+if [ "${1:-test}" = test ] || [ "${1:-test}" = windows ]; then
+need mingw-w64 test -d /usr/x86_64-w64-mingw32/include
+need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
+fi
+if [ "${1:-test}" = test ]; then
+need wine command -v wine
+need googletest test -f /usr/src/googletest/CMakeLists.txt
+fi
+if [ "${1:-test}" = test ] || [ "${1:-test}" = package ]; then
+need zip command -v zip
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

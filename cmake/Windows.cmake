@@ -1,0 +1,67 @@
+# hofedit.exe: the application layers on the Win32 console (windows/),
+# cross-compiled with mingw-w64 (cmake/mingw-w64-x86_64.cmake) into one static
+# program that needs only Windows' own DLLs. Its tests run under Wine.
+set(HOFEDIT_LAYER_MAINS ${CMAKE_CURRENT_SOURCE_DIR}/windows/WinMain.cpp)
+add_link_options(-static $<$<CONFIG:Release,MinSizeRel>:-s>)
+# Unicode file names and the console's wide calls throughout.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+# mingw-w64's localtime_r and friends, and the few POSIX calls it lacks.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/windows/PosixCompat.h)
+# GCC 12 warns of overlapping copies inside std::string that cannot happen (its bug 105329).
+add_compile_options(-Wno-restrict)
+
+hofedit_layer(failure)
+hofedit_layer(pc)
+hofedit_layer(sound)
+hofedit_layer(dos failure pc)
+hofedit_layer(screen failure pc)
+hofedit_layer(fieldedit screen pc)
+hofedit_layer(app fieldedit screen dos failure pc)
+find_package(Threads REQUIRED)  # the thread that feeds the sound device
+
+# nlohmann's JSON is header-only: the build machine's headers, that folder alone
+# (all of /usr/include would put the build machine's C library before mingw's).
+find_path(HOFEDIT_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/json-include)
+file(CREATE_LINK ${HOFEDIT_JSON_INCLUDE}/nlohmann ${CMAKE_CURRENT_BINARY_DIR}/json-include/nlohmann SYMBOLIC)
+add_library(json INTERFACE)
+target_include_directories(json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/json-include)
+hofedit_layer(charset)
+hofedit_layer(history)
+hofedit_layer(cli app dos failure pc charset history json)
+# The Win32 calls behind the seams of dos/, charset/ and cli/ (windows/Win32*.cpp),
+# which those layers' code calls: a cycle of static libraries, which CMake links
+# by repeating them.
+file(GLOB system_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/Win32*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/windows/WideText.cpp)
+list(APPEND HOFEDIT_NOT_HERE ${system_sources})
+add_library(windows_system STATIC ${system_sources})
+target_include_directories(windows_system PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(windows_system PUBLIC dos charset cli history)
+foreach(layer dos charset cli history)
+  target_link_libraries(${layer} PUBLIC windows_system)
+endforeach()
+hofedit_layer(windows cli app dos failure pc charset sound windows_system Threads::Threads winmm)
+
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Version.h @ONLY)
+add_executable(hofedit windows/WinMain.cpp)
+target_include_directories(hofedit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(hofedit PRIVATE cli windows app)
+
+if(HOFEDIT_TESTS)
+  enable_testing()
+  # GoogleTest from Debian's sources, built for Windows here.
+  set(HOFEDIT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian's googletest)")
+  if(NOT EXISTS ${HOFEDIT_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources are missing: install Debian's googletest (scripts/install-deps.sh)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${HOFEDIT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/*.cpp)
+  add_executable(windows_tests ${test_sources})
+  target_link_libraries(windows_tests PRIVATE windows gtest gtest_main)
+  target_include_directories(windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows)
+  add_test(NAME windows.UnitTests COMMAND windows_tests)
+endif()

@@ -1,0 +1,336 @@
+#include "windows/ConsolePc.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include "sound/ToneLength.h"
+#include "windows/ConsoleKeys.h"
+#include "windows/ConsoleSinks.h"
+
+namespace windows {
+
+namespace {
+
+constexpr int columns = pc::TextVideo::columns;
+constexpr int rows = pc::TextVideo::rows;
+
+// What the console's control handler passes to the PC. The handler runs on
+// a thread of the system's, so it only counts, wakes and (at the end) restores.
+std::atomic<int> ctrlCPending{0};
+std::atomic<int> ctrlBreakPending{0};
+std::atomic<HANDLE> wakeEvent{nullptr};
+std::atomic<ConsolePc*> activePc{nullptr};
+
+BOOL WINAPI onControl(DWORD type) {
+    switch (type) {
+        case CTRL_C_EVENT:
+            ++ctrlCPending;
+            break;
+        case CTRL_BREAK_EVENT:
+            ++ctrlBreakPending;
+            break;
+        default:
+            // The console closes, or the user logs off or shuts down: the
+            // process ends once this returns, so the console is put back first.
+            if (ConsolePc* pc = activePc.load()) pc->restore();
+            return FALSE;
+    }
+    if (HANDLE wake = wakeEvent.load()) SetEvent(wake);
+    return TRUE;
+}
+
+HANDLE openConsole(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+bool isConsole(DWORD standard) {
+    const HANDLE handle = GetStdHandle(standard);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+[[noreturn]] void noConsole(const char* what) {
+    throw NoConsole(std::string("hofedit: ") + what + " (Windows error " +
+                    std::to_string(GetLastError()) + "); run it in a console window");
+}
+
+// The cursor's size in percent of the cell for the PC's start and end scan
+// lines (of eight), 0 where the PC hides it.
+int cursorSize(const pc::TextVideo& video) {
+    if (!video.cursorVisible()) return 0;
+    const int start = (video.cursorShape >> 8) & 0x1F;
+    const int end = video.cursorShape & 0x1F;
+    const int lines = end >= start ? std::min(end, 7) - std::min(start, 7) + 1 : 8;
+    return std::clamp(lines * 100 / 8, 1, 100);
+}
+
+std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()> ring) {
+    switch (sound) {
+        case SoundOutput::bell:
+            return std::make_unique<ConsoleBellSink>(std::move(ring));
+        case SoundOutput::device:
+        case SoundOutput::off:
+            break;
+    }
+    return std::make_unique<SilentSink>();
+}
+
+}  // namespace
+
+ConsolePc::ConsolePc(SoundOutput sound)
+    : sink_(sinkFor(sound, [this] { ringBell(); })), tones_(*sink_), speaker_(*sink_) {
+    enter();
+}
+
+void ConsolePc::enter() {
+    input_ = openConsole(L"CONIN$");
+    if (input_ == INVALID_HANDLE_VALUE) noConsole("no console input");
+    userScreen_ = openConsole(L"CONOUT$");
+    if (userScreen_ == INVALID_HANDLE_VALUE) {
+        CloseHandle(input_);
+        noConsole("no console output");
+    }
+    DWORD mode = 0;
+    if (!GetConsoleMode(input_, &mode)) {
+        CloseHandle(input_);
+        CloseHandle(userScreen_);
+        noConsole("the console input cannot be read");
+    }
+    inputMode_ = mode;
+    screen_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen_ == INVALID_HANDLE_VALUE) {
+        CloseHandle(input_);
+        CloseHandle(userScreen_);
+        noConsole("the console gives no screen buffer");
+    }
+    wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    wakeEvent = wake_;
+    // The PC's screen is 80 x 25: the buffer is made that size where the
+    // window allows, and is otherwise drawn in its top left corner.
+    const SMALL_RECT window{0, 0, columns - 1, rows - 1};
+    SetConsoleWindowInfo(screen_, TRUE, &window);
+    SetConsoleScreenBufferSize(screen_, COORD{columns, rows});
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen_, &info)) {
+        const DWORD all = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        DWORD written = 0;
+        FillConsoleOutputCharacterW(screen_, L' ', all, COORD{0, 0}, &written);
+        FillConsoleOutputAttribute(screen_, 0, all, COORD{0, 0}, &written);
+    }
+    // Raw input: no line editing, no echo, and Ctrl-C a key rather than a signal.
+    SetConsoleMode(input_, 0);
+    SetConsoleMode(screen_, ENABLE_PROCESSED_OUTPUT);
+    activePc = this;
+    SetConsoleCtrlHandler(onControl, TRUE);
+    if (!SetConsoleActiveScreenBuffer(screen_)) {
+        const DWORD error = GetLastError();
+        restore();
+        SetLastError(error);
+        noConsole("the console refuses a screen buffer of our own");
+    }
+    active_ = true;
+}
+
+ConsolePc::~ConsolePc() {
+    restore();
+}
+
+void ConsolePc::restore() noexcept {
+    const std::lock_guard lock(consoleMutex_);
+    if (screen_ == nullptr) return;
+    active_ = false;
+    SetConsoleActiveScreenBuffer(userScreen_);
+    SetConsoleMode(input_, inputMode_);
+    SetConsoleCtrlHandler(onControl, FALSE);
+    activePc = nullptr;
+    CloseHandle(screen_);
+    CloseHandle(userScreen_);
+    CloseHandle(input_);
+    screen_ = nullptr;
+    userScreen_ = nullptr;
+    input_ = nullptr;
+}
+
+void ConsolePc::readInput() {
+    if (input_ == nullptr) return;
+    for (;;) {
+        DWORD count = 0;
+        if (!GetNumberOfConsoleInputEvents(input_, &count) || count == 0) return;
+        std::array<INPUT_RECORD, 64> records{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got))
+            return;
+        for (DWORD i = 0; i < got; ++i) {
+            if (records[i].EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+            if (!event.bKeyDown) continue;
+            const auto key = consoleKey({event.wVirtualScanCode, event.wVirtualKeyCode,
+                                         static_cast<char16_t>(event.uChar.UnicodeChar),
+                                         event.dwControlKeyState});
+            if (!key) continue;
+            for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) bufferKey(*key);
+        }
+    }
+}
+
+void ConsolePc::takeControlKeys() {
+    for (int n = ctrlCPending.exchange(0); n > 0; --n) bufferKey(ctrlCKey());
+    for (int n = ctrlBreakPending.exchange(0); n > 0; --n) bufferKey(ctrlBreakKey());
+}
+
+void ConsolePc::collectKeys(bool wait) {
+    if (wait) {
+        waitUntil(std::nullopt, true);
+        return;
+    }
+    takeControlKeys();
+    readInput();
+}
+
+void ConsolePc::discardPendingInput() {
+    if (input_ != nullptr) FlushConsoleInputBuffer(input_);
+    ctrlCPending = 0;
+    ctrlBreakPending = 0;
+}
+
+void ConsolePc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
+    for (;;) {
+        takeControlKeys();
+        readInput();
+        if (untilKey && keyBuffered()) return;
+        flushFrame();
+        const auto now = Clock::now();
+        if (deadline && now >= *deadline) return;
+        std::optional<Clock::duration> timeout;
+        if (deadline) timeout = *deadline - now;
+        if (blinking_) {
+            const auto phase = (now - blinkOrigin_) % blinkHalfCycle;
+            timeout = std::min(timeout.value_or(Clock::duration::max()), blinkHalfCycle - phase);
+        }
+        DWORD milliseconds = INFINITE;
+        if (timeout) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+            milliseconds = static_cast<DWORD>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
+        }
+        const HANDLE handles[] = {input_, wake_};
+        if (input_ == nullptr) {
+            Sleep(milliseconds == INFINITE ? 100 : milliseconds);
+            continue;
+        }
+        WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+    }
+}
+
+bool ConsolePc::blinkHidden(Clock::time_point now) const {
+    return ((now - blinkOrigin_) / blinkHalfCycle) % 2 == 1;
+}
+
+void ConsolePc::flushFrame() {
+    const std::lock_guard lock(consoleMutex_);
+    if (!active_) return;
+    const pc::TextVideo& page = video();
+    const bool hidden = blinkHidden(Clock::now());
+    bool blinking = false;
+    std::array<CHAR_INFO, columns> line{};
+    for (int row = 0; row < rows; ++row) {
+        bool changed = !drawn_;
+        for (int column = 0; column < columns; ++column) {
+            const uint8_t attribute = page.attribute(0, row, column);
+            if ((attribute & blinkBit) != 0) blinking = true;
+            const ConsoleCell cell = consoleCell(page.character(0, row, column), attribute, hidden);
+            ConsoleCell& was = shown_[static_cast<std::size_t>(row * columns + column)];
+            if (cell != was) changed = true;
+            was = cell;
+            line[static_cast<std::size_t>(column)].Char.UnicodeChar =
+                static_cast<wchar_t>(cell.glyph);
+            line[static_cast<std::size_t>(column)].Attributes = cell.attribute;
+        }
+        if (!changed) continue;
+        SMALL_RECT region{0, static_cast<SHORT>(row), columns - 1, static_cast<SHORT>(row)};
+        WriteConsoleOutputW(screen_, line.data(), COORD{columns, 1}, COORD{0, 0}, &region);
+    }
+    drawn_ = true;
+    blinking_ = blinking;
+    const auto cursor = page.cursor[0];
+    if (cursor.row != shownCursorRow_ || cursor.column != shownCursorColumn_) {
+        SetConsoleCursorPosition(
+            screen_, COORD{static_cast<SHORT>(std::min<int>(cursor.column, columns - 1)),
+                           static_cast<SHORT>(std::min<int>(cursor.row, rows - 1))});
+        shownCursorRow_ = cursor.row;
+        shownCursorColumn_ = cursor.column;
+    }
+    const int size = cursorSize(page);
+    if (size != shownCursorSize_) {
+        const CONSOLE_CURSOR_INFO info{static_cast<DWORD>(size == 0 ? 25 : size), size != 0};
+        SetConsoleCursorInfo(screen_, &info);
+        shownCursorSize_ = size;
+    }
+}
+
+void ConsolePc::ringBell() {
+    const std::lock_guard lock(consoleMutex_);
+    if (!active_) return;
+    DWORD written = 0;
+    WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+}
+
+void ConsolePc::pause(double milliseconds) {
+    waitUntil(Clock::now() + sound::toneLength(milliseconds), false);
+}
+
+void ConsolePc::speakerOn(double frequency) {
+    speaker_.on(frequency, Clock::now());
+}
+
+void ConsolePc::speakerOff() {
+    speaker_.off(Clock::now());
+}
+
+// A refused key must not hold up the keys typed after it: while keys are
+// waiting the wait ends at once, and the speaker plays the beep out by itself.
+void ConsolePc::busyWait(double milliseconds) {
+    const auto end = speaker_.waitEnds(sound::toneLength(milliseconds), Clock::now());
+    if (keyBuffered()) return;
+    waitUntil(end, true);
+}
+
+void ConsolePc::queueTone(double frequency, double milliseconds) {
+    const auto room = tones_.roomAt(Clock::now());
+    if (room > Clock::now()) waitUntil(room, false);
+    tones_.queue(frequency, milliseconds, Clock::now());
+}
+
+void ConsolePc::silenceTones() {
+    const auto now = Clock::now();
+    speaker_.reset(now);
+    tones_.silence(now);
+}
+
+bool ConsolePc::standardInputIsConsole() const {
+    return isConsole(STD_INPUT_HANDLE);
+}
+
+bool ConsolePc::standardOutputIsConsole() const {
+    return isConsole(STD_OUTPUT_HANDLE);
+}
+
+void ConsolePc::writeRedirectedOutput(std::string_view text) {
+    // A closed pipe or a full disk loses the output; the program goes on.
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (!text.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1 << 16));
+        if (!WriteFile(out, text.data(), chunk, &written, nullptr) || written == 0) return;
+        text.remove_prefix(written);
+    }
+}
+
+}  // namespace windows

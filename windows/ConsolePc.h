@@ -1,0 +1,97 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+
+#include "pc/Pc.h"
+#include "sound/DirectSpeaker.h"
+#include "sound/ToneQueue.h"
+#include "sound/ToneSink.h"
+#include "windows/ConsoleCells.h"
+
+namespace windows {
+
+// There is no console to run on (a pipe, or a console that refuses a screen
+// buffer of our own).
+struct NoConsole : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where the speaker's tones go.
+enum class SoundOutput {
+    device,  // the Windows sound device; nothing audible where there is none
+    bell,    // the console's bell, once a beep
+    off,
+};
+
+// The stand-in PC on the Win32 console: page 0 is shown in a screen buffer of
+// its own (the console's alternate screen), and the console's key events
+// become PC keys. While the object lives that buffer is active and input is
+// raw; restore() or the destructor put the user's buffer and modes back, as
+// does the console closing or the user logging off.
+class ConsolePc final : public pc::Pc {
+  public:
+    // Throws NoConsole.
+    explicit ConsolePc(SoundOutput sound);
+    ~ConsolePc() override;
+    ConsolePc(const ConsolePc&) = delete;
+    ConsolePc& operator=(const ConsolePc&) = delete;
+
+    // Idempotent, and safe from the console's control handler thread; after
+    // it nothing more is drawn.
+    void restore() noexcept;
+
+    // pc::Pc
+    void speakerOn(double frequency) override;
+    void speakerOff() override;
+    void busyWait(double milliseconds) override;
+    void queueTone(double frequency, double milliseconds) override;
+    void silenceTones() override;
+    bool standardInputIsConsole() const override;
+    bool standardOutputIsConsole() const override;
+    void pause(double milliseconds) override;
+
+  protected:
+    void collectKeys(bool wait) override;
+    void discardPendingInput() override;
+    void writeRedirectedOutput(std::string_view text) override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int cells = pc::TextVideo::rows * pc::TextVideo::columns;
+
+    void enter();
+    void readInput();
+    void takeControlKeys();
+    // Sleeps until the deadline (none: no limit), taking keys meanwhile; with
+    // untilKey it returns as soon as a key is buffered.
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
+    void flushFrame();
+    bool blinkHidden(Clock::time_point now) const;
+    void ringBell();
+
+    void* input_ = nullptr;       // CONIN$
+    void* userScreen_ = nullptr;  // CONOUT$: the buffer that was active
+    void* screen_ = nullptr;      // ours
+    void* wake_ = nullptr;        // set by the control handler
+    unsigned long inputMode_ = 0;
+    std::mutex consoleMutex_;  // drawing against restore() from the handler
+    bool active_ = false;
+    std::array<ConsoleCell, cells> shown_{};
+    bool drawn_ = false;
+    bool framePending_ = true;
+    bool blinking_ = false;  // page 0 has a blinking cell on show
+    Clock::time_point blinkOrigin_ = Clock::now();
+    int shownCursorRow_ = -1;
+    int shownCursorColumn_ = -1;
+    int shownCursorSize_ = -1;  // percent; 0 hidden
+
+    std::unique_ptr<sound::ToneSink> sink_;
+    sound::ToneQueue tones_;
+    sound::DirectSpeaker speaker_;
+};
+
+}  // namespace windows

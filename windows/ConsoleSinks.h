@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+
+#include "sound/ToneSink.h"
+
+namespace windows {
+
+// No sound at all; the tones keep their time.
+class SilentSink final : public sound::ToneSink {
+  public:
+    void speakerOn(double, Clock::time_point) override {}
+    void speakerOff(Clock::time_point) override {}
+    void tone(double, Clock::duration, Clock::time_point, bool) override {}
+    void silence(Clock::time_point) override {}
+};
+
+// The console's bell, once a beep: when the speaker comes on and when a run
+// of queued tones starts.
+class ConsoleBellSink final : public sound::ToneSink {
+  public:
+    explicit ConsoleBellSink(std::function<void()> ring) : ring_(std::move(ring)) {}
+    void speakerOn(double, Clock::time_point) override {
+        if (!speakerOn_) ring_();
+        speakerOn_ = true;
+    }
+    void speakerOff(Clock::time_point) override { speakerOn_ = false; }
+    void tone(double, Clock::duration, Clock::time_point, bool startsRun) override {
+        if (startsRun) ring_();
+    }
+    void silence(Clock::time_point) override { speakerOn_ = false; }
+
+  private:
+    std::function<void()> ring_;
+    bool speakerOn_ = false;
+};
+
+}  // namespace windows

@@ -1,0 +1,64 @@
+// cli/Directory.h on Win32: the file system finds names without regard to
+// case already, and names are UTF-8 on the program's side.
+#include <windows.h>
+
+#include <string>
+
+#include "cli/Directory.h"
+#include "cli/Failure.h"
+#include "windows/WideText.h"
+
+namespace cli {
+
+namespace {
+
+// In the words the POSIX build uses for the same refusals.
+std::string reasonFor(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_DRIVE:
+            return "No such file or directory";
+        case ERROR_DIRECTORY:
+            return "Not a directory";
+        case ERROR_ACCESS_DENIED:
+            return "Permission denied";
+        default:
+            return "Windows error " + std::to_string(error);
+    }
+}
+
+[[noreturn]] void fail(const std::string& directory, DWORD error) {
+    throw Failure("cannot use directory '" + directory + "': " + reasonFor(error));
+}
+
+}  // namespace
+
+void enterDirectory(const std::string& directory) {
+    const std::wstring wide = windows::widen(directory);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) fail(directory, GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) fail(directory, ERROR_DIRECTORY);
+    if (!SetCurrentDirectoryW(wide.c_str())) fail(directory, GetLastError());
+    // The file is looked up by listing the directory, so it must be readable too.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(L".\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) fail(directory, error);
+        return;
+    }
+    FindClose(search);
+}
+
+std::string currentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(length, L'\0');
+    const DWORD got = GetCurrentDirectoryW(length, path.data());
+    if (got == 0 || got >= length) return ".";
+    path.resize(got);
+    return windows::narrow(path);
+}
+
+}  // namespace cli
