@@ -32,20 +32,33 @@ terminal::SoundChoice terminalSound(cli::Sound sound) {
     return terminal::SoundChoice::automatic;
 }
 
+terminal::ColourChoice terminalColours(cli::Colours colours) {
+    switch (colours) {
+        case cli::Colours::pc:
+            return terminal::ColourChoice::pc;
+        case cli::Colours::terminal:
+            return terminal::ColourChoice::terminal;
+        case cli::Colours::automatic:
+            break;
+    }
+    return terminal::ColourChoice::automatic;
+}
+
 // After everything else: the history never stops the program, but says once when it failed.
 void sayIfNoVersionKept(const cli::HistoryKeeper& versions) {
     if (const std::string line = versions.failureLine(); !line.empty())
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-int runEditor(terminal::SoundChoice sound, cli::HistoryKeeper& versions) {
+int runEditor(terminal::SoundChoice sound, terminal::ColourChoice colours,
+              cli::HistoryKeeper& versions) {
     std::string reportLine;
     std::string terminalNotice;
     bool reportOnScreen = false;
     bool hallOfFameMissing = false;
     int signal = 0;
     try {
-        auto pc = terminal::TerminalPc::openControllingTerminal(sound);
+        auto pc = terminal::TerminalPc::openControllingTerminal(sound, colours);
         terminalNotice = pc->fallbackNotice();
         try {
             app::HallOfFameEditor editor(*pc, dos::FileCalls::system(), versions);
@@ -122,7 +135,8 @@ int main(int argc, char** argv) {
                 cli::restoreVersion(options.restoreVersion, options.directory, std::cout);
                 return 0;
             default:
-                return runEditor(terminalSound(options.sound), versions);
+                return runEditor(terminalSound(options.sound), terminalColours(options.colours),
+                                 versions);
         }
     } catch (const cli::Failure& failure) {
         std::fprintf(stderr, "hofedit: %s\n", failure.what());

@@ -16,6 +16,7 @@
 #include "RecordingPc.h"
 #include "SampleDirectory.h"
 #include "pc/Cp437.h"
+#include "pc/Palette.h"
 #include "terminal/ScreenRenderer.h"
 #include "terminal/TerminalOutput.h"
 #include "terminal/Terminfo.h"
@@ -254,8 +255,27 @@ void report(benchmark::State& state, std::size_t sent, int bound) {
 
 const char* const steps[] = {"first_paint", "space", "open_form", "typed_char", "esc_from_form"};
 
-void Step(benchmark::State& state, const char* entry, std::size_t step) {
-    const auto output = TerminalOutput::forTerminal(entry, "UTF-8");
+// The entry's output, in the terminal's palette or the PC's (24-bit colours,
+// and the cursor in the colour of its cell where the entry can set it).
+TerminalOutput outputOf(const char* entry, bool pcPalette) {
+    auto output = TerminalOutput::forTerminal(entry, "UTF-8");
+    if (pcPalette) output.usePcPalette();
+    return output;
+}
+
+// Setting the cursor's colour to that of the cell it stands on.
+int cursorColourBytes(const TerminalOutput& output, const pc::TextVideo& video) {
+    const auto& cursor = video.cursor[0];
+    const uint8_t attribute = video.attribute(0, cursor.row, cursor.column);
+    return static_cast<int>(output.cursorColour(pc::textPalette[attribute & 0x0F]).size());
+}
+
+uint8_t cursorForeground(const pc::TextVideo& video) {
+    return video.attribute(0, video.cursor[0].row, video.cursor[0].column) & 0x0F;
+}
+
+void Step(benchmark::State& state, const char* entry, bool pcPalette, std::size_t step) {
+    const auto output = outputOf(entry, pcPalette);
     const auto& screens = session().screens;
     std::size_t sent = 0;
     for (auto _ : state) {
@@ -279,13 +299,18 @@ void Step(benchmark::State& state, const char* entry, std::size_t step) {
     if (shownAfter && (!shownBefore || step == 0))
         bound += static_cast<int>(output.showCursor.size());
     if (!shownAfter && shownBefore) bound += static_cast<int>(output.hideCursor.size());
+    // The cursor's colour, where it is set, the first time it shows and when it changes.
+    const bool colourChanged =
+        step == 0 || !shownBefore ||
+        cursorForeground(screens[step - 1]) != cursorForeground(screens[step]);
+    if (shownAfter && colourChanged) bound += cursorColourBytes(output, screens[step]);
     report(state, sent, bound);
 }
 
 // Exit: what undoes what the session set; the bound is the undo of each mode
 // set at start, and of the attributes and cursor look the frames changed.
-void Exit(benchmark::State& state, const char* entry) {
-    const auto output = TerminalOutput::forTerminal(entry, "UTF-8");
+void Exit(benchmark::State& state, const char* entry, bool pcPalette) {
+    const auto output = outputOf(entry, pcPalette);
     const auto& screens = session().screens;
     std::size_t sent = 0;
     std::string frames;
@@ -302,23 +327,32 @@ void Exit(benchmark::State& state, const char* entry) {
         frames.find(output.blockCursor) != std::string::npos)
         bound += static_cast<int>(output.cursorLookReset.size());
     if (!screens.back().cursorVisible()) bound += static_cast<int>(output.showCursor.size());
+    if (frames.find("\x1B]12;") != std::string::npos)
+        bound += static_cast<int>(output.cursorColourReset.size());
     const std::size_t modes = output.leaveAlternateScreen.size() + output.autowrapOn.size() +
                               std::string("\x1B[?1l\x1B>").size();
     report(state, sent + modes, bound + static_cast<int>(modes));
 }
 
 const bool registered = [] {
-    // With erase, bce and repeat; and an entry with none of them.
-    for (const char* entry : {"xterm-256color", "screen-256color"}) {
-        for (std::size_t step = 0; step < std::size(steps); ++step) {
-            benchmark::RegisterBenchmark(
-                (std::string("FrameBytes/") + entry + "/" + steps[step]).c_str(),
-                [entry, step](benchmark::State& state) { Step(state, entry, step); })
-                ->Iterations(1);
+    // With erase, bce and repeat; and an entry with none of them. Each in the
+    // terminal's palette, then in the PC's.
+    for (const bool pcPalette : {false, true}) {
+        for (const char* entry : {"xterm-256color", "screen-256color"}) {
+            const std::string name =
+                std::string("FrameBytes/") + entry + (pcPalette ? "/pc-palette/" : "/");
+            for (std::size_t step = 0; step < std::size(steps); ++step) {
+                benchmark::RegisterBenchmark((name + steps[step]).c_str(),
+                                             [entry, pcPalette, step](benchmark::State& state) {
+                                                 Step(state, entry, pcPalette, step);
+                                             })
+                    ->Iterations(1);
+            }
+            benchmark::RegisterBenchmark((name + "exit").c_str(), [entry, pcPalette](
+                                                                      benchmark::State& state) {
+                Exit(state, entry, pcPalette);
+            })->Iterations(1);
         }
-        benchmark::RegisterBenchmark((std::string("FrameBytes/") + entry + "/exit").c_str(),
-                                     [entry](benchmark::State& state) { Exit(state, entry); })
-            ->Iterations(1);
     }
     return true;
 }();

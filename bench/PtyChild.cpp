@@ -19,6 +19,7 @@ PtyChild::PtyChild(const std::function<void()>& body) {
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
         setenv("TERM", "xterm", 1);
+        unsetenv("COLORTERM");
         body();
         _exit(0);
     }

@@ -100,6 +100,7 @@ bench::PtyChild start(const bench::SampleDirectory& dir,
     return bench::PtyChild([&] {
         if (chdir(dir.path().c_str()) != 0) _exit(126);
         setenv("TERM", terminalName, 1);
+        unsetenv("COLORTERM");  // the peer draws in the terminal's palette: so does the editor
         setenv("LC_ALL", "C.UTF-8", 1);
         std::vector<char*> argv;
         for (const std::string& argument : arguments)

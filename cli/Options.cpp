@@ -17,10 +17,11 @@ enum : int {
     importOption,
     historyOption,
     restoreOption,
-    soundOption
+    soundOption,
+    coloursOption
 };
 
-constexpr std::array<option, 9> longOptions{{
+constexpr std::array<option, 10> longOptions{{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"list", no_argument, nullptr, listOption},
@@ -32,6 +33,7 @@ constexpr std::array<option, 9> longOptions{{
     // "Editor:" in helpText; a choice also a member of cli's own type in
     // Options.h and a table of its spellings below.
     {"sound", required_argument, nullptr, soundOption},
+    {"colors", required_argument, nullptr, coloursOption},
     {nullptr, 0, nullptr, 0},
 }};
 // The values --sound takes, as the user spells them.
@@ -40,6 +42,13 @@ constexpr std::array<std::pair<std::string_view, Sound>, 4> soundNames{{
     {"speaker", Sound::speaker},
     {"bell", Sound::bell},
     {"off", Sound::off},
+}};
+
+// The values --colors takes.
+constexpr std::array<std::pair<std::string_view, Colours>, 3> colourNames{{
+    {"auto", Colours::automatic},
+    {"pc", Colours::pc},
+    {"terminal", Colours::terminal},
 }};
 
 // ":" first: a missing value is told from an unknown option.
@@ -121,6 +130,9 @@ Options parseOptions(int argc, char* argv[]) {
             case soundOption:
                 options.sound = named(soundNames, optarg, "--sound");
                 break;
+            case coloursOption:
+                options.colours = named(colourNames, optarg, "--colors");
+                break;
             case ':':
                 throw UsageError("option '" + spelled + "' needs a value");
             default:
@@ -181,6 +193,11 @@ const char* helpText() {
            "                        terminal bell over SSH or where it fails; the\n"
            "                        default), speaker (the sound card even over SSH),\n"
            "                        bell (the terminal bell only) or off\n"
+           "      --colors=WHOSE    whose colours: pc (the PC's own palette, as 24-bit\n"
+           "                        colours), terminal (the terminal's 16 colours)\n"
+           "                        or auto (the default: pc where the terminal says\n"
+           "                        it takes 24-bit colour, in its terminfo entry or\n"
+           "                        COLORTERM, else terminal)\n"
            "\n"
            "Information:\n"
            "  -h, --help            show this help and exit\n"

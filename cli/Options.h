@@ -16,6 +16,14 @@ enum class Sound {
     off,        // nothing
 };
 
+// Whose colours the screen takes (--colors); main hands the platform the
+// choice that stands for it.
+enum class Colours {
+    automatic,  // auto: the PC's where the terminal says it takes 24-bit colour
+    pc,         // the PC's exact palette, as 24-bit colours
+    terminal,   // the terminal's own 16 colours
+};
+
 struct Options {
     Mode mode = Mode::edit;
     bool json = false;       // --list as JSON
@@ -23,7 +31,8 @@ struct Options {
     int restoreVersion = 0;  // --restore: 1 is the newest version
     std::string directory;   // where HALLFAME lies; empty for the current directory
     // Settings of the editor itself follow here (one member per option).
-    Sound sound = Sound::automatic;  // --sound
+    Sound sound = Sound::automatic;        // --sound
+    Colours colours = Colours::automatic;  // --colors
 };
 
 // A command line that cannot be carried out; main says so and exits with 2.

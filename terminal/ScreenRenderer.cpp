@@ -10,6 +10,7 @@
 
 #include "charset/Codeset.h"
 #include "pc/Cp437.h"
+#include "pc/Palette.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -19,8 +20,7 @@ namespace {
 constexpr int pcColumns = pc::TextVideo::columns;
 constexpr int pcRows = pc::TextVideo::rows;
 
-// The PC's colour numbers in ANSI order: PC 1 is blue, ANSI 4; PC 4 is red, ANSI 1.
-constexpr std::array<int8_t, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& ansiColour = TerminalOutput::ansiOfPc;
 
 // CSI value final; the parameter is always written, as the entry's strings write it.
 void appendCsi(std::string& out, int value, char final) {
@@ -164,6 +164,7 @@ void ScreenRenderer::invalidate() {
     wrapPending_ = false;
     cursorShown_.reset();
     cursorLook_.reset();
+    cursorColour_.reset();
 }
 
 std::string ScreenRenderer::leaveSequence() const {
@@ -171,6 +172,7 @@ std::string ScreenRenderer::leaveSequence() const {
     if (alternateCharset_) out += output_.leaveAlternateCharset;
     if (pen_ != Pen{}) out += output_.resetAttributes;
     if (lookChanged_) out += output_.cursorLookReset;
+    if (colourChanged_) out += output_.cursorColourReset;
     const bool lookLeft =
         lookChanged_ && output_.showingSetsUnderline && cursorLook_ != Look::underline;
     if (cursorShown_ != true || lookLeft) out += output_.showCursor;
@@ -179,7 +181,7 @@ std::string ScreenRenderer::leaveSequence() const {
 
 std::string ScreenRenderer::fullLeaveSequence() const {
     return output_.leaveAlternateCharset + output_.resetAttributes + output_.cursorLookReset +
-           output_.showCursor;
+           (output_.pcPalette ? output_.cursorColourReset : std::string()) + output_.showCursor;
 }
 
 ScreenRenderer::Cell ScreenRenderer::cellAt(const pc::TextVideo& video, int row, int column) {
@@ -776,6 +778,14 @@ void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {
         out += sequence;
         lookChanged_ = lookChanged_ || !sequence.empty();
         cursorLook_ = look;
+    }
+    // The PC draws its cursor in the foreground colour of the cell it is on.
+    const uint32_t colour = pc::textPalette[video.attribute(0, cursor.row, cursor.column) & 0x0F];
+    if (cursorColour_ != colour) {
+        const std::string sequence = output_.cursorColour(colour);
+        out += sequence;
+        colourChanged_ = colourChanged_ || !sequence.empty();
+        cursorColour_ = colour;
     }
 }
 

@@ -153,6 +153,8 @@ class ScreenRenderer {
     std::optional<bool> cursorShown_;
     std::optional<Look> cursorLook_;
     bool lookChanged_ = false;  // a look was set that leaving must undo
+    std::optional<uint32_t> cursorColour_;
+    bool colourChanged_ = false;  // a cursor colour was set that leaving must undo
 };
 
 }  // namespace terminal

@@ -8,6 +8,7 @@
 
 #include "charset/Codeset.h"
 #include "pc/Cp437.h"
+#include "pc/Palette.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -15,13 +16,23 @@ namespace terminal {
 namespace {
 
 constexpr std::string_view outputStrings[] = {
-    "smcup", "rmcup", "clear", "enacs", "smam", "rmam", "civis", "cnorm", "cvvis",
-    "Ss",    "Se",    "cup",   "cuf1",  "cuf",  "sgr0", "bold",  "blink", "rev",
-    "setaf", "setab", "smacs", "rmacs", "acsc", "cr",   "cud1",  "cub1",  "cuu1",
-    "cub",   "cuu",   "cud",   "hpa",   "vpa",  "ech",  "rep",   "el",    "ed",
+    "smcup", "rmcup", "clear", "enacs", "smam", "rmam", "civis",   "cnorm",   "cvvis", "Ss",
+    "Se",    "cup",   "cuf1",  "cuf",   "sgr0", "bold", "blink",   "rev",     "setaf", "setab",
+    "smacs", "rmacs", "acsc",  "cr",    "cud1", "cub1", "cuu1",    "cub",     "cuu",   "cud",
+    "hpa",   "vpa",   "ech",   "rep",   "el",   "ed",   "setrgbf", "setrgbb", "Cs",    "Cr",
 };
-constexpr std::string_view outputNumbers[] = {"colors"};
-constexpr std::string_view outputFlags[] = {"am", "xenl", "hc", "bce"};
+constexpr std::string_view outputNumbers[] = {"colors", "RGB"};
+constexpr std::string_view outputFlags[] = {"am", "xenl", "hc", "bce", "RGB", "Tc"};
+
+// Terminals whose entries lack Cs and Cr though they take the cursor colour (OSC 12).
+bool takesCursorColour(std::string_view name) {
+    constexpr std::string_view families[] = {"xterm-kitty", "alacritty", "foot", "wezterm",
+                                             "xterm-ghostty"};
+    return std::any_of(std::begin(families), std::end(families),
+                       [&](std::string_view f) { return name.starts_with(f); });
+}
+
+constexpr const char* oscCursorColourReset = "\x1B]112\x07";
 
 // Terminals whose entries lack the Ss extension though they take DECSCUSR.
 bool takesDecscusr(std::string_view name) {
@@ -335,6 +346,18 @@ void readColours(TerminalOutput& out, const EntryReader& read) {
     out.combinedAttributes = isAnsiReset(out.resetAttributes) && allAnsi(out.foreground) &&
                              allAnsi(out.background) &&
                              allAnsi(std::array{out.bold, out.blink, out.reverse});
+    // 24-bit colour, as the entry spells it where it does.
+    out.directColour = entry.flag("RGB") || entry.flag("Tc") || entry.number("RGB") > 0;
+    if (entry.has("setrgbf") && entry.has("setrgbb")) {
+        out.directForeground = read.text("setrgbf");
+        out.directBackground = read.text("setrgbb");
+    }
+    if (entry.has("Cs") && entry.has("Cr") && read.text("Cs").find("%p1%s") != std::string::npos) {
+        out.cursorColourForm = read.text("Cs");
+        out.cursorColourReset = read.text("Cr");
+    } else if (takesCursorColour(out.terminalName)) {
+        out.cursorColourReset = oscCursorColourReset;
+    }
 }
 
 // The alternate character set and the PC's characters; after readColours,
@@ -364,6 +387,7 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
     out.terminalName = terminalName != nullptr ? terminalName : "";
     if (!entry && !Terminfo::isHardcopy(terminalName)) {
         out.source = out.terminalName.empty() ? Source::noTerminalType : Source::unknownTerminal;
+        out.cursorColourReset = oscCursorColourReset;
         out.enterAlternateCharset = "\x1B(0";
         out.leaveAlternateCharset = "\x1B(B";
         out.glyphs = glyphsFor(codeset, vt100LineDrawing());
@@ -379,6 +403,48 @@ TerminalOutput TerminalOutput::forEntry(const std::optional<Terminfo>& entry,
     readMoves(out, read);
     readColours(out, read);
     readLineDrawing(out, read, codeset);
+    return out;
+}
+
+bool TerminalOutput::pcPaletteFor(ColourChoice choice, const char* colorTerm) const {
+    if (colours < 8) return false;
+    switch (choice) {
+        case ColourChoice::pc:
+            return true;
+        case ColourChoice::terminal:
+            return false;
+        case ColourChoice::automatic:
+            break;
+    }
+    const std::string_view told = colorTerm != nullptr ? colorTerm : "";
+    return directColour || told == "truecolor" || told == "24bit";
+}
+
+void TerminalOutput::usePcPalette() {
+    const auto direct = [](const std::string& form, uint32_t rgb) {
+        return Terminfo::expand(form, static_cast<int>(rgb >> 16),
+                                static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+    };
+    for (int colour = 0; colour < 16; ++colour) {
+        const int ansi = ansiOfPc[colour & 7] + (colour & 8);
+        foreground[ansi] = direct(directForeground, pc::textPalette[colour]);
+        if (colour < 8) background[ansi] = direct(directBackground, pc::textPalette[colour]);
+    }
+    // Each of the sixteen as itself: bright is never bold.
+    colours = 16;
+    combinedAttributes = combinedAttributes &&
+                         std::all_of(foreground.begin(), foreground.end(), isAnsiAttribute) &&
+                         std::all_of(background.begin(), background.end(), isAnsiAttribute);
+    pcPalette = true;
+}
+
+std::string TerminalOutput::cursorColour(uint32_t rgb) const {
+    if (!pcPalette || cursorColourReset.empty()) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string colour = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) colour += hex[rgb >> shift & 0xF];
+    std::string out = cursorColourForm;
+    out.replace(out.find("%p1%s"), 5, colour);
     return out;
 }
 

@@ -34,6 +34,13 @@ enum class CursorLooks {
     none,        // one look
 };
 
+// Whose colours the screen is drawn in.
+enum class ColourChoice {
+    automatic,  // the PC's where the terminal says it takes 24-bit colour, else the terminal's
+    pc,         // the PC's exact palette, as 24-bit colours
+    terminal,   // the terminal's own 16 colours
+};
+
 // Everything the program sends to one terminal, as the terminal's terminfo
 // entry spells it, or where no entry is known the forms today's
 // xterm-compatible terminals share; and the PC's 256 characters in the
@@ -60,6 +67,15 @@ struct TerminalOutput {
     // One line for standard error when the shared forms stood in for an
     // entry; empty when the entry was used.
     std::string fallbackNotice() const;
+
+    // Whether the choice gives the PC's palette here: COLORTERM ("truecolor"
+    // or "24bit") tells of 24-bit colour too, where the entry does not.
+    bool pcPaletteFor(ColourChoice choice, const char* colorTerm) const;
+    // Sends the PC's palette as 24-bit colours from now on, and lets the
+    // cursor take the colour of what it stands on where it can.
+    void usePcPalette();
+    // What sets the cursor's colour (0xRRGGBB); empty where it cannot be set.
+    std::string cursorColour(uint32_t rgb) const;
 
     Source source = Source::entry;
     std::string terminalName;
@@ -125,6 +141,21 @@ struct TerminalOutput {
     // Every attribute string is one CSI ... m: several go out as one, and the
     // ANSI codes that turn one off (22, 25, 27) are understood.
     bool combinedAttributes = true;
+    // The PC's colour numbers in ANSI order: PC 1 is blue, ANSI 4; PC 4 is red, ANSI 1.
+    static constexpr std::array<int8_t, 8> ansiOfPc{0, 4, 2, 6, 1, 5, 3, 7};
+
+    // 24-bit colour: whether the entry says the terminal takes it (RGB, Tc),
+    // and the forms of a foreground and a background (red, green, blue).
+    bool directColour = false;
+    std::string directForeground = "\x1B[38;2;%p1%d;%p2%d;%p3%dm";
+    std::string directBackground = "\x1B[48;2;%p1%d;%p2%d;%p3%dm";
+    // foreground and background hold the PC's palette (usePcPalette).
+    bool pcPalette = false;
+    // The cursor's colour (OSC 12) where the terminal takes it: the form
+    // that sets it (%p1%s the colour) and what puts the terminal's own back,
+    // empty where it cannot be set. Used with the PC's palette only.
+    std::string cursorColourForm = "\x1B]12;%p1%s\x07";
+    std::string cursorColourReset;
 
     // The alternate character set (line drawing), where the entry has one.
     std::string enterAlternateCharset;

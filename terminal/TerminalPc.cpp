@@ -44,9 +44,13 @@ KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
 }
 
 // The terminal's output strings; a terminal that cannot place the cursor is no terminal to run on.
-TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry) {
+TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry,
+                         ColourChoice colours) {
     try {
-        return TerminalOutput::forEntry(entry, terminalName, charset::localeCodeset());
+        TerminalOutput output =
+            TerminalOutput::forEntry(entry, terminalName, charset::localeCodeset());
+        if (output.pcPaletteFor(colours, std::getenv("COLORTERM"))) output.usePcPalette();
+        return output;
     } catch (const UnusableTerminal& error) {
         throw NoTerminal(error.what());
     }
@@ -156,28 +160,31 @@ bool readable(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal(SoundChoice sound) {
+std::unique_ptr<TerminalPc> TerminalPc::openControllingTerminal(SoundChoice sound,
+                                                                ColourChoice colours) {
     posix::FileDescriptor fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         throw NoTerminal(std::string("hofedit: no terminal to run in: cannot open /dev/tty: ") +
                          std::strerror(errno));
     }
-    auto pc = std::make_unique<TerminalPc>(fd.get(), sound);
+    auto pc = std::make_unique<TerminalPc>(fd.get(), sound, colours);
     pc->owned_ = std::move(fd);
     return pc;
 }
 
-TerminalPc::TerminalPc(int terminalFd, SoundChoice sound)
-    : TerminalPc(terminalFd, terminalNameFromEnvironment(), sound) {}
+TerminalPc::TerminalPc(int terminalFd, SoundChoice sound, ColourChoice colours)
+    : TerminalPc(terminalFd, terminalNameFromEnvironment(), sound, colours) {}
 
-TerminalPc::TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound)
-    : TerminalPc(terminalFd, terminalName, entryFor(terminalName), sound) {}
+TerminalPc::TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound,
+                       ColourChoice colours)
+    : TerminalPc(terminalFd, terminalName, entryFor(terminalName), sound, colours) {}
 
 TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
-                       const std::optional<Terminfo>& entry, SoundChoice sound)
+                       const std::optional<Terminfo>& entry, SoundChoice sound,
+                       ColourChoice colours)
     : fd_(terminalFd),
       raw_(terminalFd, settingsOf(terminalFd)),
-      renderer_(outputFor(terminalName, entry)),
+      renderer_(outputFor(terminalName, entry, colours)),
       decoder_(decoderOptions(entry, renderer_.output().codeset)),
       bell_([this] { ringBell(); }),
       sound_(toneSinkFor(sound, bell_)),

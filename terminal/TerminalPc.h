@@ -53,16 +53,18 @@ class TerminalPc final : public pc::Pc {
 
     // The process's controlling terminal (/dev/tty), so that redirected
     // standard streams do not matter. Throws NoTerminal.
-    // Its sounds go where `sound` says.
+    // Its sounds go where `sound` says, its colours are whose `colours` says.
     static std::unique_ptr<TerminalPc> openControllingTerminal(
-        SoundChoice sound = SoundChoice::bell);
+        SoundChoice sound = SoundChoice::bell, ColourChoice colours = ColourChoice::automatic);
 
     // A terminal that is already open; the caller keeps it open for the life
     // of the object and closes it. The terminal type (for its key strings and
     // keypad mode) comes from $TERM unless named. Throws NoTerminal when fd
     // is not a terminal or hangs up while being set up.
-    explicit TerminalPc(int terminalFd, SoundChoice sound = SoundChoice::bell);
-    TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound = SoundChoice::bell);
+    explicit TerminalPc(int terminalFd, SoundChoice sound = SoundChoice::bell,
+                        ColourChoice colours = ColourChoice::automatic);
+    TerminalPc(int terminalFd, const char* terminalName, SoundChoice sound = SoundChoice::bell,
+               ColourChoice colours = ColourChoice::automatic);
     ~TerminalPc() override;
     TerminalPc(const TerminalPc&) = delete;
     TerminalPc& operator=(const TerminalPc&) = delete;
@@ -93,7 +95,7 @@ class TerminalPc final : public pc::Pc {
     using Clock = std::chrono::steady_clock;
 
     TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry,
-               SoundChoice sound);
+               SoundChoice sound, ColourChoice colours);
     void enterTerminal();
     void leaveTerminal() noexcept;
     void stopForJobControl();

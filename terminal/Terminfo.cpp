@@ -86,10 +86,10 @@ int Terminfo::number(std::string_view capability) const {
     return it == numbers_.end() ? -1 : it->second;
 }
 
-std::string Terminfo::expand(std::string_view capability, int first, int second) {
+std::string Terminfo::expand(std::string_view capability, int first, int second, int third) {
     const std::string pattern(capability);
     // tiparm works on its own copy of the parameters; it takes no current terminal.
-    const char* value = tiparm(pattern.c_str(), first, second);
+    const char* value = tiparm(pattern.c_str(), first, second, third);
     return value == nullptr ? std::string() : withoutPadding(value);
 }
 

@@ -41,7 +41,8 @@ class Terminfo {
 
     // A parameterised string (cup, setaf, ...) with its parameters filled in,
     // padding left out. Needs no current terminal.
-    static std::string expand(std::string_view capability, int first, int second = 0);
+    static std::string expand(std::string_view capability, int first, int second = 0,
+                              int third = 0);
     // Terminfo padding ("$<5>", "$<2*/>") is a delay for tputs, not text to send.
     static std::string withoutPadding(std::string_view capability);
 

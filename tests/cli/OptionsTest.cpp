@@ -91,6 +91,20 @@ TEST(RestoreOption, TakesTheVersionNumberAsHistoryShowsIt) {
     }
 }
 
+TEST(ColoursOption, ChoosesWhoseColoursTheScreenTakes) {
+    using cli::Colours;
+    const std::pair<std::vector<std::string>, Colours> cases[] = {
+        {{}, Colours::automatic},
+        {{"--colors=auto"}, Colours::automatic},
+        {{"--colors", "pc"}, Colours::pc},
+        {{"--col=terminal", "dir"}, Colours::terminal},
+        {{"--colors=terminal", "--colors=pc"}, Colours::pc},  // the last one counts
+    };
+    for (const auto& [arguments, expected] : cases) {
+        EXPECT_EQ(parse(arguments).colours, expected) << testing::PrintToString(arguments);
+    }
+}
+
 struct Refused {
     std::vector<std::string> arguments;
     std::string message;
@@ -126,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"--sound"}, "option '--sound' needs a value"},
         Refused{{"--sound=loud"}, "option '--sound' takes auto, speaker, bell or off, not 'loud'"},
         Refused{{"--sound="}, "option '--sound' takes auto, speaker, bell or off, not ''"},
+        Refused{{"--colors=ega"}, "option '--colors' takes auto, pc or terminal, not 'ega'"},
         Refused{{"--list", "--import", "p.json"},
                 "option '--import' cannot be combined with another mode"},
         Refused{{"--history", "--restore=1"},

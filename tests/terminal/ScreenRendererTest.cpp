@@ -10,6 +10,7 @@
 
 #include "Escaped.h"
 #include "pc/Cp437.h"
+#include "pc/Palette.h"
 #include "terminal/ScreenRenderer.h"
 
 namespace {
@@ -19,6 +20,12 @@ using terminal::TerminalSize;
 
 std::string printable(std::string_view bytes) {
     return testing_support::escaped(bytes, false);
+}
+
+// The ANSI colour number that stands for a PC colour.
+int ansiOf(int pcColour) {
+    constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return order[pcColour & 7] + (pcColour & 8);
 }
 
 // A terminal as the renderer may assume it: UTF-8, autowrap off, the few
@@ -81,7 +88,9 @@ class ModelTerminal {
     bool cursorVisible = true;
     int cursorStyle = 0;
     int bells = 0;
-    int cellsWritten = 0;  // by the last feed
+    int cellsWritten = 0;      // by the last feed
+    std::string cursorColour;  // as OSC 12 set it; empty for the terminal's own
+    int directColours = 0;     // 24-bit colours set
 
   private:
     // Pre: ESC has just been read.
@@ -89,6 +98,23 @@ class ModelTerminal {
         if (i >= bytes.size()) {
             ADD_FAILURE() << "ESC at the end of " << printable(bytes);
             return i;
+        }
+        if (bytes[i] == ']') {
+            // OSC 12 ; colour BEL sets the cursor's colour, OSC 112 BEL resets it.
+            const auto end = bytes.find('\a', i);
+            if (end == std::string_view::npos) {
+                ADD_FAILURE() << "unfinished OSC in " << printable(bytes);
+                return bytes.size();
+            }
+            const std::string_view command = bytes.substr(i + 1, end - i - 1);
+            if (command.starts_with("12;")) {
+                cursorColour = std::string(command.substr(3));
+            } else if (command == "112") {
+                cursorColour.clear();
+            } else {
+                ADD_FAILURE() << "unexpected OSC in " << printable(bytes);
+            }
+            return end + 1;
         }
         if (bytes[i] != '[') {
             ADD_FAILURE() << "unexpected ESC " << bytes[i] << " in " << printable(bytes);
@@ -190,8 +216,20 @@ class ModelTerminal {
 
     void sgr(std::vector<int> parameters, std::string_view bytes) {
         if (parameters.empty()) parameters.push_back(0);
-        for (int p : parameters) {
-            if (p == 0 || p == -1) {
+        for (std::size_t k = 0; k < parameters.size(); ++k) {
+            const int p = parameters[k];
+            if ((p == 38 || p == 48) && k + 4 < parameters.size() && parameters[k + 1] == 2) {
+                // A 24-bit colour: the PC colour of that RGB, as its ANSI number.
+                const uint32_t rgb = static_cast<uint32_t>(
+                    parameters[k + 2] << 16 | parameters[k + 3] << 8 | parameters[k + 4]);
+                const auto at = std::find(pc::textPalette.begin(), pc::textPalette.end(), rgb);
+                if (at == pc::textPalette.end())
+                    ADD_FAILURE() << "not a PC colour in " << printable(bytes);
+                const int colour = ansiOf(static_cast<int>(at - pc::textPalette.begin()));
+                (p == 38 ? pen_.foreground : pen_.background) = colour;
+                ++directColours;
+                k += 4;
+            } else if (p == 0 || p == -1) {
                 pen_ = Cell{};
             } else if (p == 5) {
                 pen_.blink = true;
@@ -357,6 +395,119 @@ TEST(ScreenRendererTest, ForegroundSgrCodes) {
         const std::string expected = "\x1B[5;97;" + std::to_string(40 + ansiFor(background)) + "mA";
         EXPECT_NE(out.find(expected), std::string::npos)
             << colours[background].name << ": " << printable(out.substr(0, 40));
+    }
+}
+
+// The shared forms with the PC's palette, and the cursor colour where asked.
+terminal::TerminalOutput pcPaletteOutput(bool cursorColour) {
+    terminal::TerminalOutput output;
+    if (cursorColour) output.cursorColourReset = "\x1B]112\x07";
+    output.usePcPalette();
+    return output;
+}
+
+TEST(ScreenRendererTest, EveryAttributeShowsInThePcPalette) {
+    pc::TextVideo video;
+    ScreenRenderer renderer(pcPaletteOutput(false));
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    video.setCell(0, 3, 11, 'y', 0x9E);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        video.setCell(0, 3, 10, 'x', static_cast<uint8_t>(attribute));
+        screen.directColours = 0;
+        const std::string out = renderer.frame(video);
+        screen.feed(out);
+        SCOPED_TRACE("attribute " + std::to_string(attribute) + ": " + printable(out));
+        // Bright is its own colour, never bold.
+        EXPECT_EQ(out.find("\x1B[1"), std::string::npos);
+        EXPECT_EQ(out.find(";1;"), std::string::npos);
+        EXPECT_EQ(out.find(";1m"), std::string::npos);
+        if (attribute > 0) {
+            EXPECT_GE(screen.directColours, 1);
+        }
+    }
+    expectShows(screen, video, "after all attributes");
+}
+
+// The PC's palette costs the colours' own bytes and nothing more: with each
+// 24-bit colour read as the ANSI code it stands in for, the bytes are those
+// of the terminal's palette, frame by frame.
+TEST(ScreenRendererTest, ThePcPaletteDiffersOnlyInTheColoursCodes) {
+    const terminal::TerminalOutput ansi;
+    const terminal::TerminalOutput direct = pcPaletteOutput(false);
+    std::vector<std::pair<std::string, std::string>> codes;
+    for (int c = 0; c < 16; ++c) {
+        codes.emplace_back(
+            std::string(direct.foreground[c]).substr(2, direct.foreground[c].size() - 3),
+            ansi.foreground[c].substr(2, ansi.foreground[c].size() - 3));
+        if (c < 8) {
+            codes.emplace_back(direct.background[c].substr(2, direct.background[c].size() - 3),
+                               ansi.background[c].substr(2, ansi.background[c].size() - 3));
+        }
+    }
+    // Longest first, so that no code is read as the start of another.
+    std::sort(codes.begin(), codes.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    const auto asAnsi = [&](std::string bytes) {
+        for (const auto& [from, to] : codes) {
+            for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at))
+                bytes.replace(at, from.size(), to);
+        }
+        return bytes;
+    };
+    std::mt19937 random(777);
+    pc::TextVideo video;
+    ScreenRenderer withAnsi(ansi);
+    ScreenRenderer withDirect(direct);
+    std::size_t ansiBytes = 0, directBytes = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        const int changes = frame == 0 ? 2000 : static_cast<int>(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            video.setCell(0, static_cast<int>(random() % 25), static_cast<int>(random() % 80),
+                          static_cast<uint8_t>(random() % 256), static_cast<uint8_t>(random()));
+        }
+        video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                           static_cast<uint8_t>(random() % 80)};
+        const std::string a = withAnsi.frame(video);
+        const std::string d = withDirect.frame(video);
+        ansiBytes += a.size();
+        directBytes += d.size();
+        ASSERT_EQ(printable(asAnsi(d)), printable(a)) << "frame " << frame;
+    }
+    EXPECT_GT(directBytes, ansiBytes);
+}
+
+// The PC draws its cursor in the foreground colour of its cell: so does the
+// terminal, where it lets the cursor's colour be set, while the PC's palette
+// is in use; leaving puts the terminal's own colour back.
+TEST(ScreenRendererTest, TheCursorTakesTheForegroundOfItsCell) {
+    pc::TextVideo video;
+    video.setCell(0, 4, 24, 'T', 0x71);  // the edit field: blue on light grey
+    video.setCell(0, 4, 25, ' ', 0x71);
+    video.setCell(0, 9, 5, 'x', 0x1E);  // yellow on blue
+    video.cursorShape = 0x0607;
+    video.cursor[0] = {4, 24};
+    ScreenRenderer renderer(pcPaletteOutput(true));
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.cursorColour, "#0000aa");
+    video.cursor[0] = {4, 25};
+    const std::string along = renderer.frame(video);
+    EXPECT_EQ(along.find("\x1B]"), std::string::npos) << "same colour: " << printable(along);
+    screen.feed(along);
+    video.cursor[0] = {9, 5};
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.cursorColour, "#ffff55");
+    screen.feed(renderer.leaveSequence());
+    EXPECT_EQ(screen.cursorColour, "");
+    EXPECT_NE(renderer.fullLeaveSequence().find("\x1B]112\x07"), std::string::npos);
+
+    // The terminal's own palette, or a terminal that cannot: the cursor's colour is left alone.
+    for (const auto& output : {terminal::TerminalOutput{}, pcPaletteOutput(false)}) {
+        ScreenRenderer other(output);
+        const std::string out = other.frame(video) + other.leaveSequence();
+        EXPECT_EQ(out.find("\x1B]"), std::string::npos) << printable(out);
+        EXPECT_EQ(other.fullLeaveSequence().find("\x1B]"), std::string::npos);
     }
 }
 

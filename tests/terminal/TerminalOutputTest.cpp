@@ -21,6 +21,7 @@
 #include "PseudoTerminalPair.h"
 #include "QuietSound.h"
 #include "charset/Codeset.h"
+#include "pc/Palette.h"
 #include "posix/FileDescriptor.h"
 #include "terminal/TerminalPc.h"
 
@@ -100,7 +101,7 @@ std::optional<Entry> readEntry(const char* name) {
     Entry entry;
     std::vector<std::string> names;
     for (int i = 0; strnames[i] != nullptr; ++i) names.emplace_back(strnames[i]);
-    names.insert(names.end(), {"Ss", "Se"});
+    names.insert(names.end(), {"Ss", "Se", "setrgbf", "setrgbb", "Cr"});
     for (const std::string& cap : names) {
         const char* value = tigetstr(cap.c_str());
         if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
@@ -137,6 +138,14 @@ std::optional<Entry> readEntry(const char* name) {
     }
     if (entry.has("Ss")) {
         for (int style = 0; style <= 6; ++style) add(expand(entry["Ss"], style));
+    }
+    // 24-bit colours in the entry's own form, for the PC's palette.
+    for (const char* cap : {"setrgbf", "setrgbb"}) {
+        if (!entry.has(cap)) continue;
+        for (const uint32_t rgb : pc::textPalette) {
+            add(tiparm(entry[cap].c_str(), static_cast<int>(rgb >> 16),
+                       static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF)));
+        }
     }
     for (const auto& s : entry.sequences) {
         if (s.size() >= 3 && s.starts_with("\x1B[") && s.ends_with('m'))
@@ -206,7 +215,8 @@ const Terminal terminals[] = {
     {"st-256color", {}, true},
     {"alacritty", {}, true},
     {"foot", {}, true},
-    {"xterm-kitty", decscusr, true},
+    // The cursor colour (OSC 12 and 112), which its entry does not name.
+    {"xterm-kitty", {"\x1B[0 q", "\x1B[1 q", "\x1B[3 q", "\x1B]", "\a"}, true},
 };
 
 // The bytes the terminal PC sends, step by step, read from the far end of a pseudo-terminal.
@@ -300,6 +310,8 @@ TEST_P(TerminalOutputEntry, SendsOnlyWhatTheEntryDefines) {
     const auto entry = readEntry(terminalCase.name);
     ASSERT_TRUE(entry) << terminalCase.name << " is not in the terminfo database";
     const ScopedEnvironment language("LC_ALL", locale);
+    // 24-bit colour only where the entry says the terminal takes it.
+    const ScopedEnvironment colourTerm("COLORTERM", nullptr);
     PseudoTerminal pty;
     const Steps steps = runSteps(pty, terminalCase.name);
 

@@ -223,6 +223,7 @@ class Session {
             setenv("TERM", "xterm", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("ESCDELAY");
+            unsetenv("COLORTERM");
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             _exit(runProgram(then));
         }
