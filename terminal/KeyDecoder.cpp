@@ -122,13 +122,12 @@ PrefixTrie ownStringsOf(const KeyDecoder::Options& options) {
             entries.push_back({character.bytes, characterValue | character.code});
         }
     }
-    return PrefixTrie(std::move(entries));
+    return PrefixTrie(entries);
 }
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Options options)
-    : options_(std::move(options)), ownStrings_(ownStringsOf(options_)) {}
+KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
 
 std::span<const std::string_view> KeyDecoder::terminfoCapabilities() {
     static const std::vector<std::string_view> names = [] {
@@ -169,6 +168,7 @@ std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
+    if (!ownStrings_) ownStrings_.emplace(ownStringsOf(options_));
     buffer_ += bytes;
     decode(false);
 }
@@ -265,7 +265,7 @@ Step KeyDecoder::decodeAt(std::string_view in, std::size_t at, bool forced) cons
 // bytes could still grow into a longer one.
 std::optional<Step> KeyDecoder::matchOwnString(std::string_view in, std::size_t at,
                                                bool forced) const {
-    const PrefixTrie::Match match = ownStrings_.longest(in.substr(at));
+    const PrefixTrie::Match match = ownStrings_->longest(in.substr(at));
     if (match.couldGrow && !forced) return incomplete();
     if (match.length == 0) return std::nullopt;
     if ((match.value & characterValue) != 0) {

@@ -117,8 +117,9 @@ class KeyDecoder {
     Step unfinishedPrefix(Step legacyMeaning) const;
 
     Options options_;
-    // The terminal's key strings and the input set's characters, found in one walk.
-    PrefixTrie ownStrings_;
+    // The terminal's key strings and the input set's characters, found in one
+    // walk; built with the first bytes, so that the first frame need not wait.
+    std::optional<PrefixTrie> ownStrings_;
     std::string buffer_;
     std::deque<pc::BiosKey> ready_;
     std::size_t skipOverlong(std::string_view in, std::size_t at, bool forced);

@@ -5,16 +5,23 @@
 
 namespace terminal {
 
-PrefixTrie::PrefixTrie(std::vector<Entry> entries) {
-    std::erase_if(entries, [](const Entry& entry) { return entry.bytes.empty(); });
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
-    build(entries, 0, entries.size(), 0);
+PrefixTrie::PrefixTrie(const std::vector<Entry>& entries) {
+    // The strings in order, as views: sorting them moves no string; of equal
+    // ones the first given comes first.
+    std::vector<Key> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].bytes.empty()) sorted.push_back({entries[i].bytes, i, entries[i].value});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+        return a.bytes != b.bytes ? a.bytes < b.bytes : a.order < b.order;
+    });
+    build(sorted, 0, sorted.size(), 0);
 }
 
 // Pre: the strings sorted[begin, end) share their first `depth` bytes; those
 // of exactly that length come first, in the order they were given.
-uint32_t PrefixTrie::build(const std::vector<Entry>& sorted, std::size_t begin, std::size_t end,
+uint32_t PrefixTrie::build(const std::vector<Key>& sorted, std::size_t begin, std::size_t end,
                            std::size_t depth) {
     const auto index = static_cast<uint32_t>(nodes_.size());
     nodes_.emplace_back();

@@ -19,7 +19,7 @@ class PrefixTrie {
 
     PrefixTrie() : PrefixTrie(std::vector<Entry>{}) {}
     // Empty strings are left out; of equal strings the first one counts.
-    explicit PrefixTrie(std::vector<Entry> entries);
+    explicit PrefixTrie(const std::vector<Entry>& entries);
 
     struct Match {
         std::size_t length = 0;  // of the longest string that begins the input; 0 for none
@@ -37,7 +37,13 @@ class PrefixTrie {
         uint8_t low = 1;
         uint8_t high = 0;  // low > high: no children
     };
-    uint32_t build(const std::vector<Entry>& sorted, std::size_t begin, std::size_t end,
+    // An entry's string, where it was given, and its value.
+    struct Key {
+        std::string_view bytes;
+        std::size_t order;
+        uint32_t value;
+    };
+    uint32_t build(const std::vector<Key>& sorted, std::size_t begin, std::size_t end,
                    std::size_t depth);
 
     std::vector<Node> nodes_;
