@@ -91,9 +91,17 @@ void showHistory(const std::string& directory, std::ostream& out) {
     history::GameHistory history = currentHistory();
     const auto found = app::findHallOfFame();
     const std::string shown = shownPath(directory, found.value_or("HALLFAME"));
-    std::string now;
+    // The versions are worth seeing even when the file cannot be read: each is
+    // then compared with an empty one.
+    std::string now, unreadable = found ? "" : "there is no HALLFAME there now";
+    if (found) {
+        try {
+            now = history::readRegularFile(*found, history::VersionStore::largestContents);
+        } catch (const history::Unavailable& error) {
+            unreadable = error.what();
+        }
+    }
     try {
-        if (found) now = history::readRegularFile(*found, history::VersionStore::largestContents);
         const auto versions = history.versions();
         if (versions.empty()) {
             out << "No versions of " << shown << " are kept yet (in " << history.folderPath()
@@ -102,7 +110,7 @@ void showHistory(const std::string& directory, std::ostream& out) {
         }
         out << "Versions of " << shown << " kept in " << history.folderPath()
             << ", newest first:\n";
-        if (!found) out << "(there is no HALLFAME there now)\n";
+        if (!unreadable.empty()) out << "(" << unreadable << ")\n";
         for (std::size_t i = 0; i < versions.size(); ++i) {
             const auto contents = history.contentsOf(versions[i]);
             std::string number = std::to_string(i + 1);
@@ -133,7 +141,8 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
         if (number < 1 || static_cast<std::size_t>(number) > versions.size())
             throw Failure("there is no version " + std::to_string(number) + " of '" + shown +
                           "' (" + std::to_string(versions.size()) +
-                          " are kept; --history lists them); nothing changed");
+                          (versions.size() == 1 ? " is" : " are") +
+                          " kept; --history lists them); nothing changed");
         const history::Version& version = versions[static_cast<std::size_t>(number) - 1];
         const auto contents = history.contentsOf(version);
         if (!contents)

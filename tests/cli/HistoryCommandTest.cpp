@@ -144,6 +144,19 @@ TEST_F(HistoryTest, HistorySaysInWhichPilotsEachVersionDiffers) {
     EXPECT_EQ(said[2], "   2  differs in pilot 4 Pi, pilot 5, pilot 6, pilot 7, pilot 8");
     EXPECT_EQ(said[3], "   3  other bytes than the pilots differ");
     EXPECT_EQ(said[4], "   4  differs in pilot 2 XBCDEFGHIJKLMNOPQRSTUV, pilot 3 Renée Dubé");
+
+    // A HALLFAME that cannot be read now: the versions all the same, against nothing.
+    std::filesystem::remove(dir.file("HALLFAME"));
+    std::filesystem::create_directory(dir.file("HALLFAME"));
+    out.str("");
+    {
+        ScopedChdir inside(dir.path());
+        cli::showHistory("", out);
+    }
+    const std::string listing = out.str();
+    EXPECT_NE(listing.find("\n(HALLFAME is not a regular file)\n   1  "), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("differs in pilot 1 "), std::string::npos) << listing;
 }
 
 }  // namespace
