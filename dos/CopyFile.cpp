@@ -18,7 +18,8 @@ namespace {
 bool copyContents(int from, int to) {
     // Read into as it is, never cleared first: a hall of fame fills a sliver of it.
     constexpr std::size_t size = 64 * 1024;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    // new[] rather than make_unique_for_overwrite, which the browser build's library lacks.
+    const std::unique_ptr<char[]> buffer(new char[size]);
     for (;;) {
         const ssize_t got = ::read(from, buffer.get(), size);
         if (got < 0 && errno == EINTR) continue;
