@@ -104,6 +104,19 @@ const std::vector<CapabilityKey>& keyCapabilities() {
     return capabilities;
 }
 
+// The key a printable ASCII byte types, as decodeByte finds it.
+std::optional<pc::BiosKey> typedAscii(uint8_t byte) {
+    static const auto keys = [] {
+        std::array<std::optional<pc::BiosKey>, 0x80> table{};
+        for (int code = 0x20; code < 0x7F; ++code) {
+            if (const auto typed = pc::keyForAscii(static_cast<char>(code)))
+                table[code] = pc::pcKey(typed->key, Modifiers{.shift = typed->shift});
+        }
+        return table;
+    }();
+    return keys[byte];
+}
+
 // The value of a character's bytes in the trie; a key string's is its index.
 constexpr uint32_t characterValue = 0x8000'0000;
 
@@ -169,14 +182,22 @@ std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
 
 void KeyDecoder::feed(std::string_view bytes) {
     if (!ownStrings_) ownStrings_.emplace(ownStringsOf(options_));
-    buffer_ += bytes;
-    decode(false);
+    if (!buffer_.empty()) {
+        buffer_ += bytes;
+        decode(false);
+        return;
+    }
+    // Nothing held over: decoded where they are, only an unfinished end kept.
+    buffer_.assign(bytes.substr(decodeBytes(bytes, false)));
 }
 
 std::optional<pc::BiosKey> KeyDecoder::next() {
-    if (ready_.empty()) return std::nullopt;
-    const pc::BiosKey key = ready_.front();
-    ready_.pop_front();
+    if (readyTaken_ == ready_.size()) return std::nullopt;
+    const pc::BiosKey key = ready_[readyTaken_++];
+    if (readyTaken_ == ready_.size()) {
+        ready_.clear();
+        readyTaken_ = 0;
+    }
     return key;
 }
 
@@ -192,17 +213,29 @@ std::optional<pc::BiosKey> KeyDecoder::force() {
 void KeyDecoder::clear() {
     buffer_.clear();
     ready_.clear();
+    readyTaken_ = 0;
     skipping_ = Skip::none;
 }
 
 // Decodes what the buffer holds; an unfinished tail stays unless forced.
 void KeyDecoder::decode(bool forced) {
-    const std::string_view in(buffer_);
+    buffer_.erase(0, decodeBytes(buffer_, forced));
+    if (forced) skipping_ = Skip::none;
+}
+
+// Decodes what it can of `in`; the bytes taken.
+std::size_t KeyDecoder::decodeBytes(std::string_view in, bool forced) {
     std::size_t at = 0;
     while (at < in.size()) {
         if (skipping_ != Skip::none) {
             at = skipOverlong(in, at, forced);
             if (skipping_ != Skip::none) break;  // all skipped, or a terminator may follow
+            continue;
+        }
+        // Typed text, the most of what comes, straight from its table.
+        if (const auto byte = static_cast<uint8_t>(in[at]); byte >= 0x20 && byte < 0x7F) {
+            if (const auto key = typedAscii(byte)) ready_.push_back(*key);
+            ++at;
             continue;
         }
         const Step step = decodeAt(in, at, forced);
@@ -226,8 +259,7 @@ void KeyDecoder::decode(bool forced) {
         if (auto key = biosKeyOf(step)) ready_.push_back(*key);
         at += step.length;
     }
-    buffer_.erase(0, at);
-    if (forced) skipping_ = Skip::none;
+    return at;
 }
 
 // Drops the rest of an over-long sequence (to its final byte) or string (to

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +104,7 @@ class KeyDecoder {
 
   private:
     void decode(bool forced);
+    std::size_t decodeBytes(std::string_view in, bool forced);
     Step decodeAt(std::string_view in, std::size_t at, bool forced) const;
     Step decodeEscape(std::string_view in, std::size_t at, bool forced) const;
     Step decodeCsi(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
@@ -121,7 +121,9 @@ class KeyDecoder {
     // walk; built with the first bytes, so that the first frame need not wait.
     std::optional<PrefixTrie> ownStrings_;
     std::string buffer_;
-    std::deque<pc::BiosKey> ready_;
+    // Decoded keys not yet taken: those from readyTaken_ on.
+    std::vector<pc::BiosKey> ready_;
+    std::size_t readyTaken_ = 0;
     std::size_t skipOverlong(std::string_view in, std::size_t at, bool forced);
 
     // Inside an over-long sequence or string: its remaining bytes are dropped
