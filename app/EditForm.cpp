@@ -19,11 +19,10 @@ const std::string editFooter =
 }  // namespace
 
 void EditForm::showCorrection(screen::TextConsole& console, const FormCorrection& correction) {
-    for (int field = 1; field <= PilotForm::fieldCount; ++field) {
-        if (const auto& text = correction.rebuilt[static_cast<std::size_t>(field - 1)]) {
-            console.setCursor(BrowseScreen::fieldRow(field), BrowseScreen::valueColumn);
-            console.printText(*text, true);
-        }
+    for (std::size_t i = 0; i < correction.rebuiltCount; ++i) {
+        const auto& [field, text] = correction.rebuilt[i];
+        console.setCursor(BrowseScreen::fieldRow(field), BrowseScreen::valueColumn);
+        console.printText(text, true);
     }
 }
 
@@ -67,7 +66,6 @@ void EditForm::run() {
         }
         if (resultText != originalText) {
             const FormCorrection correction = FieldValidator(state_.form);
-            state_.form = correction.form;
             showCorrection(console_, correction);
             if (correction.chirpDue) {
                 // The exit key is dropped: the corrected field is edited again.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "app/TextValue.h"
 
@@ -11,18 +12,18 @@ namespace {
 
 class Checks {
   public:
-    explicit Checks(const PilotForm& form) { result_.form = form; }
+    explicit Checks(PilotForm& form) : form_(form) {}
 
     void firstCharacter(FormText member, char last, std::string_view replacement) {
         // Only the first character counts: a stored 15 passes as a rank. An
         // empty text reads its terminating code 0 here and is replaced.
-        const char first = (result_.form.*member)[0];
+        const char first = (form_.*member)[0];
         if (first < '0' || first > last) replace(member, replacement);
     }
 
     void wholeNumber(FormText member, std::size_t width, double maximum,
                      std::string_view replacement) {
-        std::string& text = result_.form.*member;
+        std::string& text = form_.*member;
         const std::string_view field = std::string_view(text).substr(0, width);
         bool scanPassed = true;
         for (const char ch : field) {
@@ -38,37 +39,42 @@ class Checks {
             // number of at most `width` digits and converts exactly.
             std::string rebuilt = std::to_string(static_cast<int64_t>(textValue(field)));
             if (rebuilt.size() < width) rebuilt.resize(width, ' ');
-            text = rebuilt;
-            result_.rebuilt[index(member)] = rebuilt;
+            const int number = fieldNumber(member);
+            if (text != rebuilt) {
+                text = rebuilt;
+                result_.changed[static_cast<std::size_t>(number - 1)] = true;
+            }
+            auto& [rebuiltField, shown] = result_.rebuilt[result_.rebuiltCount++];
+            rebuiltField = number;
+            shown = std::move(rebuilt);
         }
         const double value = textValue(text);
         if (value < 0 || value > maximum) replace(member, replacement);
     }
 
-    FormCorrection done(const PilotForm& checked) {
-        for (int field = 1; field <= PilotForm::fieldCount; ++field)
-            result_.changed[static_cast<std::size_t>(field - 1)] =
-                result_.form.text(field) != checked.text(field);
-        return result_;
-    }
+    FormCorrection done() && { return std::move(result_); }
 
   private:
     static std::size_t index(FormText member) {
         return static_cast<std::size_t>(fieldNumber(member) - 1);
     }
 
+    // A replacement is never the text it replaces, nor the one checked: the
+    // texts replaced are out of range, the replacements in it.
     void replace(FormText member, std::string_view replacement) {
         // Not text = replacement: GCC 12 warns falsely (-Wrestrict) on that form once inlined.
-        result_.form.*member = std::string(replacement);
+        form_.*member = std::string(replacement);
+        result_.changed[index(member)] = true;
         result_.chirpDue = true;
     }
 
+    PilotForm& form_;
     FormCorrection result_;
 };
 
 }  // namespace
 
-FormCorrection FieldValidator(const PilotForm& form) {
+FormCorrection FieldValidator(PilotForm& form) {
     Checks check(form);
     check.firstCharacter(&PilotForm::airmansMedalText, '1', "1");
     check.firstCharacter(&PilotForm::flyingCrossText, '1', "1");
@@ -83,7 +89,7 @@ FormCorrection FieldValidator(const PilotForm& form) {
     check.wholeNumber(&PilotForm::totalScoreText, PilotForm::totalScoreWidth, 2147483647.0,
                       "2147483647");
     check.wholeNumber(&PilotForm::bestMissionText, PilotForm::bestMissionWidth, 32767.0, "32767");
-    return check.done(form);
+    return std::move(check).done();
 }
 
 }  // namespace app

@@ -60,7 +60,8 @@ std::string describe(const PilotValues& values, std::size_t field) {
 PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
                   const PilotValues& wanted, const std::string& nameCp437,
                   const std::string& documentName) {
-    const app::PilotForm form = app::FieldValidator(formOf(record, wanted, nameCp437)).form;
+    app::PilotForm form = formOf(record, wanted, nameCp437);
+    app::FieldValidator(form);  // corrected as the edit form corrects; nothing drawn
 
     PlannedWrite write{change.number, {}, {}};
     try {

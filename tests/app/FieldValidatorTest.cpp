@@ -48,7 +48,6 @@ struct Validation : ::testing::Test {
     void run() {
         console.setColor(15, 1);
         correction = app::FieldValidator(form);
-        form = correction.form;
         app::EditForm::showCorrection(console, correction);
     }
 };
