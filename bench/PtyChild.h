@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "TerminalEnd.h"
+
 namespace bench {
 
 class PtyChild {
@@ -19,23 +21,25 @@ class PtyChild {
     PtyChild& operator=(const PtyChild&) = delete;
 
     pid_t pid() const { return pid_; }
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return terminal_.output(); }
     // Types bytes as a paste does, as fast as the terminal takes them,
     // reading the output meanwhile.
-    void paste(std::string_view bytes);
+    void paste(std::string_view bytes) { terminal_.paste(bytes); }
     // Reads the output until it holds needle; false after the timeout.
-    bool waitFor(std::string_view needle, std::chrono::milliseconds timeout);
+    bool waitFor(std::string_view needle, std::chrono::milliseconds timeout) {
+        return terminal_.waitFor(needle, 0, timeout) != std::string::npos;
+    }
     // Reads the output until it is longer than size; false after the timeout.
-    bool waitForMore(std::size_t size, std::chrono::milliseconds timeout);
-    // Waits for the child to end; its exit status, or -1.
+    bool waitForMore(std::size_t size, std::chrono::milliseconds timeout) {
+        return terminal_.waitForMore(size, timeout) > size;
+    }
+    // Waits for the child to end, reading its output meanwhile; its exit
+    // status, or -1.
     int wait();
 
   private:
-    bool readSome(int timeoutMs);
-
-    int master_ = -1;
+    testing_support::TerminalEnd terminal_;
     pid_t pid_ = -1;
-    std::string output_;
 };
 
 }  // namespace bench

@@ -1,7 +1,5 @@
 #include "SampleDirectory.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,19 +9,8 @@
 namespace bench {
 
 SampleDirectory::SampleDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "hofedit-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
     // The programs run here keep their versions here too, never in the user's state.
-    setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);
-    std::filesystem::copy_file(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME",
-                               path_ + "/HALLFAME");
-}
-
-SampleDirectory::~SampleDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    setenv("XDG_STATE_HOME", file("state").c_str(), 1);
 }
 
 void runEditorIn(const SampleDirectory& dir, pc::ScriptedPc& pc) {

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers shared by the benchmarks: a scratch directory with the sample file.
-#include <string>
-
+#include "SampleCopy.h"
 #include "pc/ScriptedPc.h"
 #include "pc/TextVideo.h"
 
@@ -10,16 +9,9 @@ namespace bench {
 // A fresh directory holding a copy of the bundled sample HALLFAME; removed on
 // destruction. $XDG_STATE_HOME points into it from then on, so that the
 // history of the programs run there is the benchmark's own.
-class SampleDirectory {
+class SampleDirectory : public testing_support::SampleCopy {
   public:
     SampleDirectory();
-    ~SampleDirectory();
-    SampleDirectory(const SampleDirectory&) = delete;
-    SampleDirectory& operator=(const SampleDirectory&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
 };
 
 // Runs the editor in dir on pc until the key script is used up.

@@ -8,6 +8,7 @@
 
 #include "HallOfFameFixture.h"
 #include "RecordBytes.h"
+#include "SampleCopy.h"
 #include "SavedPilot.h"
 #include "TempDir.h"
 #include "app/SavePilot.h"
@@ -20,7 +21,7 @@ namespace {
 using namespace std::string_literals;
 using testing_support::readBytes;
 
-const std::string sampleFile = std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME";
+const std::string sampleFile = testing_support::sampleFile();
 
 struct ImportTest : ::testing::Test {
     testing_support::TempDir dir;
@@ -159,8 +160,7 @@ TEST_F(ImportTest, BadInputIsNamedAndChangesNothing) {
         {R"([1])", "p.json: [0]: 1 is not a pilot object"},
         {R"([{"rank": 1}])", "p.json: [0]: the pilot has no \"number\""},
         {R"([{"number": 1}, {"number": 2, "rnak": 1}])", "p.json: [1].rnak: unknown key"},
-        {R"([{"number": 1, "rank": 1, "rank": 2}])",
-         "p.json: [0].rank: given twice in one object"},
+        {R"([{"number": 1, "rank": 1, "rank": 2}])", "p.json: [0].rank: given twice in one object"},
         {R"([{"number": 1}, {"number": 1}])", "p.json: [1].number: pilot 1 is given twice"},
         {R"([{"number": 0}])", "p.json: [0].number: 0 is not a pilot number (1-8)"},
         {R"([{"number": "1"}])", "p.json: [0].number: \"1\" is not a number"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HallOfFameFixture.h"
+#include "SampleCopy.h"
 #include "TempDir.h"
 #include "cli/Failure.h"
 #include "cli/ListCommand.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string sampleFile = std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME";
+const std::string sampleFile = testing_support::sampleFile();
 
 struct ListTest : ::testing::Test {
     testing_support::TempDir dir;

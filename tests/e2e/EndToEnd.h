@@ -14,13 +14,14 @@
 
 #include "PrivateStateHome.h"
 #include "QuietSound.h"
+#include "SampleCopy.h"
 #include "TempDir.h"
 #include "TmuxSession.h"
 
 namespace e2e {
 
 inline const std::string binary = HOFEDIT_BINARY;
-inline const std::string sampleFile = std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME";
+inline const std::string sampleFile = testing_support::sampleFile();
 
 inline std::vector<uint8_t> sampleBytes() {
     return testing_support::readBytes(sampleFile);

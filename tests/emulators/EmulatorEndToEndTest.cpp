@@ -11,6 +11,7 @@
 #include "EmulatorSession.h"
 #include "Escaped.h"
 #include "RecordBytes.h"
+#include "SampleCopy.h"
 #include "TempDir.h"
 
 namespace {
@@ -19,8 +20,7 @@ using namespace std::chrono_literals;
 using emulators::EmulatorSession;
 using emulators::pcScreenAfter;
 
-const std::vector<uint8_t> sample =
-    testing_support::readBytes(std::string(HOFEDIT_SOURCE_DIR) + "/samples/HALLFAME");
+const std::vector<uint8_t> sample = testing_support::readBytes(testing_support::sampleFile());
 
 std::string summary(const std::vector<std::string>& differences) {
     std::string text = std::to_string(differences.size()) + " cells differ:";

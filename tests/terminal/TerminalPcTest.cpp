@@ -151,22 +151,8 @@ class Session {
         EXPECT_EQ(nextReport(), "exited 0");
         drain();
     }
-    // Types bytes as a paste does, as fast as the terminal takes them, reading
-    // the output meanwhile; false when the program stopped taking them.
-    bool paste(std::string_view bytes) {
-        const int master = terminal_.fd();
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!bytes.empty() && std::chrono::steady_clock::now() < deadline) {
-            pollfd request{master, POLLIN | POLLOUT, 0};
-            if (poll(&request, 1, 100) <= 0) continue;
-            if (request.revents & POLLIN) terminal_.readSome(std::chrono::steady_clock::now());
-            if (!(request.revents & POLLOUT)) continue;
-            const ssize_t count = ::write(master, bytes.data(), bytes.size());
-            if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-        return bytes.empty();
-    }
+    // Types bytes as a paste does; false when the program stopped taking them.
+    bool paste(std::string_view bytes) { return terminal_.paste(bytes); }
     void resize(int columns, int rows) {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);

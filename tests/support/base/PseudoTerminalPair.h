@@ -3,8 +3,8 @@
 
 namespace testing_support {
 
-// Both ends of a new pseudo-terminal of the given size; empty descriptors
-// (and a test failure) when none could be opened.
+// Both ends of a new pseudo-terminal of the given size; throws
+// std::runtime_error when none can be opened.
 struct PseudoTerminalPair {
     posix::FileDescriptor master;
     posix::FileDescriptor slave;

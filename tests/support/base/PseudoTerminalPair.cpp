@@ -1,10 +1,11 @@
 #include "PseudoTerminalPair.h"
 
-#include <gtest/gtest.h>
 #include <pty.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace testing_support {
 
@@ -15,8 +16,7 @@ PseudoTerminalPair openPseudoTerminal(int columns, int rows) {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        ADD_FAILURE() << "openpty: " << std::strerror(errno);
-        return {};
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
     }
     return {posix::FileDescriptor(master), posix::FileDescriptor(slave)};
 }
