@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "charset/Codeset.h"
@@ -30,8 +31,36 @@ void appendCsi(std::string& out, int value, char final) {
     out.append(sequence, end);
 }
 
+// The bytes of a move that is known to be short, gathered on the stack.
+class MoveBytes {
+  public:
+    static constexpr int capacity = 128;
+    void operator+=(const std::string& bytes) {
+        for (const char c : bytes) *end_++ = c;
+    }
+    void append(std::size_t times, char c) {
+        for (std::size_t i = 0; i < times; ++i) *end_++ = c;
+    }
+    void csi(int value, char final) {
+        *end_++ = '\x1B';
+        *end_++ = '[';
+        end_ = std::to_chars(end_, end_ + 11, value).ptr;
+        *end_++ = final;
+    }
+    std::string_view view() const { return {data_, static_cast<std::size_t>(end_ - data_)}; }
+
+  private:
+    char data_[capacity + 16];
+    char* end_ = data_;
+};
+
+void appendCsi(MoveBytes& out, int value, char final) {
+    out.csi(value, final);
+}
+
 // A move of one step `times` over.
-void appendTimes(std::string& out, const std::string& step, int times) {
+template <class Out>
+void appendTimes(Out& out, const std::string& step, int times) {
     if (step.size() == 1) {
         out.append(static_cast<std::size_t>(times), step[0]);
         return;
@@ -390,9 +419,12 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
         if (count == 1 && !corner && isAt(row, column)) {
             const Glyph& glyph = output_.glyphs[cell.character];
             if (cell.attribute != penAttribute || glyph.alternate != alternateCharset_) {
-                flush();
-                setPen(out, pens_[cell.attribute]);
-                setAlternateCharset(out, glyph.alternate);
+                const Pen& pen = pens_[cell.attribute];
+                if (!pen_ || !(*pen_ == pen) || glyph.alternate != alternateCharset_) {
+                    flush();
+                    setPen(out, pen);
+                    setAlternateCharset(out, glyph.alternate);
+                }
                 penAttribute = cell.attribute;
             }
             std::memcpy(text + pending, glyph.bytes.data(), glyph.bytes.size());
@@ -585,7 +617,8 @@ ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int from, int to) cons
     return best;
 }
 
-void ScreenRenderer::appendHorizontal(std::string& out, Horizontal move, int from, int to) const {
+template <class Out>
+void ScreenRenderer::appendHorizontal(Out& out, Horizontal move, int from, int to) const {
     const int gap = to > from ? to - from : from - to;
     switch (move.kind) {
         case Horizontal::right:
@@ -654,10 +687,13 @@ ScreenRenderer::Move ScreenRenderer::planMove(int pcRow, int column) const {
     return move;
 }
 
-void ScreenRenderer::appendMove(std::string& out, const Move& move, int pcRow, int column) const {
-    if (move.kind == Move::address) {
-        appendCursorAddress(out, pcRow, column);
-        return;
+template <class Out>
+void ScreenRenderer::appendMove(Out& out, const Move& move, int pcRow, int column) const {
+    if constexpr (std::is_same_v<Out, std::string>) {
+        if (move.kind == Move::address) {
+            appendCursorAddress(out, pcRow, column);
+            return;
+        }
     }
     if (wrapPending_) out += output_.carriageReturn;
     if (move.kind == Move::rowAddress) {
@@ -685,14 +721,21 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
         const int rewrite = rewriteCost(video, row, at_->column, column);
         int moveCost = move.cost;
         if (moveCost >= unreachable)
-            moveCost =
-                static_cast<int>(Terminfo::expand(output_.cursorAddress, row, column).size());
+            moveCost = static_cast<int>(
+                Terminfo::expand(output_.cursorAddress, screenRow(row), column).size());
         if (rewrite >= 0 && rewrite <= moveCost) {
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
     }
-    appendMove(out, move, row, column);
+    if (move.kind != Move::address && move.cost <= MoveBytes::capacity) {
+        // Short, as moves are: built on the stack, appended at once.
+        MoveBytes bytes;
+        appendMove(bytes, move, row, column);
+        out += bytes.view();
+    } else {
+        appendMove(out, move, row, column);
+    }
     at_ = Position{row, column};
     wrapPending_ = false;
 }

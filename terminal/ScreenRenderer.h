@@ -107,7 +107,8 @@ class ScreenRenderer {
     };
     static constexpr int unreachable = 1 << 20;
     Horizontal horizontalMove(int from, int to) const;
-    void appendHorizontal(std::string& out, Horizontal move, int from, int to) const;
+    template <class Out>
+    void appendHorizontal(Out& out, Horizontal move, int from, int to) const;
     // A move from where the cursor is: an address, a row address, or relative
     // moves (vertical by steps or a count, then the horizontal move).
     struct Move {
@@ -119,7 +120,8 @@ class ScreenRenderer {
         Horizontal horizontal{0, Horizontal::none};
     };
     Move planMove(int pcRow, int column) const;
-    void appendMove(std::string& out, const Move& move, int pcRow, int column) const;
+    template <class Out>
+    void appendMove(Out& out, const Move& move, int pcRow, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
     void setPen(std::string& out, Pen pen);
