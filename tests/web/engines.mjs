@@ -279,7 +279,9 @@ async function webkit() {
     }
   }
   if (!session) throw new Error(`WebKitWebDriver did not answer on port ${port}: ${driverErrors}`);
-  await session.manage().window().setRect(VIEWPORT);
+  // Taller than the others: the window's own bars take from its height, and
+  // an element shot shows only what is in view.
+  await session.manage().window().setRect({ width: VIEWPORT.width, height: VIEWPORT.height + 400 });
   const version = (await session.getCapabilities()).get('browserVersion');
 
   // Runs fn(arg) in the page and hands back what its promise gives.

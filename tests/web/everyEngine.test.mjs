@@ -6,7 +6,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { harness } from './harness.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { harness, webBuild } from './harness.mjs';
 import { CTRL_C, CTRL_END, DOWN, ESC, F1, LOWER_E, SPACE, TAB, word } from './keyWords.mjs';
 
 let h;
@@ -144,5 +148,98 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       if (i > 0) assert.ok(played[i].start >= played[i - 1].end - 1e-9, `${what}: overlaps the one before`);
     }
     await page.close();
+  });
+
+  test('the text mirror holds the screen\'s rows and names the field being edited', async () => {
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.press('Space');
+    const [rows, cells, glyphs] = await page.evaluate(() =>
+      [window.hofedit.mirrorRows(), window.hofedit.cells(), window.hofedit.glyphs()]);
+    const screenRows = [];
+    for (let row = 0; row < 25; ++row) {
+      const text = cells.slice(row * 80, row * 80 + 80)
+        .map(([ch]) => (ch === 0 || ch === 0x20 || ch === 0xFF ? ' ' : String.fromCodePoint(glyphs[ch]))).join('');
+      screenRows.push(text.replace(/\s+$/, ''));
+    }
+    assert.deepEqual(rows, screenRows, 'the mirror after Space');
+    assert.match(rows.join('\n'), /Pilot Number\.+ 2 of 8/);
+    assert.equal(await page.evaluate(() => window.hofedit.fieldDescription()), '', 'nothing is edited while browsing');
+    const live = await page.evaluate(() => [document.getElementById('screen-lines').getAttribute('aria-live'),
+      document.getElementById('screen-lines').textContent.includes('Pilot Number')]);
+    assert.deepEqual(live, ['polite', true], 'a polite live region holding the rows');
+    await page.press('e');
+    // The name's 22 characters from column 25.
+    const name = (await page.evaluate(() => window.hofedit.mirrorRows()))[4].slice(24, 46).trim();
+    const cases = [
+      [[], `Pilot's Name: ${name}, editing, overwrite`],
+      [['Insert'], `Pilot's Name: ${name}, editing, insert`],
+      [['Insert', 'ArrowDown'], /^Rank: \d, editing, overwrite$/],
+      [['Control+End'], 'Rank: empty, editing, overwrite'],
+    ];
+    for (const [keys, wanted] of cases) {
+      for (const key of keys) await page.press(key);
+      const described = await page.evaluate(() => window.hofedit.fieldDescription());
+      if (typeof wanted === 'string') assert.equal(described, wanted, `after ${keys.join(' ')}`);
+      else assert.match(described, wanted, `after ${keys.join(' ')}`);
+    }
+    await page.close();
+  });
+
+  test('a chirp keeps its eleven tones back to back while the page is busy for 100 ms', async () => {
+    const steps = ['e', 'ArrowDown', 'Control+End', '9', 'ArrowDown'];
+    const page = await h.open({ testMode: true });
+    await page.loadFile(h.sample());
+    for (const key of steps.slice(0, -1)) await page.press(key);
+    // The audio clock running, as it is once a user has typed for a moment
+    // (Firefox without a sound server never starts it).
+    if (h.engine !== 'firefox') await page.waitFor(() => window.hofedit.audioRunning());
+    const before = (await page.evaluate(() => window.hofedit.soundSchedule())).length;
+    // Busy from the first tone on, while the rest are still to be queued.
+    await page.evaluate(() => window.hofedit.busyAfterTone(1, 100));
+    await page.press(steps[steps.length - 1]);
+    await page.waitFor(() => {
+      const tones = window.hofedit.soundSchedule().filter((entry) => entry.kind === 'tone');
+      return tones.length >= 11;
+    });
+    const tones = (await page.evaluate(() => window.hofedit.soundSchedule())).slice(before)
+      .filter((entry) => entry.kind === 'tone');
+    assert.equal(tones.length, 11, JSON.stringify(tones));
+    assert.deepEqual(tones.map((t) => t.frequency), [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000]);
+    for (let i = 1; i < tones.length; ++i) {
+      assert.ok(Math.abs(tones[i].start - tones[i - 1].end) < 1e-9,
+        `tone ${i + 1} starts where tone ${i} ends: ${JSON.stringify(tones.slice(i - 1, i + 1))}`);
+    }
+    await page.close();
+  });
+
+  test('the single file runs from disk with no server: the sample, an edit, the same bytes downloaded', async () => {
+    const file = path.join(webBuild, 'hofedit-standalone.html');
+    assert.ok(fs.existsSync(file), `${file} is missing: "make web" builds it`);
+    const steps = [['e', LOWER_E], ['Control+End', CTRL_END], ['Shift+KeyQ', word(0x1051, 0x02)], ['F1', F1]];
+    const expected = h.reference(h.sample(), steps.map(([, w]) => w));
+    const tab = await h.browser.newTab();
+    try {
+      // Chromium's driver can cut the network too; every engine's own list
+      // of what the page loaded must hold nothing fetched from anywhere.
+      if (tab.page && tab.page.context) await tab.page.context().setOffline(true);
+      await tab.goto(pathToFileURL(file).href);
+      await tab.waitFor(() => window.hofedit !== undefined);
+      await tab.click('#use-sample');
+      await tab.waitFor(() => window.hofedit.waiting());
+      h.sameScreen(await tab.evaluate(() => window.hofedit.cells()), expected.frames[0], 'the sample from inside the file');
+      for (const [key] of steps) {
+        await tab.press(key);
+        await tab.waitFor(() => window.hofedit.waiting());
+      }
+      assert.deepEqual(await tab.download('#download'), expected.file, 'the downloaded HALLFAME');
+      const fetched = await tab.evaluate(() => performance.getEntriesByType('resource')
+        .map((entry) => entry.name).filter((name) => !/^(data|blob|file):/.test(name)));
+      assert.deepEqual(fetched, [], 'nothing came from a network');
+      await tab.screenshot('#screen', path.join(h.shots, 'standalone.png'));
+    } finally {
+      if (tab.page && tab.page.context) await tab.page.context().setOffline(false);
+      await tab.close();
+    }
   });
 });

@@ -31,7 +31,8 @@ function missing(what) {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.ttf': 'font/ttf',
+  '.wasm': 'application/wasm', '.ttf': 'font/ttf', '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // A static server for the build folder on a free loopback port.
@@ -51,7 +52,8 @@ export function serve(root) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise((done) => server.close(done)),
+      // Kept-alive connections (a service worker's) would hold the close.
+      close: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
     }));
   });
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { missingGlyphs } from './fontCoverage.mjs';
-import { harness, webBuild } from './harness.mjs';
+import { harness, serve, webBuild } from './harness.mjs';
 import { CTRL_END, F1, INSERT, LOWER_E, SPACE, word } from './keyWords.mjs';
 
 let h;
@@ -182,5 +182,175 @@ describe('the page in headless Chromium', () => {
     assert.equal(await page.evaluate(() => window.hofedit.saves()), 1);
     assert.deepEqual(await page.handleFile(), expected.file, 'the file on disk after F1');
     await page.close();
+  });
+
+  test('leaving the page asks first while the form holds a typed change', async () => {
+    const cases = [
+      [['e'], false, 'the form open, nothing typed'],
+      [['e', 'Insert'], false, 'only the mode changed'],
+      [['e', 'Shift+KeyX'], true, 'a letter typed'],
+      [['e', 'Control+End'], true, 'the field cleared'],
+      [['e', 'Shift+KeyX', 'Escape'], false, 'the change dropped with Esc'],
+    ];
+    for (const [keys, asks, what] of cases) {
+      const page = await h.open();
+      await page.loadFile(h.sample());
+      for (const key of keys) await page.press(key);
+      assert.equal(await page.closeAsked(), asks, what);
+    }
+  });
+
+  test('the status line says how F1 saves, which pilot was saved, and where the file went', async () => {
+    const steps = [['e', LOWER_E], ['Control+End', CTRL_END], ['Shift+KeyQ', word(0x1051, 0x02)], ['F1', F1]];
+    const expected = h.reference(h.sample(), steps.map(([, w]) => w));
+    let page = await h.open();
+    await page.loadFile(h.sample());
+    assert.match(await page.status(), /^Editing HALLFAME\. F1 saves in this page; "Download HALLFAME" gives the file/);
+    for (const [key] of steps) await page.press(key);
+    h.sameScreen(await page.cells(), expected.frames[steps.length], 'the PC screen as the scripted PC draws it');
+    assert.match(await page.status(), /^Pilot 1 \(Q\) saved at .+, in this page: "Download HALLFAME" gives the file\.$/);
+    await page.press('Escape', { ended: true });
+    assert.match(await page.status(), /^The editor ended at .+; "Download HALLFAME" gives the saved file\.$/);
+    await page.download('#download');
+    await page.close();
+
+    page = await h.open();
+    await page.openThroughHandle(h.sample());
+    assert.match(await page.status(), /F1 writes the pilot into HALLFAME\.$/);
+    for (const [key] of steps) await page.press(key);
+    assert.match(await page.status(), /^Pilot 1 \(Q\) saved at .+, written into HALLFAME\.$/);
+    await page.press('Escape', { ended: true });
+    assert.match(await page.status(), /^The editor ended at .+; the saves are in HALLFAME\.$/);
+    await page.close();
+  });
+
+  test('on a 390 x 844 touch screen the key bar and the raised keyboard make the same edit', async () => {
+    const words = [LOWER_E, CTRL_END, word(0x2C5A, 0x02), word(0x186F), word(0x0082), word(0x0E08), word(0x0082), F1];
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    const { cdp } = page.tab;
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.loadFile(h.sample());
+    const tap = async (selector) => {
+      const box = await page.page.locator(selector).boundingBox();
+      const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    const press = async (selector) => { await tap(selector); await page.waitWaiting(); };
+    await tap('#screen');
+    assert.equal(await page.focused(), 'touch-input', 'a tap on the screen raises the keyboard');
+    assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');
+    const fit = await page.evaluate(() => {
+      const width = document.getElementById('screen').getBoundingClientRect().width;
+      return { width, devicePixels: width * window.devicePixelRatio };
+    });
+    assert.ok(fit.width <= 390, `the screen fits the width: ${JSON.stringify(fit)}`);
+    assert.equal(fit.devicePixels % 720, 0, `whole device pixels per screen pixel: ${JSON.stringify(fit)}`);
+    await press('#key-bar [data-code="KeyE"]');
+    await press('#key-bar [data-code="End"][data-ctrl]');
+    // Typed on the on-screen keyboard: the text arrives as input, not as keys.
+    await cdp.send('Input.insertText', { text: 'Zoé' });
+    await page.waitWaiting();
+    await press('#key-bar [data-code="Backspace"]');
+    await cdp.send('Input.insertText', { text: 'é' });
+    await page.waitWaiting();
+    h.sameScreen(await page.cells(), expected.frames[words.length - 1], 'before F1');
+    assert.equal(await page.focused(), 'touch-input', 'the keyboard stays up through the key bar');
+    await press('#key-bar [data-code="F1"]');
+    assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
+    await page.close();
+  });
+
+  test('the served page keeps running from its service worker once the server has stopped', async () => {
+    const expected = h.reference(h.sample(), [SPACE]);
+    const server = await serve(webBuild);
+    const tab = await h.browser.newTab();
+    try {
+      await tab.goto(server.url + 'index.html');
+      await tab.waitFor(async () => (await navigator.serviceWorker.ready).active !== null);
+      const manifest = await tab.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
+      assert.equal(manifest.start_url, './index.html');
+      assert.ok(manifest.icons.length > 0, 'an icon for installing');
+      await server.close();
+      await tab.page.reload();
+      await tab.waitFor(() => window.hofedit !== undefined && navigator.serviceWorker.controller !== null);
+      await tab.click('#use-sample');
+      await tab.waitFor(() => window.hofedit.waiting());
+      await tab.press('Space');
+      await tab.waitFor(() => window.hofedit.waiting());
+      h.sameScreen(await tab.evaluate(() => window.hofedit.cells()), expected.frames[1], 'offline, the second pilot');
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('the page keeps the file as opened and each distinct save, offered as downloads', async () => {
+    const steps = [['e', LOWER_E], ['Control+End', CTRL_END], ['Shift+KeyQ', word(0x1051, 0x02)], ['F1', F1]];
+    const expected = h.reference(h.sample(), steps.map(([, w]) => w));
+    const page = await h.open({ testMode: true });
+    await page.loadFile(h.sample(), 'HISTORY1');
+    for (const [key] of steps) await page.press(key);
+    // The same record saved again is the same file: kept once.
+    for (const key of ['e', 'F1']) await page.press(key);
+    await page.waitFor(async () => (await window.hofedit.versions()).length === 2);
+    const versions = await page.evaluate(() => window.hofedit.versions());
+    assert.deepEqual(versions.map((v) => v.why), ['saved', 'opened']);
+    assert.deepEqual(Buffer.from(versions[0].bytes), expected.file, 'the saved version');
+    assert.deepEqual(Buffer.from(versions[1].bytes), h.sample(), 'the version as opened');
+    await page.evaluate(() => { document.getElementById('history').open = true; });
+    await page.waitFor(() => document.querySelectorAll('#versions button').length === 2);
+    assert.deepEqual(await page.download('#versions li:last-child button'), h.sample(), 'the opened version downloaded');
+    // Many versions: the last hundred stay.
+    const kept = await page.evaluate(async () => {
+      for (let i = 0; i < 150; ++i) await window.hofedit.keepVersion('HISTORY2', [i, 0, 1]);
+      return (await window.hofedit.versionsOf('HISTORY2')).map((v) => v.bytes[0]);
+    });
+    assert.equal(kept.length, 100);
+    assert.deepEqual(kept, Array.from({ length: 100 }, (_, i) => 149 - i), 'the newest hundred, newest first');
+    await page.close();
+  });
+
+  test('as on a 4:3 monitor: the picture three quarters as high as wide, columns sharp, remembered', async () => {
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.click('#four-three');
+    await page.page.focus('#screen');
+    await page.waitFor(() => !document.getElementById('monitor').hidden);
+    const picture = async () => page.evaluate(async () => {
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const monitor = document.getElementById('monitor');
+      const box = monitor.getBoundingClientRect();
+      const data = monitor.getContext('2d').getImageData(0, 0, monitor.width, monitor.height).data;
+      const scale = Math.floor(monitor.width / 720);
+      // Every pixel of a screen column's block of device pixels alike, on every line.
+      let split = 0;
+      for (let y = 0; y < monitor.height; y += 7) {
+        for (let column = 0; column < 720; ++column) {
+          for (let k = 1; k < scale; ++k) {
+            const a = (y * monitor.width + column * scale) * 4;
+            const b = a + k * 4;
+            if (data[a] !== data[b] || data[a + 1] !== data[b + 1] || data[a + 2] !== data[b + 2]) ++split;
+          }
+        }
+      }
+      const blank = data.every((v, i) => i % 4 === 3 || v === 0);
+      return { ratio: box.height / box.width, width: monitor.width, height: monitor.height, scale, split, blank };
+    });
+    const shown = await picture();
+    assert.ok(Math.abs(shown.ratio - 0.75) < 0.01, JSON.stringify(shown));
+    assert.equal(shown.width % 720, 0, `whole device pixels across: ${JSON.stringify(shown)}`);
+    assert.equal(shown.split, 0, `no column blended with its neighbour: ${JSON.stringify(shown)}`);
+    assert.equal(shown.blank, false, 'the picture is drawn');
+    await page.press('Space');
+    assert.equal(await page.focused(), 'screen', 'keys still go to the screen');
+    await page.close();
+    const again = await h.open();
+    assert.equal(await again.evaluate(() => document.getElementById('four-three').checked), true, 'remembered');
+    assert.equal(await again.evaluate(() => document.getElementById('monitor').hidden), false);
+    await again.click('#four-three');
+    await again.close();
   });
 });

@@ -1,6 +1,7 @@
 // The page around the editor: the session of the program on the page, its
-// controls and the page's status. Drawing (screen.js), keys (keys.js), sound
-// (speaker.js) and the user's files (files.js) live in modules of their own.
+// controls and the page's status. Drawing (screen.js), the text mirror
+// (mirror.js), keys (keys.js), sound (speaker.js), the user's files (files.js)
+// and their earlier versions (history.js) live in modules of their own.
 'use strict';
 
 (function (parts) {
@@ -13,18 +14,46 @@
 
   const $ = (id) => document.getElementById(id);
 
-  window.addEventListener('resize', parts.fitScreen);
-  parts.fitScreen();
 
   // --------------------------------------------------------------- session
   const screen = new parts.Screen($('screen'));
+  const monitor = new parts.Monitor(screen, $('monitor'));
+  const mirror = new parts.Mirror($('screen-lines'), $('field'));
+  const fit = () => { parts.fitScreen(); monitor.fit(); };
+  window.addEventListener('resize', fit);
+  parts.fitScreen();
+
+  // The monitor's shape and the text view, remembered in the browser.
+  function remembered(name) {
+    try { return localStorage.getItem(`hofedit.${name}`) === 'on'; } catch (error) { return false; }
+  }
+  function remember(name, on) {
+    try { localStorage.setItem(`hofedit.${name}`, on ? 'on' : 'off'); } catch (error) { /* private mode */ }
+  }
+  $('four-three').checked = remembered('fourThree');
+  monitor.set($('four-three').checked);
+  $('four-three').addEventListener('change', () => {
+    monitor.set($('four-three').checked);
+    remember('fourThree', $('four-three').checked);
+  });
+  $('show-text').checked = remembered('showText');
+  document.body.classList.toggle('show-text', $('show-text').checked);
+  $('show-text').addEventListener('change', () => {
+    document.body.classList.toggle('show-text', $('show-text').checked);
+    remember('showText', $('show-text').checked);
+  });
   const speaker = new parts.Speaker();
+  const history = new parts.History();
+  // The single file (hofedit-standalone.html) carries the module, the font
+  // and the sample inside it; the served page fetches them.
+  const embedded = window.hofeditEmbedded || null;
   // Streaming needs the server to call the module application/wasm; any
   // other answer still compiles, only later.
-  const wasmModule = WebAssembly.compileStreaming(fetch('hofedit.wasm'))
+  const wasmModule = embedded ? Promise.resolve(null) : WebAssembly.compileStreaming(fetch('hofedit.wasm'))
     .catch(async () => WebAssembly.compile(await (await fetch('hofedit.wasm')).arrayBuffer()));
-  const font = new FontFace('HofeditPc', 'url(fonts/pc-text.ttf)');
+  const font = new FontFace('HofeditPc', embedded ? `url(${embedded.font})` : 'url(fonts/pc-text.ttf)');
   const fontReady = font.load().then((face) => { document.fonts.add(face); });
+  let glyphs = null;  // the character each code is drawn as
 
   const state = {
     phase: 'idle',      // idle, running, ended
@@ -36,6 +65,8 @@
     saves: 0,
     writeRefused: false,
     notDownloaded: false,  // saved in the page's memory only, since the last download
+    formAsOpened: null,    // page 0 when the form began, while a field is being edited
+    formChanged: false,    // a typed change the form holds, not saved yet
     error: null,
   };
 
@@ -56,6 +87,8 @@
     speaker,
     present(cells, row, column, shape, visible) {
       screen.show(cells, row, column, shape, visible);
+      if (glyphs) mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+      noteFormChange(cells, visible);
       if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
     },
     waitForKey(wakeUp) {
@@ -71,10 +104,14 @@
         // After a refusal the editor puts the old bytes back: the refusal is
         // what the user needs to read.
         if (!state.writeRefused) {
+          const pilot = shownPilot();
+          const what = pilot ? `Pilot ${pilot.number}${pilot.name ? ` (${pilot.name})` : ''} saved` : 'Saved';
+          const at = new Date().toLocaleTimeString();
           setStatus(state.file.handle
-            ? `Written into ${state.file.label} at ${new Date().toLocaleTimeString()}.`
-            : `Saved at ${new Date().toLocaleTimeString()}: use "Download HALLFAME" to keep the file.`);
+            ? `${what} at ${at}, written into ${state.file.label}.`
+            : `${what} at ${at}, in this page: "Download HALLFAME" gives the file.`);
         }
+        history.keep(state.file.label, bytes, 'saved').then(showVersions);
         return true;
       } catch (error) {
         state.writeRefused = true;
@@ -90,10 +127,36 @@
       $('report').textContent = report;
       $('ended').hidden = false;
       $('open').hidden = false;
-      setStatus('');
+      state.formChanged = false;
+      const at = new Date().toLocaleTimeString();
+      if (!state.file) setStatus(`The editor ended at ${at}.`);
+      else if (state.file.handle && state.saves > 0) setStatus(`The editor ended at ${at}; the saves are in ${state.file.label}.`);
+      else if (state.notDownloaded) setStatus(`The editor ended at ${at}; "Download HALLFAME" gives the saved file.`);
+      else if (state.saves > 0) setStatus(`The editor ended at ${at}; the saved file was downloaded.`);
+      else setStatus(`The editor ended at ${at}; nothing was saved, ${state.file.label} is as it was.`);
       $('restart').focus();
     },
   };
+
+  // The number and name the browse screen or the form shows.
+  function shownPilot() {
+    const rows = mirror.text();
+    const number = rows.map((row) => row.match(/Pilot Number\.+\s*(\d+)/)).find(Boolean);
+    const name = rows.map((row) => row.match(/Pilot's Name\.+\s?(.*?)(\s{2,}|$)/)).find(Boolean);
+    return number ? { number: Number(number[1]), name: name ? name[1].trim() : '' } : null;
+  }
+
+  // While a field is edited (the cursor shows), any change to page 0 since
+  // the form began is a change the user typed and would lose.
+  function noteFormChange(cells, editing) {
+    if (!editing) {
+      state.formAsOpened = null;
+      state.formChanged = false;
+      return;
+    }
+    if (state.formAsOpened === null) state.formAsOpened = new Uint8Array(cells);
+    else state.formChanged = state.formAsOpened.some((byte, i) => byte !== cells[i]);
+  }
 
   async function start(file) {
     if (state.phase === 'running') return;
@@ -114,17 +177,15 @@
     $('ended').hidden = true;
     $('open').hidden = true;
     $('files').hidden = file === null;
-    setStatus(file ? `Editing ${file.label}.` : 'No file chosen.');
+    setStatus(file ? `Editing ${file.label}. ${saveWay(file)}` : 'No file chosen.');
+    if (file) history.keep(file.label, file.bytes, 'opened').then(showVersions);
     $('screen').focus();
-    await createHofedit({
+    const options = {
       page,
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
-        return {};
-      },
       preRun: [(module) => {
         state.module = module;
-        if (!screen.atlas) screen.buildAtlas((code) => module._hofedit_glyph(code));
+        if (!glyphs) glyphs = Array.from({ length: 256 }, (_, code) => module._hofedit_glyph(code));
+        if (!screen.atlas) screen.buildAtlas((code) => glyphs[code]);
         module.FS.mkdir(DIRECTORY);
         if (file) module.FS.writeFile(`${DIRECTORY}/${FILE_NAME}`, file.bytes);
         module.FS.chdir(DIRECTORY);
@@ -132,7 +193,44 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       onAbort: (what) => fail(`The editor stopped: ${what}`),
-    });
+    };
+    if (compiled) {
+      options.instantiateWasm = (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+        return {};
+      };
+    }
+    await createHofedit(options);
+  }
+
+  // The file's earlier versions, each offered as a download.
+  async function showVersions() {
+    const list = $('versions');
+    const label = state.file ? state.file.label : null;
+    const versions = label ? await history.list(label) : [];
+    list.replaceChildren();
+    if (!versions.length && history.failure) {
+      const item = document.createElement('li');
+      item.textContent = `This browser keeps no versions here (${history.failure.message || history.failure}).`;
+      list.appendChild(item);
+    }
+    for (const version of versions) {
+      const item = document.createElement('li');
+      const button = document.createElement('button');
+      const when = new Date(version.at).toLocaleString();
+      button.textContent = `${version.why === 'opened' ? 'As opened' : 'Saved'} ${when}`;
+      button.addEventListener('click', () => parts.offerDownload(new Uint8Array(version.bytes), FILE_NAME));
+      item.appendChild(button);
+      list.appendChild(item);
+    }
+  }
+
+  // Said once, when a file is opened: where F1 puts the pilot.
+  function saveWay(file) {
+    if (file.handle) return `F1 writes the pilot into ${file.label}.`;
+    return 'showOpenFilePicker' in window
+      ? 'F1 saves in this page; "Download HALLFAME" gives the file (or open it with "Open HALLFAME…" to save into it).'
+      : 'This browser lets no page write your file: F1 saves in this page, and "Download HALLFAME" gives the file.';
   }
 
   function fail(message) {
@@ -174,14 +272,27 @@
     if (wakeUp) wakeUp();
   }
 
-  parts.listenForKeys($('screen'), {
+  const keySession = {
     module: () => (state.phase === 'running' ? state.module : null),
     wake,
     firstKey: () => speaker.start(),
+  };
+  parts.listenForKeys($('screen'), keySession);
+  parts.listenToKeyBar($('key-bar'), keySession);
+  parts.listenToTypedText($('touch-input'), keySession);
+
+  // A touch on the screen raises the device's keyboard, and shows the key bar.
+  const showTouchKeys = () => document.body.classList.add('touch');
+  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
+  $('screen').addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch') return;
+    showTouchKeys();
+    event.preventDefault();
+    $('touch-input').focus({ preventScroll: true });
   });
 
   $('screen').addEventListener('blur', () => {
-    if (state.phase === 'running') setStatus('Click the screen to type.');
+    if (state.phase === 'running' && document.activeElement !== $('touch-input')) setStatus('Click the screen to type.');
   });
   $('screen').addEventListener('focus', () => {
     if ($('status').textContent === 'Click the screen to type.') setStatus('');
@@ -209,8 +320,10 @@
   });
 
   $('use-sample').addEventListener('click', async () => {
-    const response = await fetch('samples/HALLFAME');
-    await startWith(await response.blob(), null, 'the sample');
+    const blob = embedded
+      ? new Blob([Uint8Array.from(atob(embedded.sample), (c) => c.charCodeAt(0))])
+      : await (await fetch('samples/HALLFAME')).blob();
+    await startWith(blob, null, 'the sample');
   });
 
   $('start-empty').addEventListener('click', () => start(null));
@@ -222,9 +335,10 @@
     start(previous && bytes ? new parts.UserFile(bytes, previous.handle, previous.label) : previous);
   });
 
-  // Saves that exist only in the page would go with it.
+  // Saves that exist only in the page would go with it, and so would a
+  // change typed into the form and not saved.
   window.addEventListener('beforeunload', (event) => {
-    if (!state.notDownloaded) return;
+    if (!state.notDownloaded && !(state.phase === 'running' && state.formChanged)) return;
     event.preventDefault();
     event.returnValue = '';
   });
@@ -269,7 +383,12 @@
     cursor: () => ({ ...screen.cursor }),
     soundSchedule: () => speaker.schedule.map((entry) => ({ ...entry })),
     // The character each code is drawn as.
-    glyphs: () => (state.module ? Array.from({ length: 256 }, (_, code) => state.module._hofedit_glyph(code)) : null),
+    glyphs: () => (glyphs ? [...glyphs] : null),
+    // The text mirror's rows and the field it names.
+    mirrorRows: () => mirror.text(),
+    fieldDescription: () => $('field').textContent,
+    formChanged: () => state.formChanged,
+    versions: () => history.list(state.file ? state.file.label : ''),
     status: () => $('status').textContent,
     audioRunning: () => speaker.running(),
     memoryFile: (name) => { const bytes = readMemoryFile(name); return bytes ? Array.from(bytes) : null; },
@@ -289,6 +408,29 @@
       screen.show(new Uint8Array(cells), row, column, shape, visible);
     window.hofedit.blinkOn = () => screen.blinkOn;
     window.hofedit.cursorOn = () => screen.cursorOn;
+    // Keeps the page's thread busy for this long with a task of its own from
+    // the moment the nth tone is queued, as a page busy with something else
+    // would while the tones play.
+    window.hofedit.busyAfterTone = (nth, milliseconds) => {
+      let queued = 0;
+      speaker.onQueued = () => {
+        if (++queued !== nth) return;
+        setTimeout(() => {
+          const until = performance.now() + milliseconds;
+          while (performance.now() < until) { /* busy */ }
+        }, 0);
+      };
+    };
+    window.hofedit.keepVersion = (label, bytes) => history.keep(label, new Uint8Array(bytes), 'saved');
+    window.hofedit.versionsOf = (label) => history.list(label);
+  }
+
+  // Served, the page keeps its files for offline use; the single file has
+  // everything inside it already.
+  if (!embedded && 'serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+      console.warn(`hofedit: the page cannot be kept for offline use: ${error.message}`);
+    });
   }
 
   const autostart = query.get('start');

@@ -1,4 +1,5 @@
-// Keyboard events and pasted text turned into PC keys through the module.
+// Keyboard events, pasted text, the key bar's buttons and what is typed on a
+// device's on-screen keyboard, turned into PC keys through the module.
 'use strict';
 
 (function (parts) {
@@ -47,5 +48,49 @@
     });
   }
 
+  // Each button of the bar is a key (data-code and data-key as a keydown
+  // gives them; data-ctrl holds Ctrl). The button keeps no focus, so a
+  // hardware keyboard still types on the screen.
+  function listenToKeyBar(bar, session) {
+    bar.addEventListener('mousedown', (event) => event.preventDefault());
+    bar.addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-code]');
+      if (!button) return;
+      session.firstKey();
+      const module = session.module();
+      if (!module) return;
+      const flags = button.hasAttribute('data-ctrl') ? 2 : 0;
+      if (deliverKey(module, button.dataset.code, button.dataset.key, flags)) session.wake();
+    });
+  }
+
+  // The text input that raises an on-screen keyboard. It always holds one
+  // space, so that the keyboard's Backspace has something to delete and says so.
+  const KEEP = ' ';
+  function listenToTypedText(input, session) {
+    listen(input, session);
+    const reset = () => {
+      input.value = KEEP;
+      input.setSelectionRange(KEEP.length, KEEP.length);
+    };
+    input.addEventListener('focus', reset);
+    input.addEventListener('input', (event) => {
+      const module = session.module();
+      const typed = event.data !== null && event.data !== undefined
+        ? event.data : input.value.slice(KEEP.length);
+      const deleted = event.inputType && event.inputType.startsWith('delete');
+      reset();
+      if (!module) return;
+      session.firstKey();
+      let took = false;
+      if (deleted) took = deliverKey(module, 'Backspace', 'Backspace', 0);
+      else if (event.inputType === 'insertLineBreak') took = deliverKey(module, 'Enter', 'Enter', 0);
+      else for (const character of Array.from(typed).slice(0, LONGEST_PASTE)) took = deliverKey(module, '', character, 0) || took;
+      if (took) session.wake();
+    });
+  }
+
   parts.listenForKeys = listen;
+  parts.listenToKeyBar = listenToKeyBar;
+  parts.listenToTypedText = listenToTypedText;
 })(window.hofeditParts = window.hofeditParts || {});

@@ -108,6 +108,7 @@
       const x = (cell % COLUMNS) * CELL_WIDTH;
       const y = Math.floor(cell / COLUMNS) * CELL_HEIGHT;
       const c = this.context;
+      this.changed = true;
       // Bit 7 blinks the character; the background has the low eight colours.
       c.fillStyle = PALETTE[(attribute >> 4) & 7];
       c.fillRect(x, y, CELL_WIDTH, CELL_HEIGHT);
@@ -149,6 +150,7 @@
       if (lines && this.cursorOn) {
         // The cursor takes the colour of the character under it.
         this.context.fillStyle = PALETTE[this.cells[cell * 2 + 1] & 15];
+        this.changed = true;
         this.context.fillRect(column * CELL_WIDTH, row * CELL_HEIGHT + lines.top,
           CELL_WIDTH, lines.bottom - lines.top + 1);
       }
@@ -166,6 +168,68 @@
       ? `${(720 * Math.min(4, Math.floor(room / 720))) / ratio}px` : '100%';
   }
 
+  // The picture as a 4:3 monitor showed the 720 x 400 mode: each pixel
+  // first made a whole number of device pixels wide and high, then the
+  // height alone stretched to 3/4 of the width with smoothing, so columns stay
+  // sharp and only the rows are blended.
+  class Monitor {
+    constructor(screen, canvas) {
+      this.screen = screen;
+      this.canvas = canvas;
+      this.context = canvas.getContext('2d', { alpha: false });
+      this.step = document.createElement('canvas');
+      this.on = false;
+    }
+
+    set(on) {
+      this.on = on;
+      document.body.classList.toggle('four-three', on);
+      this.canvas.hidden = !on;
+      this.fit();
+      if (on) this.loop();
+    }
+
+    fit() {
+      if (!this.on) return;
+      const ratio = window.devicePixelRatio || 1;
+      const width = this.screen.canvas.getBoundingClientRect().width;
+      const deviceWidth = Math.max(1, Math.round(width * ratio));
+      const deviceHeight = Math.round(deviceWidth * 3 / 4);
+      this.canvas.width = deviceWidth;
+      this.canvas.height = deviceHeight;
+      this.canvas.style.width = `${deviceWidth / ratio}px`;
+      this.canvas.style.height = `${deviceHeight / ratio}px`;
+      const scale = Math.max(1, Math.floor(deviceWidth / 720));
+      this.step.width = 720 * scale;
+      this.step.height = 400 * scale;
+      this.screen.changed = true;
+    }
+
+    paint() {
+      const step = this.step.getContext('2d', { alpha: false });
+      step.imageSmoothingEnabled = false;
+      step.drawImage(this.screen.canvas, 0, 0, this.step.width, this.step.height);
+      this.context.imageSmoothingEnabled = true;
+      this.context.imageSmoothingQuality = 'high';
+      this.context.drawImage(this.step, 0, 0, this.canvas.width, this.canvas.height);
+    }
+
+    loop() {
+      if (!this.on || this.looping) return;
+      this.looping = true;
+      const frame = () => {
+        if (!this.on) { this.looping = false; return; }
+        if (this.screen.changed) {
+          this.screen.changed = false;
+          this.paint();
+        }
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }
+  }
+
+  parts.Monitor = Monitor;
   parts.COLUMNS = COLUMNS;
   parts.ROWS = ROWS;
   parts.PAGE_BYTES = PAGE_BYTES;

@@ -14,6 +14,7 @@
       this.queueEnds = [];    // end times of the queued tones still pending
       this.programTime = 0;   // the program's clock for its queue, in audio-clock seconds
       this.lastEnd = 0;       // where the last queued tone ends
+      this.onQueued = null;   // called after each queued tone (the tests' busy page)
       this.voices = new Set();
     }
 
@@ -49,15 +50,17 @@
       return entry;
     }
 
-    voice(frequency, start) {
+    // A square wave at the frequency, connected and ready; start(at) plays
+    // it. Building one can take a while (the first one starts the audio
+    // device), so times are taken after it is built.
+    voice(frequency) {
       if (!this.playable()) return null;
       const oscillator = this.context.createOscillator();
       const gain = this.context.createGain();
       oscillator.type = 'square';
-      oscillator.frequency.setValueAtTime(frequency, start);
-      gain.gain.setValueAtTime(0.08, start);
+      oscillator.frequency.value = frequency;
+      gain.gain.value = 0.08;
       oscillator.connect(gain).connect(this.context.destination);
-      oscillator.start(start);
       this.voices.add(oscillator);
       oscillator.onended = () => this.voices.delete(oscillator);
       return oscillator;
@@ -72,9 +75,11 @@
 
     on(frequency) {
       this.endDirect();
+      const oscillator = this.voice(frequency);
       const at = this.directTime();
+      if (oscillator) oscillator.start(at);
       const entry = this.record({ kind: 'speaker', frequency, start: at, end: null });
-      this.direct = { oscillator: this.voice(frequency, at), entry };
+      this.direct = { oscillator, entry };
     }
 
     off() {
@@ -89,8 +94,10 @@
       this.direct = null;
     }
 
+    // While the speaker sounds, its run goes on from where it began however
+    // late the program gets here: a busy page lengthens no beep.
     advance(milliseconds) {
-      this.cursor = this.directTime() + milliseconds / 1000;
+      this.cursor = (this.direct ? this.cursor : this.directTime()) + milliseconds / 1000;
     }
 
     // A queued tone goes to the audio clock at once, straight after the one
@@ -99,6 +106,7 @@
     // which moves on to the end of the older tone while two are pending; it
     // really waits only when that clock runs too far ahead of the sound.
     async queueTone(frequency, milliseconds) {
+      const oscillator = milliseconds > 0 ? this.voice(frequency) : null;
       const now = this.now();
       if (this.programTime < now) this.programTime = now;
       const pending = this.queueEnds.filter((end) => end > this.programTime);
@@ -110,11 +118,14 @@
       const end = start + milliseconds / 1000;
       this.record({ kind: 'tone', frequency, start, end });
       if (milliseconds > 0) {
-        const oscillator = this.voice(frequency, start);
-        if (oscillator) oscillator.stop(end);
+        if (oscillator) {
+          oscillator.start(start);
+          oscillator.stop(end);
+        }
         this.queueEnds.push(end);
         this.lastEnd = end;
       }
+      if (this.onQueued) this.onQueued();
       const ahead = this.programTime - now - Speaker.furthestAhead;
       if (ahead > 0 && this.running()) await new Promise((resolve) => setTimeout(resolve, ahead * 1000));
     }
