@@ -8,13 +8,14 @@ FUZZ_SECONDS ?= 600
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8000
 WINDOWS_BUILD ?= build-windows
+WINDOWS_TEST_BUILD ?= build-windows-test
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules where Debian's node looks; a node from elsewhere needs telling.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps
+.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test
 
 all: build
 
@@ -38,10 +39,11 @@ build-deps:
 # and its tests, the fuzz targets, the browser build's page tests, and the
 # package (built from the Release build and checked with dpkg-deb and lintian).
 test: WERROR = ON
-test: deps fuzz web web-test-deps
+test: deps fuzz web web-test-deps windows-test
 	scripts/check-readme-deps.sh
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON \
-	    -DHOFEDIT_WERROR=ON -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD)
+	    -DHOFEDIT_WERROR=ON -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) \
+	    -DHOFEDIT_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_TEST_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) package-check WERROR=ON
@@ -95,6 +97,14 @@ windows: windows-deps
 
 windows-deps:
 	scripts/install-deps.sh windows
+
+# The Windows program's unit tests, cross-compiled with GoogleTest and run
+# under Wine; the build's hofedit.exe is the one the end-to-end tests drive.
+windows-test: deps
+	cmake -S . -B $(WINDOWS_TEST_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_WERROR=ON
+	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_TEST_BUILD) --output-on-failure
 
 # The browser version: the page, its script and its WebAssembly module in WEB_BUILD.
 web: web-deps

@@ -1,6 +1,13 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64. The -posix
 # compilers are the ones whose C++ library has std::thread; the unsuffixed
 # names are the win32-threads variant.
+foreach(tool x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool})
+    message(FATAL_ERROR "${tool} is missing: Debian's g++-mingw-w64-x86-64-posix and mingw-w64 "
+                        "cross-compile the Windows program (scripts/install-deps.sh windows)")
+  endif()
+endforeach()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

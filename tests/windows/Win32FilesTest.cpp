@@ -1,0 +1,176 @@
+// The Win32 file calls under the application's file, search and backup.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/HallOfFameFile.h"
+#include "app/StartUpFiles.h"
+#include "dos/CopyFile.h"
+#include "dos/FindFile.h"
+#include "failure/FatalError.h"
+
+namespace {
+
+namespace message = failure::message;
+
+// A folder of the test's own in the system's temporary folder, made the
+// current one while the test runs, and removed after.
+class Folder {
+  public:
+    Folder() {
+        wchar_t base[MAX_PATH];
+        GetTempPathW(MAX_PATH, base);
+        path_ = std::wstring(base) + L"hofedit-test-" + std::to_wstring(GetCurrentProcessId()) +
+                L"-" + std::to_wstring(++count_);
+        CreateDirectoryW(path_.c_str(), nullptr);
+        GetCurrentDirectoryW(MAX_PATH, previous_);
+        SetCurrentDirectoryW(path_.c_str());
+    }
+    ~Folder() {
+        SetCurrentDirectoryW(previous_);
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring file = path_ + L"\\" + found.cFileName;
+                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(file.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+  private:
+    static inline int count_ = 0;
+    std::wstring path_;
+    wchar_t previous_[MAX_PATH]{};
+};
+
+std::vector<uint8_t> numbered(std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int fatalMessageOf(auto&& call) {
+    try {
+        call();
+    } catch (const failure::FatalError& error) {
+        return error.messageNumber();
+    }
+    return 0;
+}
+
+app::PilotRecord recordOf(uint8_t fill) {
+    std::array<uint8_t, app::PilotRecord::size> bytes{};
+    bytes.fill(fill);
+    return app::PilotRecord::fromBytes(bytes);
+}
+
+TEST(Win32FilesTest, RecordsAreReadAndWrittenInPlace) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(100));
+    app::HallOfFameFile file;
+    file.open("HALLFAME");
+    EXPECT_EQ(file.readRecord(3).toBytes()[0], numbered(100)[2]);
+    // Past the end the bytes read as 0.
+    EXPECT_EQ(file.readRecord(90).toBytes()[20], 0);
+    file.writeRecord(5, recordOf(0xAB));
+    file.close();
+    auto expected = numbered(100);
+    std::fill(expected.begin() + 4, expected.begin() + 36, 0xAB);
+    EXPECT_EQ(readBytes("HALLFAME"), expected);
+}
+
+TEST(Win32FilesTest, RefusalsEndInTheirMessages) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(100));
+    app::HallOfFameFile missing;
+    EXPECT_EQ(fatalMessageOf([&] { missing.open("NOFILE"); }), message::pathNotFound);
+    EXPECT_EQ(fatalMessageOf([&] { missing.open("nodir\\HALLFAME"); }), message::pathNotFound);
+    CreateDirectoryW(L"ADIR", nullptr);
+    EXPECT_EQ(fatalMessageOf([&] { missing.open("ADIR"); }), message::pathFileAccessError);
+    RemoveDirectoryW(L"ADIR");
+    EXPECT_EQ(fatalMessageOf([&] { missing.open("NUL"); }), message::pathFileAccessError);
+
+    // Held open without sharing by another program.
+    const HANDLE holder = CreateFileW(L"HALLFAME", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    app::HallOfFameFile shared;
+    EXPECT_EQ(fatalMessageOf([&] { shared.open("HALLFAME"); }), message::permissionDenied);
+    CloseHandle(holder);
+
+    // A read-only file is the end-to-end tests' (Wine lets root write to one).
+}
+
+TEST(Win32FilesTest, TheSearchMatchesWithoutRegardToCaseAndTheBackupReplaces) {
+    Folder folder;
+    writeBytes("hallFame", numbered(64));
+    const auto found = app::findHallOfFame();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, "hallFame");
+    // An old read-only backup under another case is the one replaced.
+    writeBytes("HallFame.Bak", {1, 2, 3});
+    SetFileAttributesW(L"HallFame.Bak", FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(app::backUpHallOfFame(*found));
+    EXPECT_EQ(readBytes("HallFame.Bak"), numbered(64));
+    // Nothing is left beside it.
+    int entries = 0;
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW(L"*", &data);
+    do {
+        if (data.cFileName[0] != L'.') ++entries;
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    EXPECT_EQ(entries, 2);
+    EXPECT_FALSE(dos::copyFileReplacing("NOFILE", "TARGET"));
+    EXPECT_EQ(GetFileAttributesW(L"TARGET"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Win32FilesTest, TheSearchReportsAMissingPathAndHonoursTheMask) {
+    Folder folder;
+    writeBytes("HIDDEN.DAT", {1});
+    SetFileAttributesW(L"HIDDEN.DAT", FILE_ATTRIBUTE_HIDDEN);
+    const struct {
+        const char* spec;
+        int16_t mask;
+        int16_t error;
+    } cases[] = {
+        {"HIDDEN.DAT", 0, 256 + 2},
+        {"HIDDEN.DAT", 0x02, 0},
+        {"nodir\\*.*", 0x3F, 256 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        dos::FileFinder finder;
+        std::string spec = std::string(c.spec) + '\0';
+        int16_t attribute = c.mask;
+        std::string name(13, ' ');
+        int16_t mode = dos::FileFinder::findFirst;
+        int16_t error = -1;
+        finder.FindFile(spec, attribute, name, mode, error);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
