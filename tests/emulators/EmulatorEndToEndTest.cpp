@@ -144,6 +144,47 @@ TEST_P(EmulatorTest, InsertAndOverwriteHaveCursorsOfTheirOwn) {
     EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
 }
 
+// In the emulator's own colours the screen is still the PC's: every cell in
+// the PC's RGB, and the cursor in the edit field drawn as the PC drew it, in
+// the field's foreground, standing out from the field.
+TEST_P(EmulatorTest, ThePcsColoursAndACursorThatShowsOnTheField) {
+    EmulatorSession session(*GetParam(), sample,
+                            {.editorEnvironment = {"COLORTERM=truecolor"}, .ownColours = true});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    auto differences = session.waitForColours(pcScreenAfter(sample), 20s);
+    ASSERT_TRUE(differences.empty()) << "browse screen: " << summary(differences) << "\n"
+                                     << session.log();
+    // An emptied name field: the cursor's cell holds nothing but the cursor.
+    session.display().keys({"e", "ctrl+End"});
+    const auto form = pcScreenAfter(
+        sample, [](pc::ScriptedPc& pc) { pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}); });
+    differences = session.waitForColours(form, 15s);
+    ASSERT_TRUE(differences.empty()) << "edit form: " << summary(differences);
+    const uint32_t cursor = emulators::pcCursorColour(form);
+    ASSERT_EQ(cursor, emulators::pcPalette[1]) << "the field is blue on light grey";
+    EXPECT_STREQ(nameOf(session.waitForCursor(form, 5s)),
+                 nameOf(emulators::expectedCursorLook(form)))
+        << "no cursor in the field's blue";
+    session.keepScreenshot("field");
+    // The field around the cursor, as the screenshot has it.
+    const auto shot = session.screenshot();
+    const int cellWidth = shot.width / emulators::PcScreen::columns;
+    const int cellHeight = shot.height / emulators::PcScreen::rows;
+    const uint32_t field = shot.pixel(*form.cursorCell % emulators::PcScreen::columns * cellWidth,
+                                      *form.cursorCell / emulators::PcScreen::columns * cellHeight);
+    EXPECT_EQ(emulators::colourText(field), emulators::colourText(emulators::pcPalette[7]));
+    EXPECT_GT(emulators::contrast(cursor, field), 3.0);
+    std::cout << GetParam()->name << ": cursor " << emulators::colourText(cursor) << " on "
+              << emulators::colourText(field) << ", contrast " << emulators::contrast(cursor, field)
+              << " : 1\n";
+
+    session.display().keys({"Escape"});
+    ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 15s).empty());
+    session.display().keys({"Escape"});
+    EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
+}
+
 bool showsThePcBlue(const testing_support::Image& image) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

@@ -35,15 +35,12 @@ std::string readText(const std::string& path) {
 }
 
 // X resources, read through XENVIRONMENT (set in the session's environment).
-std::vector<std::string> xtermCommand(const std::string& home, const std::string& script) {
+std::vector<std::string> xtermCommand(const std::string& home, const std::string& script,
+                                      bool ownColours) {
     std::string resources = "XTerm*faceName: " + font +
                             "\nXTerm*faceSize: " + std::to_string(fontSize) +
                             "\nXTerm*internalBorder: 0\nXTerm*scrollBar: false\n"
-                            "XTerm*cursorBlink: never\nXTerm*background: #000000\n"
-                            "XTerm*foreground: #AAAAAA\nXTerm*boldColors: true\n"
-                            "XTerm*cursorColor: " +
-                            colourText(cursorColour) +
-                            "\n"
+                            "XTerm*cursorBlink: never\n"
                             // A key the editor never sees writes the screen, colours
                             // included, to a file: xterm's read-back.
                             "XTerm*printFileImmediate: " +
@@ -52,25 +49,34 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
                             "XTerm*printOptsImmediate: 1\n"
                             "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: "
                             "print-immediate()\n";
-    for (int n = 0; n < 16; ++n) {
-        resources += "XTerm*color" + std::to_string(n) + ": " + ansiColourText(n) + "\n";
+    if (!ownColours) {
+        resources +=
+            "XTerm*background: #000000\nXTerm*foreground: #AAAAAA\n"
+            "XTerm*boldColors: true\nXTerm*cursorColor: " +
+            colourText(cursorColour) + "\n";
+        for (int n = 0; n < 16; ++n) {
+            resources += "XTerm*color" + std::to_string(n) + ": " + ansiColourText(n) + "\n";
+        }
     }
     writeText(home + "/Xresources", resources);
     return {"xterm", "-geometry", "80x25+0+0", "-e", "/bin/sh", "-c", script};
 }
 
-std::vector<std::string> kittyCommand(const std::string& home, const std::string& script) {
+std::vector<std::string> kittyCommand(const std::string& home, const std::string& script,
+                                      bool ownColours) {
     std::string config = "font_family " + font + "\nfont_size " + std::to_string(fontSize) +
                          "\nremember_window_size no\ninitial_window_width 80c\n"
                          "initial_window_height 25c\nwindow_padding_width 0\n"
                          "placement_strategy top-left\nallow_remote_control yes\n"
                          "shell_integration disabled\nupdate_check_interval 0\n"
                          "enable_audio_bell no\ncursor_blink_interval 0\n"
-                         "confirm_os_window_close 0\nlinux_display_server x11\n"
-                         "foreground #AAAAAA\nbackground #000000\ncursor " +
-                         colourText(cursorColour) + "\n";
-    for (int n = 0; n < 16; ++n)
-        config += "color" + std::to_string(n) + " " + ansiColourText(n) + "\n";
+                         "confirm_os_window_close 0\nlinux_display_server x11\n";
+    if (!ownColours) {
+        config +=
+            "foreground #AAAAAA\nbackground #000000\ncursor " + colourText(cursorColour) + "\n";
+        for (int n = 0; n < 16; ++n)
+            config += "color" + std::to_string(n) + " " + ansiColourText(n) + "\n";
+    }
     writeText(home + "/.config/kitty/kitty.conf", config);
     return {"kitty",
             "--config",
@@ -82,17 +88,21 @@ std::vector<std::string> kittyCommand(const std::string& home, const std::string
             script};
 }
 
-std::vector<std::string> alacrittyCommand(const std::string& home, const std::string& script) {
+std::vector<std::string> alacrittyCommand(const std::string& home, const std::string& script,
+                                          bool ownColours) {
     const char* names[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
     std::string config =
         "window:\n  dimensions: {columns: 80, lines: 25}\n  padding: {x: 0, y: 0}\n"
         "  position: {x: 0, y: 0}\nfont:\n  normal: {family: " +
         font + "}\n  size: " + std::to_string(fontSize) +
-        "\ncursor:\n  blinking: Never\ndraw_bold_text_with_bright_colors: false\ncolors:\n"
-        "  primary: {background: '#000000', foreground: '#AAAAAA'}\n"
-        "  cursor: {text: CellBackground, cursor: '" +
-        colourText(cursorColour) + "'}\n";
-    for (int bright = 0; bright < 2; ++bright) {
+        "\ncursor:\n  blinking: Never\ndraw_bold_text_with_bright_colors: false\n";
+    if (!ownColours) {
+        config +=
+            "colors:\n  primary: {background: '#000000', foreground: '#AAAAAA'}\n"
+            "  cursor: {text: CellBackground, cursor: '" +
+            colourText(cursorColour) + "'}\n";
+    }
+    for (int bright = 0; bright < 2 && !ownColours; ++bright) {
         config += bright ? "  bright:\n" : "  normal:\n";
         for (int n = 0; n < 8; ++n) {
             config +=
@@ -120,13 +130,25 @@ std::string outputPath(const std::string& what) {
 }  // namespace
 
 // Debian 12's xterm (379) and alacritty (0.11) predate the keyboard protocol.
-const Emulator xterm{"xterm", "xterm", false, true, xtermCommand};
-const Emulator kitty{"kitty", "kitty", true, false, kittyCommand};
-const Emulator alacritty{"alacritty", "alacritty", false, false, alacrittyCommand};
+// kitty's entry has Tc; alacritty sets COLORTERM=truecolor; xterm says neither.
+const Emulator xterm{"xterm", "xterm", false, true, false, xtermCommand};
+const Emulator kitty{"kitty", "kitty", true, false, true, kittyCommand};
+const Emulator alacritty{"alacritty", "alacritty", false, false, true, alacrittyCommand};
+
+namespace {
+
+bool toldDirectColour(const std::vector<std::string>& environment) {
+    return std::find(environment.begin(), environment.end(), "COLORTERM=truecolor") !=
+           environment.end();
+}
+
+}  // namespace
 
 EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uint8_t>& hallOfFame,
                                  const SessionOptions& options)
-    : emulator_(emulator) {
+    : emulator_(emulator),
+      pcPalette_(emulator.directColour || toldDirectColour(options.editorEnvironment) ||
+                 toldDirectColour(options.terminalEnvironment)) {
     const std::string home = dir_.file("home");
     const std::string work = dir_.file("work");
     std::filesystem::create_directories(work);
@@ -146,7 +168,7 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     // drops the next character.
     display_.run({"setxkbmap", "fr"});
     testing_support::Launch launch;
-    launch.argv = emulator.commandLine(home, script);
+    launch.argv = emulator.commandLine(home, script, options.ownColours);
     std::vector<std::string> environment{
         "HOME=" + home,
         "XDG_CONFIG_HOME=" + home + "/.config",
@@ -225,8 +247,9 @@ CursorLook EmulatorSession::waitForCursor(const PcScreen& screen,
                                           std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const CursorLook wanted = expectedCursorLook(screen);
+    const uint32_t colour = pcPalette_ ? pcCursorColour(screen) : cursorColour;
     for (;;) {
-        const CursorLook look = cursorLookIn(display_.screenshot(window_), screen);
+        const CursorLook look = cursorLookIn(display_.screenshot(window_), screen, colour);
         if (look == wanted || std::chrono::steady_clock::now() >= deadline) return look;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

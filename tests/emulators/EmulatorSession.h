@@ -20,9 +20,15 @@ struct Emulator {
     std::string windowClass;  // as xdotool searches for it
     bool keyboardProtocol;    // it answers the kitty keyboard protocol's query
     bool boldIsBright;  // bold with colours 0-7 shows 8-15, as terminfo's 8-colour entries assume
+    // It says it takes 24-bit colour (its terminfo entry, or COLORTERM in its
+    // shells), so the editor draws in the PC's palette by default.
+    bool directColour;
     // Writes the emulator's configuration under home and gives the command
-    // line that runs the shell script in it, in an 80 x 25 window.
-    std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script);
+    // line that runs the shell script in it, in an 80 x 25 window; with the
+    // PC's palette and a cursor of none of its colours, or with the
+    // emulator's own colours.
+    std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script,
+                                            bool ownColours);
 };
 
 // Test names and failure messages show the emulator by name.
@@ -38,6 +44,7 @@ struct SessionOptions {
     std::vector<std::string> editorEnvironment{};    // "NAME=value" for the editor alone
     std::vector<std::string> terminalEnvironment{};  // for the emulator, so the editor too
     std::string afterwards{};  // shell commands run in the terminal once the editor has ended
+    bool ownColours = false;   // the emulator's own palette and cursor, not the PC's
 };
 
 class EmulatorSession {
@@ -84,6 +91,7 @@ class EmulatorSession {
 
   private:
     const Emulator& emulator_;
+    bool pcPalette_;  // the editor draws in the PC's palette, its cursor in its cell's colour
     // Torn down in reverse: the emulator, then its X server, then the files.
     testing_support::TempDir dir_;
     testing_support::XvfbDisplay display_;

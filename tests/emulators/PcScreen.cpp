@@ -1,6 +1,7 @@
 #include "PcScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string_view>
@@ -48,12 +49,24 @@ std::vector<std::vector<int>> sgrParameters(const std::string& text) {
 int extendedColour(const std::vector<std::vector<int>>& parameters, std::size_t& i) {
     std::vector<int> values = parameters[i];  // 38:5:n in one parameter, or 38;5;n in three
     if (values.size() == 1) {
+        // 38;2;r;g;b takes five parameters in all, 38;5;n three.
         const std::size_t wanted = i + 1 < parameters.size() && parameters[i + 1][0] == 2 ? 4 : 2;
         while (values.size() <= wanted && i + 1 < parameters.size())
             values.push_back(parameters[++i][0]);
     }
     if (values.size() >= 3 && values[1] == 5) return values[2];
-    return -2;  // direct RGB: no palette entry, never what the PC shows
+    if (values.size() >= 5 && values[1] == 2) {
+        // 38:2:r:g:b, or 38:2::r:g:b with the colour space left empty.
+        const std::size_t at = values.size() - 3;
+        const uint32_t rgb =
+            static_cast<uint32_t>(values[at] << 16 | values[at + 1] << 8 | values[at + 2]);
+        const auto colour = std::find(pcPalette.begin(), pcPalette.end(), rgb);
+        if (colour != pcPalette.end()) {
+            const int pc = static_cast<int>(colour - pcPalette.begin());
+            return (pc & 8) | ansiOfPcColour(pc & 7);
+        }
+    }
+    return -2;  // another colour: never what the PC shows
 }
 
 void applySgr(TerminalCell& pen, const std::string& text) {
@@ -364,7 +377,27 @@ CursorLook expectedCursorLook(const PcScreen& screen) {
     return end - start + 1 <= 2 ? CursorLook::underline : CursorLook::block;
 }
 
-CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen) {
+uint32_t pcCursorColour(const PcScreen& screen) {
+    return screen.cursorCell ? pcPalette[screen.attributes[*screen.cursorCell] & 0x0F] : 0;
+}
+
+double contrast(uint32_t a, uint32_t b) {
+    const auto luminance = [](uint32_t rgb) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int channel = 0; channel < 3; ++channel) {
+            const double c = ((rgb >> (16 - 8 * channel)) & 0xFF) / 255.0;
+            sum +=
+                weights[channel] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen,
+                        uint32_t colour) {
     if (!screen.cursorCell) return CursorLook::other;
     const int cellWidth = screenshot.width / PcScreen::columns;
     const int cellHeight = screenshot.height / PcScreen::rows;
@@ -374,8 +407,7 @@ CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen
     std::vector<bool> filled;
     for (int y = top; y < top + cellHeight; ++y) {
         int count = 0;
-        for (int x = left; x < left + cellWidth; ++x)
-            count += screenshot.pixel(x, y) == cursorColour;
+        for (int x = left; x < left + cellWidth; ++x) count += screenshot.pixel(x, y) == colour;
         filled.push_back(count * 2 > cellWidth);
     }
     const auto rows = std::count(filled.begin(), filled.end(), true);

@@ -45,7 +45,8 @@ std::string colourText(uint32_t rgb);
 std::string ansiColourText(int ansi);
 
 // One cell of a terminal's screen as its remote control reports it. Colours
-// are ANSI numbers (0-255), -1 for the terminal's default.
+// are ANSI numbers (0-255), -1 for the terminal's default; a 24-bit colour of
+// the PC's palette is the ANSI number that stands for it.
 struct TerminalCell {
     char32_t character = U' ';
     int foreground = -1;
@@ -77,13 +78,19 @@ std::vector<std::string> colourDifferences(const testing_support::Image& screens
                                            const PcScreen& expected);
 
 // The colour every emulator here draws its cursor in: none of the palette's.
+// With the PC's palette the editor sets it to that of the cursor's cell.
 constexpr uint32_t cursorColour = 0xFF8000;
+// The PC's cursor colour: the foreground of the cell it stands on.
+uint32_t pcCursorColour(const PcScreen& screen);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrast(uint32_t a, uint32_t b);
 enum class CursorLook { hidden, underline, block, other };
 // What a terminal shows for the PC's cursor: one or two scan lines are an
 // underline, anything taller a block.
 CursorLook expectedCursorLook(const PcScreen& screen);
 // The cursor in the screenshot, found at the PC's cursor cell by its colour.
-CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen);
+CursorLook cursorLookIn(const testing_support::Image& screenshot, const PcScreen& screen,
+                        uint32_t colour = cursorColour);
 const char* nameOf(CursorLook look);
 
 }  // namespace emulators

@@ -323,6 +323,45 @@ std::string signalName(const testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalPcSignalTest, testing::ValuesIn(endingSignals),
                          signalName);
 
+// What the program changed beyond the modes is put back on every way out,
+// the crash handler's included: the cursor's colour (set with the PC's
+// palette) and a window size the terminal granted.
+class TerminalPcPutBackTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalPcPutBackTest, CursorColourAndWindowSizeArePutBack) {
+    Session session(
+        {},
+        {{"COLORTERM", "truecolor"}, {"XTERM_VERSION", "XTerm(390)"}, {"TMUX", ""}, {"STY", ""}},
+        24);
+    ASSERT_TRUE(session.shows("\x1B[8;25;80t"));
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    session.resize(80, 25);
+    const auto granted = session.waitFor("\x1B[2J", shown);
+    ASSERT_NE(granted, std::string::npos) << printable(session.output());
+    // The cursor stands on a grey cell.
+    ASSERT_TRUE(session.shows("\x1B]12;#aaaaaa\a", granted));
+    const auto before = session.output().size();
+    if (GetParam() == 0) {
+        session.quit();
+    } else {
+        kill(session.program(), GetParam());
+        EXPECT_EQ(session.nextReport(), signaled(GetParam()));
+        session.drain();
+    }
+    const std::string teardown = session.output().substr(before);
+    EXPECT_NE(teardown.find("\x1B]112\a"), std::string::npos) << printable(teardown);
+    EXPECT_NE(teardown.find("\x1B[8;24;80t"), std::string::npos) << printable(teardown);
+    expectSameSettings(session.current(), session.original());
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalPcPutBackTest,
+                         testing::Values(0, SIGTERM, SIGHUP, SIGABRT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("quit")
+                                                    : std::string(sigabbrev_np(info.param));
+                         });
+
 TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
     Session session;
     const auto shown = session.waitFor(ready);
