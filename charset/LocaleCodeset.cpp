@@ -22,17 +22,23 @@ std::string localeCodeset() {
         }
     }
     if (name == nullptr) return ascii;
+    const std::string_view named(name);
+    const auto dot = named.find('.');
+    const std::string_view suffix = dot == std::string_view::npos
+                                        ? std::string_view()
+                                        : named.substr(dot + 1, named.find('@', dot) - dot - 1);
+    // A name that says UTF-8 is taken at its word: reading the locale's
+    // files would only say so again, before the first frame.
+    if (isUtf8(suffix)) return "UTF-8";
     if (locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) {
         const std::string codeset = nl_langinfo_l(CODESET, locale);
         freelocale(locale);
         return codeset;
     }
     // A locale this machine has not generated: its name still says what the
-    // terminal speaks ("en_GB.UTF-8", "de_DE.ISO-8859-1@euro").
-    const std::string_view named(name);
-    const auto dot = named.find('.');
+    // terminal speaks ("de_DE.ISO-8859-1@euro").
     if (dot == std::string_view::npos) return ascii;
-    return std::string(named.substr(dot + 1, named.find('@', dot) - dot - 1));
+    return std::string(suffix);
 }
 
 CodesetConversion::CodesetConversion(std::string_view codeset)
@@ -57,11 +63,14 @@ std::optional<std::string> CodesetConversion::convert(char32_t codePoint) {
     std::size_t inLeft = in.size();
     char* outAt = out.data();
     std::size_t outLeft = out.size();
-    iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
-    if (iconv(static_cast<iconv_t>(handle_), &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1))
+    iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, nullptr,
+          nullptr);  // a fresh shift state
+    if (iconv(static_cast<iconv_t>(handle_), &inAt, &inLeft, &outAt, &outLeft) ==
+        static_cast<std::size_t>(-1))
         return std::nullopt;
     // Back to the initial shift state, for the sets that have one.
-    if (iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, &outAt, &outLeft) == static_cast<std::size_t>(-1))
+    if (iconv(static_cast<iconv_t>(handle_), nullptr, nullptr, &outAt, &outLeft) ==
+        static_cast<std::size_t>(-1))
         return std::nullopt;
     return std::string(out.data(), static_cast<std::size_t>(outAt - out.data()));
 }

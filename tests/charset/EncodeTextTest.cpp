@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "charset/Codeset.h"
 
@@ -53,6 +55,28 @@ TEST(CodesetConversionTest, AsciiIsTheBytesBelow80h) {
     }
     for (const char* name : {"UTF-8", "ISO-8859-1", "ASCII-8", "CP437"})
         EXPECT_FALSE(charset::isAscii(name)) << name;
+}
+
+// A locale whose name says UTF-8 is UTF-8, generated here or not, whatever
+// the spelling; other names are looked up or read as before.
+TEST(LocaleCodesetTest, ANameThatSaysUtf8IsUtf8) {
+    const char* const saved = std::getenv("LC_ALL");
+    const std::string kept = saved != nullptr ? saved : "";
+    const std::pair<const char*, const char*> cases[] = {
+        {"C.UTF-8", "UTF-8"},         {"C.utf8", "UTF-8"},
+        {"xx_YY.utf8@euro", "UTF-8"}, {"xx_YY.UTF_8", "UTF-8"},
+        {"C", "ANSI_X3.4-1968"},      {"xx_YY.ISO-8859-1@euro", "ISO-8859-1"},
+        {"xx_YY", "ANSI_X3.4-1968"},
+    };
+    for (const auto& [locale, codeset] : cases) {
+        setenv("LC_ALL", locale, 1);
+        EXPECT_EQ(charset::localeCodeset(), codeset) << locale;
+    }
+    if (saved != nullptr) {
+        setenv("LC_ALL", kept.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
 }
 
 }  // namespace
