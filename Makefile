@@ -127,7 +127,7 @@ web-bench: web web-test-deps
 	node tests/web/bench.mjs $(WEB_BUILD)
 
 format:
-	find app charset cli dos failure fieldedit pc posix screen sound terminal tests bench fuzz web windows main.cpp -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	cmake -P cmake/Format.cmake
 
 # Every build folder, whatever its name, and the demo's scratch copy.
 clean:
