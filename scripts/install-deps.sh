@@ -79,6 +79,7 @@ fi
 if [ "${1:-test}" = test ]; then
 need chromium command -v chromium
 need firefox-esr command -v firefox-esr
+need pulseaudio command -v pulseaudio  # a sound server for Firefox's audio clock
 # WebKitGTK's MiniBrowser, driven by WebKitWebDriver under Xvfb.
 need webkit2gtk-driver command -v WebKitWebDriver
 need libwebkit2gtk-4.1-0 test -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser

@@ -1,6 +1,6 @@
 // The three browser engines behind one small interface, each driven through
 // Debian's own browser: Chromium by playwright-core, Firefox by puppeteer-core
-// over WebDriver BiDi, WebKit (WebKitGTK's MiniBrowser under its own Xvfb) by
+// over WebDriver BiDi (with a PulseAudio of its own to play to), WebKit (WebKitGTK's MiniBrowser under its own Xvfb) by
 // selenium-webdriver through WebKitWebDriver. A tab offers what the page tests
 // need: load, run a function in the page, wait for it, type keys as real key
 // events, pick a file, click, take a screenshot and catch a download.
@@ -145,14 +145,39 @@ async function chromium() {
 }
 
 // ------------------------------------------------------------------- Firefox
+// A sound server of its own with a sink that plays nowhere: Firefox's audio
+// clock runs only where it has a device to play to.
+async function startPulseAudio() {
+  const pulseaudio = program('HOFEDIT_PULSEAUDIO', 'pulseaudio', 'pulseaudio');
+  const dir = temporary('pulse');
+  const socket = path.join(dir, 'native');
+  const server = spawn(pulseaudio, ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--disable-shm=yes', '-F', '/dev/null', '--load=module-null-sink sink_name=hofedit',
+    `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+  { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir }, stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  server.stderr.on('data', (data) => { errors += data; });
+  const until = Date.now() + WAIT_MS;
+  while (!fs.existsSync(socket)) {
+    if (server.exitCode !== null || Date.now() > until) {
+      server.kill();
+      throw new Error(`pulseaudio did not start: ${errors}`);
+    }
+    await sleep(20);
+  }
+  return { server: `unix:${socket}`, stop: () => server.kill() };
+}
+
 async function firefox() {
   const executablePath = program('HOFEDIT_FIREFOX', 'firefox-esr', 'firefox-esr');
   const puppeteer = await load('puppeteer-core');
   const downloads = temporary('firefox-downloads');
+  const sound = await startPulseAudio();
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath,
     headless: true,
+    env: { ...process.env, PULSE_SERVER: sound.server },
     extraPrefsFirefox: {
       'browser.download.dir': downloads,
       'browser.download.folderList': 2,
@@ -201,8 +226,12 @@ async function firefox() {
       };
     },
     close: async () => {
-      await browser.close();
-      removeTemporary();
+      try {
+        await browser.close();
+      } finally {
+        sound.stop();
+        removeTemporary();
+      }
     },
   };
 }

@@ -129,11 +129,8 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await page.press(steps[i][0]);
       h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${steps[i][0]}`);
     }
-    // Firefox without a sound server keeps its audio clock stopped; the tones
-    // are scheduled all the same.
-    if (h.engine !== 'firefox') {
-      assert.equal(await page.evaluate(() => window.hofedit.audioRunning()), true, 'sound started with the first key');
-    }
+    // Sound starts with the first key; a sound server may take a moment to answer.
+    await page.waitFor(() => window.hofedit.audioRunning());
     const played = await page.evaluate(() => window.hofedit.soundSchedule());
     const wanted = h.segments(expected.sounds);
     assert.ok(wanted.some((s) => s.kind === 'speaker') && wanted.some((s) => s.kind === 'tone'),
@@ -191,9 +188,8 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const page = await h.open({ testMode: true });
     await page.loadFile(h.sample());
     for (const key of steps.slice(0, -1)) await page.press(key);
-    // The audio clock running, as it is once a user has typed for a moment
-    // (Firefox without a sound server never starts it).
-    if (h.engine !== 'firefox') await page.waitFor(() => window.hofedit.audioRunning());
+    // The audio clock running, as it is once a user has typed for a moment.
+    await page.waitFor(() => window.hofedit.audioRunning());
     const before = (await page.evaluate(() => window.hofedit.soundSchedule())).length;
     // Busy from the first tone on, while the rest are still to be queued.
     await page.evaluate(() => window.hofedit.busyAfterTone(1, 100));
