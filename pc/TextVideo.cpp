@@ -44,17 +44,6 @@ void TextVideo::setCellAt(std::size_t offset, uint8_t ch, uint8_t attr) {
     if (offset % 2 != 0) noteWrittenAt(offset + 1);
 }
 
-void TextVideo::setCells(int page, int row, int column, std::string_view text, uint8_t attr) {
-    uint8_t* cell = &memory.bytes_[offsetOf(page, row, column)];
-    for (const char ch : text) {
-        cell[0] = static_cast<uint8_t>(ch);
-        cell[1] = attr;
-        cell += 2;
-    }
-    if (!text.empty())
-        noteWritten(page * rows + row, column, column + static_cast<int>(text.size()));
-}
-
 void TextVideo::fillCells(int page, int row, int column, int count, uint8_t ch, uint8_t attr) {
     uint8_t* cell = &memory.bytes_[offsetOf(page, row, column)];
     for (int i = 0; i < count; ++i, cell += 2) {

@@ -98,7 +98,16 @@ struct TextVideo {
         noteWritten(page * rows + row, column, column + 1);
     }
     // The characters of `text` in `attr` from `column` on, all within the row.
-    void setCells(int page, int row, int column, std::string_view text, uint8_t attr);
+    void setCells(int page, int row, int column, std::string_view text, uint8_t attr) {
+        if (text.empty()) return;
+        uint8_t* cell = &memory.bytes_[offsetOf(page, row, column)];
+        for (const char ch : text) {
+            cell[0] = static_cast<uint8_t>(ch);
+            cell[1] = attr;
+            cell += 2;
+        }
+        noteWritten(page * rows + row, column, column + static_cast<int>(text.size()));
+    }
     // `count` cells of `ch` in `attr` from `column` on, all within the row.
     void fillCells(int page, int row, int column, int count, uint8_t ch, uint8_t attr);
     // A cell by its byte offset into text memory, as a program addresses it;
