@@ -57,6 +57,11 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const expected = h.reference(h.sample(), steps.map(([, word]) => word));
     const page = await h.open();
     await page.loadFile(h.sample());
+    // Said once: how F1 saves in this browser. Only Chromium lets a page write
+    // the user's file.
+    assert.match(await page.status(), h.engine === 'chromium'
+      ? /^Editing HALLFAME\. F1 saves in this page; "Download HALLFAME" gives the file \(or open it/
+      : /^Editing HALLFAME\. This browser lets no page write your file: F1 saves in this page, and "Download HALLFAME" gives the file\.$/);
     // Seen after the screen's own handler: whether it kept each key from the browser.
     await page.evaluate(() => {
       window.hofeditTestKeys = [];
@@ -74,6 +79,7 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     // Only Chromium's driver gives the é its key's place (WebDriver sends the character alone).
     assert.ok(prevented.some(([, kept, key]) => key === 'é' && kept), 'é was kept from the browser');
     assert.ok(prevented.some(([c, kept]) => c === 'ShiftLeft' && !kept), 'Shift alone is left to the browser');
+    assert.match(await page.status(), /^Pilot 1 \(Zoé\) saved at .+, in this page: "Download HALLFAME" gives the file\.$/);
     await page.screenshot('saved.png');
     assert.deepEqual(await page.download('#download'), expected.file, 'the downloaded HALLFAME');
     assert.deepEqual(await page.download('#download-backup'), h.sample(), 'HALLFAME.BAK is the file as opened');

@@ -353,4 +353,21 @@ describe('the page in headless Chromium', () => {
     await again.click('#four-three');
     await again.close();
   });
+
+  test('the screen as text can be shown, selected and copied', async () => {
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.evaluate(() => document.getElementById('screen-text').getBoundingClientRect().height <= 1), true,
+      'kept out of sight until asked for');
+    await page.click('#show-text');
+    const copied = await page.evaluate(() => {
+      const selection = window.getSelection();
+      selection.selectAllChildren(document.getElementById('screen-lines'));
+      return selection.toString();
+    });
+    const rows = await page.evaluate(() => window.hofedit.mirrorRows());
+    assert.deepEqual(copied.split('\n').map((row) => row.replace(/[\s\u00a0]+$/, '')).slice(0, 25), rows);
+    await page.click('#show-text');
+    await page.close();
+  });
 });
