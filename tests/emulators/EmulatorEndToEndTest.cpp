@@ -307,6 +307,63 @@ TEST(XtermTest, InTheCLocaleTheLinesComeThroughItsLineDrawingSet) {
     EXPECT_EQ(session.file(), testing_support::withNameAndScore(sample, 0, "Ada Quist", 1874250));
 }
 
+// An xterm that lets programs resize its window, opened at 80 x 24 as most
+// terminals open, is asked for the row the screen needs, and gets its own
+// size back when the editor ends.
+TEST(XtermTest, AWindowOneRowShortIsAskedToGrowAndGetsItsSizeBack) {
+    // The window stays open after the editor, for its size to be seen.
+    EmulatorSession session(emulators::xterm, sample,
+                            {.afterwards = "sleep 60", .rows = 24, .windowOps = true});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    // Compared cell for cell only once the window is 80 x 25.
+    const auto differences = session.waitForColours(pcScreenAfter(sample), 20s);
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+    const int cellHeight = session.screenshot().height / emulators::PcScreen::rows;
+    session.display().keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    int height = session.screenshot().height;
+    while (height > 24 * cellHeight + 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        height = session.screenshot().height;
+    }
+    EXPECT_EQ(height / cellHeight, 24) << height << " pixels in cells of " << cellHeight;
+}
+
+// A window that stays one row short shows the screen without its blank row
+// 23: read back, its rows are the PC's rows 1-22, then 24 and 25.
+TEST_P(ReadBackTest, AWindowOneRowShortShowsAllButRow23) {
+    EmulatorSession session(*GetParam(), sample, {.rows = 24});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    const auto expected = pcScreenAfter(sample);
+    for (int column = 0; column < emulators::PcScreen::columns; ++column)
+        ASSERT_EQ(expected.character(22, column), ' ') << "row 23 is blank";
+    std::vector<std::string> differences;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        try {
+            auto shown = session.readScreen();
+            if (shown.size() != 24) {
+                differences = {std::to_string(shown.size()) + " rows read back"};
+            } else {
+                // Row 23 as the PC has it: blank, left out.
+                shown.insert(shown.begin() + 22, emulators::TerminalScreen::value_type{});
+                differences = emulators::cellDifferences(shown, expected, GetParam()->boldIsBright);
+            }
+        } catch (const std::runtime_error& error) {
+            differences = {error.what()};
+        }
+        if (differences.empty()) break;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    session.keepScreenshot("24-rows");
+    ASSERT_TRUE(differences.empty()) << summary(differences);
+    session.display().keys({"Escape"});
+    EXPECT_EQ(session.waitForExit(15s), 0) << session.log();
+}
+
 // The emulators whose screen can be read back as text.
 INSTANTIATE_TEST_SUITE_P(Emulators, ReadBackTest,
                          ::testing::Values(&emulators::xterm, &emulators::kitty),

@@ -36,7 +36,7 @@ std::string readText(const std::string& path) {
 
 // X resources, read through XENVIRONMENT (set in the session's environment).
 std::vector<std::string> xtermCommand(const std::string& home, const std::string& script,
-                                      bool ownColours) {
+                                      const SessionOptions& options) {
     std::string resources = "XTerm*faceName: " + font +
                             "\nXTerm*faceSize: " + std::to_string(fontSize) +
                             "\nXTerm*internalBorder: 0\nXTerm*scrollBar: false\n"
@@ -49,7 +49,8 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
                             "XTerm*printOptsImmediate: 1\n"
                             "XTerm*VT100.translations: #override Ctrl Shift <Key>F12: "
                             "print-immediate()\n";
-    if (!ownColours) {
+    if (options.windowOps) resources += "XTerm*allowWindowOps: true\n";
+    if (!options.ownColours) {
         resources +=
             "XTerm*background: #000000\nXTerm*foreground: #AAAAAA\n"
             "XTerm*boldColors: true\nXTerm*cursorColor: " +
@@ -59,19 +60,22 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
         }
     }
     writeText(home + "/Xresources", resources);
-    return {"xterm", "-geometry", "80x25+0+0", "-e", "/bin/sh", "-c", script};
+    return {"xterm", "-geometry", "80x" + std::to_string(options.rows) + "+0+0", "-e", "/bin/sh",
+            "-c",    script};
 }
 
 std::vector<std::string> kittyCommand(const std::string& home, const std::string& script,
-                                      bool ownColours) {
+                                      const SessionOptions& options) {
     std::string config = "font_family " + font + "\nfont_size " + std::to_string(fontSize) +
                          "\nremember_window_size no\ninitial_window_width 80c\n"
-                         "initial_window_height 25c\nwindow_padding_width 0\n"
+                         "initial_window_height " +
+                         std::to_string(options.rows) +
+                         "c\nwindow_padding_width 0\n"
                          "placement_strategy top-left\nallow_remote_control yes\n"
                          "shell_integration disabled\nupdate_check_interval 0\n"
                          "enable_audio_bell no\ncursor_blink_interval 0\n"
                          "confirm_os_window_close 0\nlinux_display_server x11\n";
-    if (!ownColours) {
+    if (!options.ownColours) {
         config +=
             "foreground #AAAAAA\nbackground #000000\ncursor " + colourText(cursorColour) + "\n";
         for (int n = 0; n < 16; ++n)
@@ -89,20 +93,21 @@ std::vector<std::string> kittyCommand(const std::string& home, const std::string
 }
 
 std::vector<std::string> alacrittyCommand(const std::string& home, const std::string& script,
-                                          bool ownColours) {
+                                          const SessionOptions& options) {
     const char* names[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
     std::string config =
-        "window:\n  dimensions: {columns: 80, lines: 25}\n  padding: {x: 0, y: 0}\n"
+        "window:\n  dimensions: {columns: 80, lines: " + std::to_string(options.rows) +
+        "}\n  padding: {x: 0, y: 0}\n"
         "  position: {x: 0, y: 0}\nfont:\n  normal: {family: " +
         font + "}\n  size: " + std::to_string(fontSize) +
         "\ncursor:\n  blinking: Never\ndraw_bold_text_with_bright_colors: false\n";
-    if (!ownColours) {
+    if (!options.ownColours) {
         config +=
             "colors:\n  primary: {background: '#000000', foreground: '#AAAAAA'}\n"
             "  cursor: {text: CellBackground, cursor: '" +
             colourText(cursorColour) + "'}\n";
     }
-    for (int bright = 0; bright < 2 && !ownColours; ++bright) {
+    for (int bright = 0; bright < 2 && !options.ownColours; ++bright) {
         config += bright ? "  bright:\n" : "  normal:\n";
         for (int n = 0; n < 8; ++n) {
             config +=
@@ -148,7 +153,8 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
                                  const SessionOptions& options)
     : emulator_(emulator),
       pcPalette_(emulator.directColour || toldDirectColour(options.editorEnvironment) ||
-                 toldDirectColour(options.terminalEnvironment)) {
+                 toldDirectColour(options.terminalEnvironment)),
+      rows_(options.rows) {
     const std::string home = dir_.file("home");
     const std::string work = dir_.file("work");
     std::filesystem::create_directories(work);
@@ -168,7 +174,7 @@ EmulatorSession::EmulatorSession(const Emulator& emulator, const std::vector<uin
     // drops the next character.
     display_.run({"setxkbmap", "fr"});
     testing_support::Launch launch;
-    launch.argv = emulator.commandLine(home, script, options.ownColours);
+    launch.argv = emulator.commandLine(home, script, options);
     std::vector<std::string> environment{
         "HOME=" + home,
         "XDG_CONFIG_HOME=" + home + "/.config",
@@ -273,7 +279,7 @@ TerminalScreen EmulatorSession::readScreen() const {
             const std::string name = entry.path().filename().string();
             if (name.rfind("screen", 0) != 0) continue;
             const std::string text = readText(entry.path().string());
-            if (std::count(text.begin(), text.end(), '\n') >= PcScreen::rows) {
+            if (std::count(text.begin(), text.end(), '\n') >= rows_) {
                 std::filesystem::remove(entry.path());
                 return parseAnsiScreen(text);
             }

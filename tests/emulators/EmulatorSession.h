@@ -15,6 +15,15 @@
 
 namespace emulators {
 
+struct SessionOptions {
+    std::vector<std::string> editorEnvironment{};    // "NAME=value" for the editor alone
+    std::vector<std::string> terminalEnvironment{};  // for the emulator, so the editor too
+    std::string afterwards{};  // shell commands run in the terminal once the editor has ended
+    bool ownColours = false;   // the emulator's own palette and cursor, not the PC's
+    int rows = 25;             // of the window at start
+    bool windowOps = false;    // xterm lets programs resize its window (allowWindowOps)
+};
+
 struct Emulator {
     std::string name;
     std::string windowClass;  // as xdotool searches for it
@@ -24,11 +33,11 @@ struct Emulator {
     // shells), so the editor draws in the PC's palette by default.
     bool directColour;
     // Writes the emulator's configuration under home and gives the command
-    // line that runs the shell script in it, in an 80 x 25 window; with the
-    // PC's palette and a cursor of none of its colours, or with the
-    // emulator's own colours.
+    // line that runs the shell script in it, in a window of 80 columns and
+    // the options' rows; with the PC's palette and a cursor of none of its
+    // colours, or with the emulator's own colours.
     std::vector<std::string> (*commandLine)(const std::string& home, const std::string& script,
-                                            bool ownColours);
+                                            const SessionOptions& options);
 };
 
 // Test names and failure messages show the emulator by name.
@@ -39,13 +48,6 @@ inline void PrintTo(const Emulator* emulator, std::ostream* out) {
 extern const Emulator xterm;
 extern const Emulator kitty;
 extern const Emulator alacritty;
-
-struct SessionOptions {
-    std::vector<std::string> editorEnvironment{};    // "NAME=value" for the editor alone
-    std::vector<std::string> terminalEnvironment{};  // for the emulator, so the editor too
-    std::string afterwards{};  // shell commands run in the terminal once the editor has ended
-    bool ownColours = false;   // the emulator's own palette and cursor, not the PC's
-};
 
 class EmulatorSession {
   public:
@@ -92,6 +94,7 @@ class EmulatorSession {
   private:
     const Emulator& emulator_;
     bool pcPalette_;  // the editor draws in the PC's palette, its cursor in its cell's colour
+    int rows_;        // of the window as opened
     // Torn down in reverse: the emulator, then its X server, then the files.
     testing_support::TempDir dir_;
     testing_support::XvfbDisplay display_;
