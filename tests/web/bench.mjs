@@ -25,7 +25,8 @@ const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'sp
 const total = files.reduce((sum, f) => ({ bytes: sum.bytes + f.bytes, gzip: sum.gzip + f.gzip, brotli: sum.brotli + f.brotli }),
   { bytes: 0, gzip: 0, brotli: 0 });
 console.log('web build sizes (bytes: as built / gzip -9 / brotli 11)');
-for (const f of [...files, { file: 'everything the page loads', ...total }]) {
+// The single file, opened from disk, holds all of it (the wasm as base64).
+for (const f of [...files, { file: 'everything the page loads', ...total }, sizes('hofedit-standalone.html')]) {
   console.log(`  ${f.file.padEnd(28)} ${String(f.bytes).padStart(8)} ${String(f.gzip).padStart(8)} ${String(f.brotli).padStart(8)}`);
 }
 

@@ -284,7 +284,6 @@ async function webkit() {
   const home = temporary('webkit-home');
   const downloads = path.join(home, 'Downloads');
   fs.mkdirSync(downloads);
-  const port = await freePort();
   const env = {
     ...process.env, DISPLAY: x.display, HOME: home, XDG_DOWNLOAD_DIR: downloads,
     XDG_CONFIG_HOME: path.join(home, '.config'), XDG_DATA_HOME: path.join(home, '.local/share'),
@@ -292,22 +291,32 @@ async function webkit() {
     // Element screenshots come back black, or a frame late, with compositing.
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
   };
-  const driver = spawn(driverPath, [`--port=${port}`, '--replace-on-new-session'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let driverErrors = '';
-  driver.stderr.on('data', (data) => { driverErrors += data; });
+  // The driver takes a port number: a free one, tried again should another
+  // program take it first.
+  let driver = null;
   let session = null;
-  for (let attempt = 0; attempt < 50 && !session; ++attempt) {
-    try {
-      session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-      }).build();
-    } catch (error) {
-      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${driverErrors}`);
-      await sleep(100);
+  let driverErrors = '';
+  for (let start = 0; start < 3 && !session; ++start) {
+    const port = await freePort();
+    driverErrors = '';
+    driver = spawn(driverPath, [`--port=${port}`, '--replace-on-new-session'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    driver.stderr.on('data', (data) => { driverErrors += data; });
+    for (let attempt = 0; attempt < 50 && !session && driver.exitCode === null; ++attempt) {
+      try {
+        session = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+        }).build();
+      } catch (error) {
+        await sleep(100);
+      }
     }
+    if (!session) driver.kill();
   }
-  if (!session) throw new Error(`WebKitWebDriver did not answer on port ${port}: ${driverErrors}`);
+  if (!session) {
+    x.stop();
+    throw new Error(`WebKitWebDriver gave no session: ${driverErrors}`);
+  }
   // Taller than the others: the window's own bars take from its height, and
   // an element shot shows only what is in view.
   await session.manage().window().setRect({ width: VIEWPORT.width, height: VIEWPORT.height + 400 });
