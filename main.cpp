@@ -13,6 +13,7 @@
 #include "cli/ImportCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
+#include "posix/PendingTemporary.h"
 #include "terminal/Signals.h"
 #include "terminal/TerminalPc.h"
 
@@ -121,11 +122,14 @@ int main(int argc, char** argv) {
                 std::cout.flush();
                 if (!std::cout) throw cli::Failure("cannot write to standard output");
                 return 0;
-            case cli::Mode::import:
+            case cli::Mode::import: {
+                // Ended by a signal during the backup, the import leaves no copy behind.
+                const posix::TemporaryRemovedOnSignal removedOnSignal;
                 cli::importPilots(document, cli::documentName(options.importFile),
                                   options.directory, std::cerr, versions);
                 sayIfNoVersionKept(versions);
                 return 0;
+            }
             case cli::Mode::history:
                 cli::showHistory(options.directory, std::cout);
                 std::cout.flush();

@@ -42,6 +42,9 @@ void HallOfFameEditor::startUp() {
         exitSequence();
         return;
     }
+    // Before the backup: a second editor on the file must not replace the
+    // backup the first one made of it.
+    state_.file.lock(hallOfFamePath_);
     makeBackup();
     setColors(console_, labelColors);
     console_.clearScreen();

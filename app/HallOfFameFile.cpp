@@ -26,6 +26,11 @@ HallOfFameFile::~HallOfFameFile() {
     if (fd_ >= 0) calls_.close(fd_);
 }
 
+void HallOfFameFile::lock(const std::string& path) {
+    if (lock_.takeExclusive(path) == dos::FileLock::Outcome::heldElsewhere)
+        fail(message::permissionDenied, openFileAt);
+}
+
 void HallOfFameFile::open(const std::string& path) {
     // The type is checked on a descriptor that can neither write, nor block
     // on a FIFO, nor wake a device.
@@ -49,6 +54,11 @@ void HallOfFameFile::open(const std::string& path) {
         status.st_dev != checked.st_dev || status.st_ino != checked.st_ino ||
         calls_.stat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev ||
         named.st_ino != status.st_ino) {
+        calls_.close(fd);
+        fail(message::pathFileAccessError, openFileAt);
+    }
+    // The lock is on the file found at start; one put there since is not it.
+    if (lock_.held() && (status.st_dev != lock_.device() || status.st_ino != lock_.inode())) {
         calls_.close(fd);
         fail(message::pathFileAccessError, openFileAt);
     }
@@ -78,6 +88,7 @@ int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) 
 PilotRecord HallOfFameFile::readRecord(int32_t position) {
     RecordBytes bytes{};
     if (const int failed = readAt(position - 1, bytes)) fail(failed, readRecordAt);
+    known_[position - 1] = bytes;
     return PilotRecord::fromBytes(bytes);
 }
 
@@ -91,14 +102,19 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
     if (calls_.fstat(fd_, &before) != 0) fail(dos::messageForTransferError(errno), writeRecordAt);
     RecordBytes old{};
     if (const int failed = readAt(offset, old)) fail(failed, writeRecordAt);
+    // Another program changed the record since: its change stays.
+    if (const auto known = known_.find(offset); known != known_.end() && known->second != old)
+        fail(message::permissionDenied, writeRecordAt);
 
+    const RecordBytes bytes = record.toBytes();
     std::size_t written = 0;
-    int failed = writeAt(offset, record.toBytes(), written);
+    int failed = writeAt(offset, bytes, written);
     if (failed == 0) failed = flush();
     if (failed != 0) {
         if (written > 0) undoWrite(offset, old, before.st_size, written);
         fail(failed, writeRecordAt);
     }
+    known_[offset] = bytes;
 }
 
 // A name that is gone, or that leads to another file now, would take the
@@ -164,6 +180,8 @@ void HallOfFameFile::undoWrite(off_t offset, const RecordBytes& old, off_t oldSi
 }
 
 void HallOfFameFile::close() {
+    lock_.release();
+    known_.clear();
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;

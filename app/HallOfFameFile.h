@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 
 #include "app/PilotRecord.h"
 #include "dos/FileCalls.h"
+#include "dos/FileLock.h"
 
 namespace app {
 
@@ -17,11 +19,17 @@ namespace app {
 // program (failure::FatalError).
 class HallOfFameFile {
   public:
-    explicit HallOfFameFile(dos::FileCalls& calls = dos::FileCalls::system()) : calls_(calls) {}
+    explicit HallOfFameFile(dos::FileCalls& calls = dos::FileCalls::system())
+        : calls_(calls), lock_(calls) {}
     ~HallOfFameFile();
     HallOfFameFile(const HallOfFameFile&) = delete;
     HallOfFameFile& operator=(const HallOfFameFile&) = delete;
 
+    // Takes hofedit's lock on the file at path, held until close(), so that
+    // no other hofedit works on it meanwhile; open() then opens that file
+    // only. When another holds it, ends as DOS ends an open that file sharing
+    // refuses: "Permission denied". A file that takes no lock is used without.
+    void lock(const std::string& path);
     // Read and write, else write-only, else read-only. Only a regular file is
     // opened: its type is checked first, and the open that could write reaches
     // the very file checked. A missing file is not created.
@@ -29,7 +37,10 @@ class HallOfFameFile {
     // Bytes beyond the end of the file read as 0.
     PilotRecord readRecord(int32_t position);
     // Writes the 32 bytes and makes sure they are on the disk before returning.
-    // The name must still lead to the file that is open. A write that fails
+    // The name must still lead to the file that is open, and the record there
+    // must still be the one last read or written at that position: another
+    // program's change is refused as a sharing violation ("Permission
+    // denied"), with nothing written. A write that fails
     // part way puts the old bytes back before the failure goes on, so the
     // record is the old one or the new one, never a mix.
     void writeRecord(int32_t position, const PilotRecord& record);
@@ -57,6 +68,9 @@ class HallOfFameFile {
     ino_t inode_ = 0;
     // Opened for reading only because the file system is read-only.
     bool writeProtected_ = false;
+    dos::FileLock lock_;
+    // The bytes last read or written at each record's offset.
+    std::map<off_t, RecordBytes> known_;
 };
 
 }  // namespace app

@@ -29,9 +29,9 @@ void showHistory(const std::string& directory, std::ostream& out);
 
 // --restore: puts version number (1 the newest) back into HALLFAME, after
 // keeping what the file holds now as a version; written aside, flushed and
-// renamed over it (or made anew, should it have gone). Refuses, changing nothing, a version that does not exist,
-// a file that is not a regular file, and a history that cannot keep the
-// contents now. Throws Failure.
+// renamed over it (or made anew, should it have gone). Refuses, changing nothing, a version that
+// does not exist, a file that is not a regular file, and a history that cannot keep the contents
+// now. Throws Failure.
 void restoreVersion(int number, const std::string& directory, std::ostream& out);
 
 }  // namespace cli

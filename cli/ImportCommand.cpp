@@ -86,8 +86,13 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
 void importPilots(const std::string& jsonText, const std::string& documentName,
                   const std::string& directory, std::ostream& err, app::VersionKeeper& versions) {
     const std::vector<PilotChange> changes = parsePilots(jsonText, documentName);
-    const HallOfFameContents contents = readHallOfFame(directory);
+    HallOfFameContents contents = findHallOfFameFile(directory);
+    // Held to the end: no editor or other command works on the file meanwhile.
+    dos::FileLock lock;
+    lockForWriting(lock, contents);
+    readRecords(contents);
 
+    // Every pilot is converted and checked before anything is touched.
     std::vector<PlannedWrite> writes;
     for (const PilotChange& change : changes) {
         const app::PilotRecord& record = contents.records[change.number - 1];
@@ -112,6 +117,14 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
     try {
         app::HallOfFameFile file;
         file.open(contents.path);
+        // A program that takes no lock (the game) may have written since the
+        // records were read: then nothing is written over its change.
+        for (const auto& write : writes) {
+            const int32_t position = app::PilotRecord::filePosition(write.number);
+            if (file.readRecord(position) != contents.records[write.number - 1])
+                throw Failure("'" + contents.shown + "' was changed by another program while " +
+                              "it was read; nothing written");
+        }
         for (const auto& write : writes)
             file.writeRecord(app::PilotRecord::filePosition(write.number), write.record);
         file.close();

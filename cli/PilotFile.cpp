@@ -1,9 +1,20 @@
 #include "cli/PilotFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "app/StartUpFiles.h"
@@ -11,35 +22,113 @@
 
 namespace cli {
 
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+[[noreturn]] void cannotRead(const HallOfFameContents& contents, const std::string& reason) {
+    throw Failure("cannot read '" + contents.shown + "': " + reason);
+}
+
+// The file, opened for reading only once it is known to be a regular file,
+// as the editor opens it: a FIFO would block the open, a device would be
+// woken by it.
+File openChecked(const HallOfFameContents& contents) {
+    std::error_code error;
+    const auto type = std::filesystem::status(contents.path, error).type();
+    if (error) cannotRead(contents, error.message());
+    if (type == std::filesystem::file_type::directory) cannotRead(contents, std::strerror(EISDIR));
+    if (type != std::filesystem::file_type::regular) cannotRead(contents, "not a regular file");
+#ifdef O_NONBLOCK
+    // O_NONBLOCK still guards against a FIFO put there since; the type is checked again.
+    const int fd = ::open(contents.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) cannotRead(contents, std::strerror(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        cannotRead(contents, "not a regular file");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    File file(fdopen(fd, "rb"), std::fclose);
+    if (!file) ::close(fd);
+#else
+    File file(std::fopen(contents.path.c_str(), "rb"), std::fclose);
+#endif
+    if (!file) cannotRead(contents, std::strerror(errno));
+    return file;
+}
+
+// The process that holds the lock on the file, as the kernel lists it; 0
+// when it cannot be told (no /proc, or another PID namespace).
+long lockHolder(const std::string& path) {
+#ifdef __linux__
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; "->" marks a waiter.
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> advisory >> access >> pid >> file)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (inode == status.st_ino && major == ::major(status.st_dev) &&
+            minor == ::minor(status.st_dev) && pid > 0)
+            return pid;
+    }
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
+}  // namespace
+
 std::string shownPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-HallOfFameContents readHallOfFame(const std::string& directory) {
+HallOfFameContents findHallOfFameFile(const std::string& directory) {
     HallOfFameContents contents;
     const auto found = app::findHallOfFame();
     contents.path = found.value_or("HALLFAME");
     contents.shown = shownPath(directory, contents.path);
-    if (!found) throw Failure("cannot read '" + contents.shown + "': " + std::strerror(ENOENT));
+    if (!found) cannotRead(contents, std::strerror(ENOENT));
+    return contents;
+}
 
+void readRecords(HallOfFameContents& contents) {
+    const File file = openChecked(contents);
     const auto end = static_cast<std::size_t>(app::PilotRecord::filePosition(pilotCount + 1) - 1);
     std::vector<uint8_t> bytes(end, 0);
-    const auto fail = [&] {
-        throw Failure("cannot read '" + contents.shown + "': " + std::strerror(errno));
-    };
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(contents.path.c_str(), "rbe"), std::fclose);
-    if (!file) fail();
     // A short read is a short file (the rest stays 0) unless the stream failed.
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got < bytes.size() && std::ferror(file.get())) fail();
+    if (got < bytes.size() && std::ferror(file.get())) cannotRead(contents, std::strerror(errno));
     for (int i = 0; i < pilotCount; ++i) {
         const auto* start = bytes.data() + app::PilotRecord::filePosition(i + 1) - 1;
         contents.records[i] = app::PilotRecord::fromBytes(
             std::span<const uint8_t, app::PilotRecord::size>(start, app::PilotRecord::size));
     }
+}
+
+HallOfFameContents readHallOfFame(const std::string& directory) {
+    HallOfFameContents contents = findHallOfFameFile(directory);
+    readRecords(contents);
     return contents;
+}
+
+void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents) {
+    if (lock.takeExclusive(contents.path) != dos::FileLock::Outcome::heldElsewhere) return;
+    const long holder = lockHolder(contents.path);
+    throw Failure("'" + contents.shown + "' is locked by another hofedit" +
+                  (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                  "; nothing written");
 }
 
 }  // namespace cli

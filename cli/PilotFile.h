@@ -4,6 +4,7 @@
 
 #include "app/PilotRecord.h"
 #include "cli/PilotValues.h"
+#include "dos/FileLock.h"
 
 namespace cli {
 
@@ -14,9 +15,23 @@ struct HallOfFameContents {
     std::array<app::PilotRecord, pilotCount> records;
 };
 
-// Throws Failure, naming the file and the reason, when it is missing or
-// cannot be read. Bytes beyond the end of a short file read as 0, as in the editor.
+// Finds the file (without regard to case, as the editor does) and reads its
+// records. It is opened as the editor opens it: never blocking on the open,
+// and only a regular file (not a FIFO, a device or a directory). Throws
+// Failure, naming the file and the reason, when it is missing or cannot be
+// read. Bytes beyond the end of a short file read as 0, as in the editor.
 HallOfFameContents readHallOfFame(const std::string& directory);
+// The two steps of readHallOfFame, for a command that takes the lock between
+// them: the file found (records not read yet), then its records read.
+HallOfFameContents findHallOfFameFile(const std::string& directory);
+void readRecords(HallOfFameContents& contents);
+
+// Takes hofedit's lock on the file for a command that writes it (--import,
+// --restore), so that no editor or other command works on it meanwhile; it is
+// held while lock lives. Throws Failure, in one line naming the other
+// process's lock, when another hofedit holds it. A file that takes no lock is
+// left for the command's own open to refuse or use.
+void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents);
 
 // A file name as messages show it: inside directory unless that is empty.
 std::string shownPath(const std::string& directory, const std::string& name);

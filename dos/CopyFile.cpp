@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "posix/FileDescriptor.h"
+#include "posix/PendingTemporary.h"
 #include "posix/WriteFully.h"
 
 namespace dos {
@@ -39,7 +40,9 @@ std::string directoryOf(const std::string& path) {
 int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
     const std::string directory = directoryOf(target);
     std::string temporary = directory + "/.hofedit-copy-XXXXXX";
-    posix::FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    // Until it is renamed or removed, a signal that ends the program removes it.
+    const posix::PendingTemporary pending(temporary);
+    posix::FileDescriptor out(pending.descriptor());
     if (out.get() < 0) return errno;
     int error = 0;
     if (!posix::writeFully(out.get(), contents) ||
@@ -64,7 +67,9 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
     if (in.get() < 0 || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 
     std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
-    posix::FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    // Until it is renamed or removed, a signal that ends the program removes it.
+    const posix::PendingTemporary pending(temporary);
+    posix::FileDescriptor out(pending.descriptor());
     if (out.get() < 0) return false;
     const bool copied = copyContents(in.get(), out.get()) &&
                         ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;

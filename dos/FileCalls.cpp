@@ -1,6 +1,7 @@
 #include "dos/FileCalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,10 @@ int FileCalls::reopen(int checked, const char* path, Access access) {
 void FileCalls::makeBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int FileCalls::lockExclusive(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
 FileCalls& FileCalls::system() {

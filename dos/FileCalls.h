@@ -33,6 +33,11 @@ class FileCalls {
     virtual int reopen(int checked, const char* path, Access access);
     // Reads and writes on fd wait again, as a disk file's do.
     virtual void makeBlocking(int fd);
+    // hofedit's advisory lock on the file of fd, exclusive, without waiting
+    // (flock's LOCK_EX | LOCK_NB): 0, or -1 with errno EWOULDBLOCK where
+    // another holds it. It goes when the file's last descriptor is closed,
+    // and hinders no one's reads or writes.
+    virtual int lockExclusive(int fd);
 
     static FileCalls& system();
 };

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "posix/PendingTemporary.h"
+
 namespace terminal {
 
 namespace {
@@ -120,6 +122,7 @@ void writeRestoreString() {
 }
 
 extern "C" void onCrashSignal(int signal) {
+    posix::removePendingTemporary();
     if (crashArmed.exchange(false)) {
         writeRestoreString();
         tcsetattr(crashFd, TCSANOW, &crashSettings);

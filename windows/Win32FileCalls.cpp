@@ -217,6 +217,20 @@ int FileCalls::reopen(int checked, const char* path, Access access) {
 
 void FileCalls::makeBlocking(int) {}  // a disk file's handle never is otherwise
 
+// One byte far past any end of file is locked: Win32's locks are mandatory,
+// and one on the records would refuse this program's own reads and writes.
+int FileCalls::lockExclusive(int fd) {
+    OVERLAPPED pastTheEnd{};
+    pastTheEnd.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(handles().get(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &pastTheEnd))
+        return 0;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK
+                                                                       : static_cast<int>(error);
+    return -1;
+}
+
 FileCalls& FileCalls::system() {
     static FileCalls calls;
     return calls;

@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
 #include "app/RepeatedText.h"
+#include "dos/FileLock.h"
 #include "pc/Cp437.h"
 #include "pc/ScriptedPc.h"
 
@@ -139,8 +140,11 @@ TEST_F(HallOfFameEditorTest, ShortFileReadsZerosBeyondItsEnd) {
     writeBytes(dir.file("HALLFAME"), bytes);
     pc.typeText("   ");  // to pilot 4, whose record starts at byte 98
     testing_support::ScopedChdir in(dir.path());
-    app::HallOfFameEditor editor(pc);
-    EXPECT_THROW(editor.run(), pc::ScriptExhausted);
+    {
+        // Gone before the next one starts, with the file and its lock.
+        app::HallOfFameEditor editor(pc);
+        EXPECT_THROW(editor.run(), pc::ScriptExhausted);
+    }
     // Bytes 98-99 are the first two name characters; the zeros end the name there.
     const std::string name = std::string{char(bytes[98]), char(bytes[99])} + std::string(20, ' ');
     EXPECT_EQ(pc.cellsText(5, 25, 22), name);
@@ -176,6 +180,19 @@ TEST_F(HallOfFameEditorTest, RedirectedOutputGetsTheReportAndNoKeyIsAwaited) {
     pc.stdoutConsole = false;
     ASSERT_TRUE(run());  // the script is empty: waiting for a key would throw
     EXPECT_EQ(pc.redirectedOutput, "\r\n" + reportLine + "\r\n");
+}
+
+// A second editor on a file that one already edits: refused as DOS refused
+// an open that file sharing forbade, before it replaces the first one's backup.
+TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup) {
+    writeBytes(dir.file("HALLFAME"), sampleFile());
+    dos::FileLock first;
+    ASSERT_EQ(first.takeExclusive(dir.file("HALLFAME")), dos::FileLock::Outcome::taken);
+    pc.type(pc::Key::Esc).later().type(pc::Key::Enter);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(reportLine, "Permission denied in module ZOLVANE  at address 1A2F:0043");
+    EXPECT_EQ(entries(), std::vector<std::string>{"HALLFAME"});
+    EXPECT_EQ(readBytes(dir.file("HALLFAME")), sampleFile());
 }
 
 }  // namespace

@@ -539,3 +539,72 @@ TEST(HallOfFameFileTest, TheOpenThatMayWriteReachesTheCheckedDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program (the game, which takes no lock) writes a record while the
+// editor shows it: the save must not write the old values back over it.
+TEST(HallOfFameFileTest, ASaveOverAnotherProgramsChangeIsRefusedAndTheChangeStays) {
+    const auto writeElsewhere = [](const std::string& path, off_t offset, uint8_t fill) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::vector<uint8_t> bytes(32, fill);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), 32);
+        ::close(fd);
+    };
+    const struct {
+        const char* what;
+        bool savedFirst;    // an earlier save of the same record by this editor
+        off_t changedAt;    // where the other program writes, after the read or that save
+        uint8_t otherFill;  // what it writes
+        bool refused;
+    } cases[] = {
+        {"the record read has changed", false, 2, 0x11, true},
+        {"the record saved has changed since", true, 2, 0x11, true},
+        {"another record has changed", false, 34, 0x11, false},
+        {"the same bytes written again", false, 2, 0x00, false},
+        {"nothing changed after a save", true, 2, 0xC3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("HALLFAME");
+        std::vector<uint8_t> original = numbered(258);
+        std::fill(original.begin() + 2, original.begin() + 34, 0x00);
+        writeBytes(path, original);
+        app::HallOfFameFile file;
+        file.open(path);
+        file.readRecord(3);
+        if (c.savedFirst) file.writeRecord(3, recordOf(0xC3));
+        writeElsewhere(path, c.changedAt, c.otherFill);
+        const auto changed = readBytes(path);
+        if (c.refused) {
+            EXPECT_EQ(fatalMessageOf([&] { file.writeRecord(3, recordOf(0xA5)); }),
+                      failure::message::permissionDenied);
+            EXPECT_EQ(readBytes(path), changed);  // the other program's change stays
+        } else {
+            file.writeRecord(3, recordOf(0xA5));
+            auto expected = changed;
+            std::fill(expected.begin() + 2, expected.begin() + 34, 0xA5);
+            EXPECT_EQ(readBytes(path), expected);
+        }
+        file.close();
+    }
+}
+
+TEST(HallOfFameFileTest, ASecondLockOnTheFileIsRefusedAsPermissionDenied) {
+    TempDir dir;
+    const std::string path = dir.file("HALLFAME");
+    writeBytes(path, numbered(258));
+    app::HallOfFameFile first;
+    first.lock(path);
+    first.open(path);
+    app::HallOfFameFile second;
+    EXPECT_EQ(fatalMessageOf([&] { second.lock(path); }), failure::message::permissionDenied);
+    first.close();  // lets the lock go
+    second.lock(path);
+    second.open(path);
+    second.close();
+}
+
+}  // namespace

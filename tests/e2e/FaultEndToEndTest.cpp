@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "EndToEnd.h"
 #include "PseudoTerminalPair.h"
 #include "QuietSound.h"
@@ -173,6 +176,43 @@ TEST_F(EndToEndTest, AKeyTypedInTheReportsPauseDoesNotAnswerIt) {
     editor.type("y");
     EXPECT_EQ(editor.exitStatus(std::chrono::seconds(15)), 0);
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+}
+
+// A signal that ends an import while it copies the file for the backup: the
+// copy goes with it, and nothing else is touched. The file is large (and
+// sparse) so that the copy is caught while it is written.
+TEST(ImportSignalTest, AnImportEndedByASignalLeavesNoCopyBehind) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testing_support::TempDir dir;
+        const std::string file = dir.file("HALLFAME");
+        testing_support::writeBytes(file, e2e::sampleBytes());
+        ASSERT_EQ(truncate(file.c_str(), off_t{1} << 30), 0);
+        testing_support::writeBytes(dir.file("doc.json"),
+                                    {'[', '{', '"', 'n', 'u', 'm', 'b', 'e', 'r', '"', ':', '1',
+                                     ',', '"', 'r', 'a', 'n', 'k', '"', ':', '2', '}', ']'});
+        testing_support::ChildProcess import(
+            {{e2e::binary, "--import=doc.json"}, {}, dir.path(), {}, -1});
+        bool caught = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!caught && import.running() && Clock::now() < deadline) {
+            caught = !leftoverCopies(dir.path()).empty();
+            if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(caught) << "the copy was never seen";
+        ASSERT_EQ(kill(import.pid(), signal), 0);
+        std::optional<int> status;
+        while (!(status = import.status()) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(dir.file("HALLFAME.BAK")));
+        EXPECT_EQ(std::filesystem::file_size(file), std::uintmax_t{1} << 30);
+        std::vector<uint8_t> head(e2e::sampleBytes().size());
+        std::ifstream(file, std::ios::binary)
+            .read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, e2e::sampleBytes());
+    }
 }
 
 }  // namespace

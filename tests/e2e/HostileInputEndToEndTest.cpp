@@ -1,10 +1,13 @@
 // --import and --list of the built program against documents and files that
 // are not what they should be: each ends with status 1 and one line naming
 // the place, the hall of fame as it was and no backup or copy left.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,8 @@ struct HostileCase {
     std::string document;  // written to doc.json when not empty
     std::string arguments;
     std::string message;  // after "hofedit: "
+    // Puts something else in place of the sample HALLFAME.
+    std::function<void(const testing_support::TempDir&)> replaceFile = {};
 };
 
 void expectRefused(const HostileCase& c) {
@@ -41,6 +46,10 @@ void expectRefused(const HostileCase& c) {
     testing_support::TempDir dir;
     chmod(dir.path().c_str(), 0755);
     testing_support::writeBytes(dir.file("HALLFAME"), e2e::sampleBytes());
+    if (c.replaceFile) {
+        std::filesystem::remove(dir.file("HALLFAME"));
+        c.replaceFile(dir);
+    }
     if (!c.document.empty())
         testing_support::writeBytes(dir.file("doc.json"),
                                     std::vector<uint8_t>(c.document.begin(), c.document.end()));
@@ -49,8 +58,59 @@ void expectRefused(const HostileCase& c) {
     EXPECT_EQ(runBinary(dir.path(), c.arguments, out, err, bounded), 1);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "hofedit: " + c.message + "\n");
-    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    if (!c.replaceFile) {
+        EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    }
     EXPECT_EQ(entries(dir.path()), before);  // no backup, no copy
+}
+
+// In place of the file: what the editor refuses too, none of which may block.
+void fifo(const testing_support::TempDir& d) {
+    ASSERT_EQ(mkfifo(d.file("HALLFAME").c_str(), 0644), 0);
+}
+void directory(const testing_support::TempDir& d) {
+    ASSERT_EQ(mkdir(d.file("HALLFAME").c_str(), 0755), 0);
+}
+void device(const testing_support::TempDir& d) {
+    ASSERT_EQ(symlink("/dev/zero", d.file("HALLFAME").c_str()), 0);
+}
+
+TEST(HostileInputTest, ListAndImportRefuseWhatIsNotARegularFileWithoutBlocking) {
+    const std::string document = R"([{"number":1,"rank":2}])";
+    const HostileCase cases[] = {
+        {"a FIFO, listed", "", "--list", "cannot read 'HALLFAME': not a regular file", fifo},
+        {"a FIFO, imported", document, "--import=doc.json",
+         "cannot read 'HALLFAME': not a regular file", fifo},
+        {"a device, listed", "", "--list --json", "cannot read 'HALLFAME': not a regular file",
+         device},
+        {"a device, imported", document, "--import=doc.json",
+         "cannot read 'HALLFAME': not a regular file", device},
+        {"a directory, listed", "", "--list", "cannot read 'HALLFAME': Is a directory", directory},
+        {"a directory, imported", document, "--import=doc.json",
+         "cannot read 'HALLFAME': Is a directory", directory},
+    };
+    for (const auto& c : cases) expectRefused(c);
+}
+
+// Another hofedit holds the file: the import refuses at once, naming it; the
+// listing writes nothing and goes on.
+TEST(HostileInputTest, AnImportRefusesAFileAnotherHofeditHolds) {
+    testing_support::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    testing_support::writeBytes(dir.file("HALLFAME"), e2e::sampleBytes());
+    testing_support::writeBytes(dir.file("doc.json"), {'[', '{', '"', 'n', 'u', 'm', 'b', 'e', 'r',
+                                                       '"', ':', '1', '}', ']'});
+    const int held = ::open(dir.file("HALLFAME").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), "--import=doc.json", out, err, bounded), 1);
+    EXPECT_EQ(err, "hofedit: 'HALLFAME' is locked by another hofedit (process " +
+                       std::to_string(getpid()) + "); nothing written\n");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+    EXPECT_EQ(runBinary(dir.path(), "--list", out, err, bounded), 0);
+    EXPECT_NE(out.find("Tomas Vrell"), std::string::npos);
+    ::close(held);
 }
 
 TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
