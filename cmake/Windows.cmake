@@ -64,6 +64,9 @@ if(HOFEDIT_TESTS)
   target_link_libraries(windows_tests PRIVATE windows gtest gtest_main)
   target_include_directories(windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows)
   target_link_libraries(windows_tests PRIVATE app windows_system)
+  # The other program of the end-to-end tests, which holds a file open unshared.
+  add_executable(hold_file tests/windows/tools/HoldFile.cpp)
+  target_link_options(hold_file PRIVATE -municode)
   # Under Wine, in a prefix of this folder's own made by the first test; its
   # server is started once and stopped by the last.
   set(wine ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine.sh)

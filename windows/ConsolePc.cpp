@@ -239,23 +239,31 @@ void ConsolePc::flushFrame() {
     const pc::TextVideo& page = video();
     const bool hidden = blinkHidden(Clock::now());
     bool blinking = false;
-    std::array<CHAR_INFO, columns> line{};
+    // The rows from the first changed to the last in one write: the console
+    // then redraws them at once, with no half-drawn frame between.
+    std::array<CHAR_INFO, cells> buffer{};
+    int first = rows;
+    int last = -1;
     for (int row = 0; row < rows; ++row) {
         bool changed = !drawn_;
         for (int column = 0; column < columns; ++column) {
             const uint8_t attribute = page.attribute(0, row, column);
             if ((attribute & blinkBit) != 0) blinking = true;
             const ConsoleCell cell = consoleCell(page.character(0, row, column), attribute, hidden);
-            ConsoleCell& was = shown_[static_cast<std::size_t>(row * columns + column)];
-            if (cell != was) changed = true;
-            was = cell;
-            line[static_cast<std::size_t>(column)].Char.UnicodeChar =
-                static_cast<wchar_t>(cell.glyph);
-            line[static_cast<std::size_t>(column)].Attributes = cell.attribute;
+            const auto at = static_cast<std::size_t>(row * columns + column);
+            if (cell != shown_[at]) changed = true;
+            shown_[at] = cell;
+            buffer[at].Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
+            buffer[at].Attributes = cell.attribute;
         }
         if (!changed) continue;
-        SMALL_RECT region{0, static_cast<SHORT>(row), columns - 1, static_cast<SHORT>(row)};
-        WriteConsoleOutputW(screen_, line.data(), COORD{columns, 1}, COORD{0, 0}, &region);
+        first = std::min(first, row);
+        last = row;
+    }
+    if (last >= 0) {
+        SMALL_RECT region{0, static_cast<SHORT>(first), columns - 1, static_cast<SHORT>(last)};
+        WriteConsoleOutputW(screen_, buffer.data(), COORD{columns, rows},
+                            COORD{0, static_cast<SHORT>(first)}, &region);
     }
     drawn_ = true;
     blinking_ = blinking;

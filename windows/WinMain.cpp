@@ -1,5 +1,7 @@
 // hofedit.exe: reads the command line, then runs the editor on the Win32
 // console or one of the scripting commands.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -88,6 +90,10 @@ int runEditor(windows::SoundOutput sound, cli::HistoryKeeper& versions) {
 
 int main(int argc, char** argv) {
     const Utf8Console console;
+    // The same bytes as the other builds write: lines end in LF alone, which
+    // the console shows as line ends too.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     cli::Options options;
     try {
         options = cli::parseOptions(argc, argv);

@@ -1,0 +1,71 @@
+#include "WineRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "TempDir.h"
+#include "TmuxSession.h"
+
+namespace wine {
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool onPath(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+std::string command(const std::string& program) {
+    const char* prefix = std::getenv("HOFEDIT_WINE_PREFIX");
+    if (!onPath("wine")) {
+        ADD_FAILURE() << "wine is missing: Debian's wine package runs these tests "
+                         "(scripts/install-deps.sh installs it)";
+        return "";
+    }
+    if (access(program.c_str(), R_OK) != 0) {
+        ADD_FAILURE() << program
+                      << " is missing: make windows-test builds it (with Debian's mingw-w64 and "
+                         "g++-mingw-w64-x86-64-posix)";
+        return "";
+    }
+    if (prefix == nullptr) {
+        ADD_FAILURE() << "HOFEDIT_WINE_PREFIX is not set: run these tests through ctest";
+        return "";
+    }
+    using testing_support::shellQuote;
+    return std::string("env -u DISPLAY -u WAYLAND_DISPLAY HOME=") +
+           shellQuote(std::string(prefix) + ".home") + " WINEPREFIX=" + shellQuote(prefix) +
+           " WINEDEBUG=-all 'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'"
+           " setpriv --reuid=" +
+           user + " --regid=" + user + " --clear-groups wine " + shellQuote(program);
+}
+
+int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
+           std::string& err) {
+    testing_support::TempDir scratch;
+    chmod(scratch.path().c_str(), 0777);
+    const std::string run = command(exe);
+    if (run.empty()) return -1;
+    using testing_support::shellQuote;
+    const std::string line = "cd " + shellQuote(workDir) + " && setsid -w " + run + " " +
+                             arguments + " >" + shellQuote(scratch.file("out.txt")) + " 2>" +
+                             shellQuote(scratch.file("err.txt")) + " </dev/null";
+    const int status = std::system(line.c_str());
+    out = readText(scratch.file("out.txt"));
+    err = readText(scratch.file("err.txt"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace wine

@@ -1,0 +1,24 @@
+#pragma once
+// hofedit.exe under Wine on a terminal (a tmux pane): Wine's console draws
+// the program's screen buffer there and turns the terminal's keys into key
+// events. Every run is an unprivileged user's (root writes to read-only
+// files under Wine too), in the prefix the test run made for that user.
+#include <string>
+
+namespace wine {
+
+inline const std::string exe = HOFEDIT_WINDOWS_EXE;
+inline const std::string holdFileExe = HOFEDIT_HOLD_FILE_EXE;
+inline constexpr const char* user = "65534";
+
+// The shell words that run a Windows program: the user, the prefix, the
+// environment Wine needs and nothing of a display or sound device. Fails the
+// calling test (and returns "") when Wine or the program is missing.
+std::string command(const std::string& program);
+
+// Runs hofedit.exe in workDir with the arguments (shell words) and no
+// terminal; returns its exit status.
+int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
+           std::string& err);
+
+}  // namespace wine
