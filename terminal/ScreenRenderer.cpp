@@ -399,24 +399,31 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
                              int end, bool lastOfRow) {
     moveTo(out, video, row, start);
     const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
+    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
     // Single cells in a row are most of what changes: their glyphs gather
     // here while pen and character set stay, and go out together.
     char text[pcColumns * sizeof(Glyph::bytes)];
     int pending = 0;
     int penAttribute = -1;  // the attribute whose pen is set, while known
+    int drawnTo = -1;       // the column after the single cells drawn last: the cursor's
     const auto flush = [&] {
         out.append(text, static_cast<std::size_t>(pending));
         pending = 0;
     };
+    const auto settle = [&] {
+        if (drawnTo >= 0) advance(row, drawnTo - 1);
+        drawnTo = -1;
+    };
+    // Writing the terminal's last cell would scroll it.
+    const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
     for (int column = start; column < end;) {
         const Cell cell{cells[column * 2], cells[column * 2 + 1]};
         int count = 1;
         while (column + count < end && cells[(column + count) * 2] == cell.character &&
                cells[(column + count) * 2 + 1] == cell.attribute)
             ++count;
-        const bool corner =
-            output_.lastCellScrolls && row == size_.rows - 1 && column + count == size_.columns;
-        if (count == 1 && !corner && isAt(row, column)) {
+        const bool corner = cornerRow && column + count == size_.columns;
+        if (count == 1 && !corner && (drawnTo == column || isAt(row, column))) {
             const Glyph& glyph = output_.glyphs[cell.character];
             if (cell.attribute != penAttribute || glyph.alternate != alternateCharset_) {
                 const Pen& pen = pens_[cell.attribute];
@@ -429,19 +436,20 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
             }
             std::memcpy(text + pending, glyph.bytes.data(), glyph.bytes.size());
             pending += glyph.length;
-            shown_[static_cast<std::size_t>(row * pcColumns + column) * 2] = cell.character;
-            shown_[static_cast<std::size_t>(row * pcColumns + column) * 2 + 1] = cell.attribute;
-            advance(row, column);
-            ++column;
+            shown[column * 2] = cell.character;
+            shown[column * 2 + 1] = cell.attribute;
+            drawnTo = ++column;
             continue;
         }
         flush();
+        settle();
         penAttribute = -1;
         if (column != start && !isAt(row, column)) moveTo(out, video, row, column);
         drawSame(out, row, column, count, cell, lastOfRow && column + count == end);
         column += count;
     }
     flush();
+    settle();
 }
 
 bool ScreenRenderer::isBlank(Cell cell) {

@@ -783,6 +783,28 @@ TEST(ScreenRendererTest, OneRowShortShowsAllButABlankRow23) {
     }
 }
 
+// On a terminal that scrolls when its last cell is written, that cell is
+// never written, whole screen or one row short.
+TEST(ScreenRendererTest, WhereTheLastCellScrollsItIsNeverWritten) {
+    for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{80, 24}}) {
+        terminal::TerminalOutput output;
+        output.autowrapOff.clear();
+        output.autowrapOn.clear();
+        output.lastCellScrolls = true;
+        ScreenRenderer renderer(output);
+        renderer.resize(size);
+        pc::TextVideo video;
+        ModelTerminal screen(size.columns, size.rows);
+        screen.feed(renderer.frame(video));
+        video.setCell(0, 24, 78, 'Y', 0x1F);
+        video.setCell(0, 24, 79, 'Z', 0x4E);
+        screen.feed(renderer.frame(video));
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        EXPECT_EQ(screen.at(size.rows - 1, 78).glyph, U'Y');
+        EXPECT_NE(screen.at(size.rows - 1, 79).glyph, U'Z');
+    }
+}
+
 // Whether the notice stands in for the screen, by size and by what row 23 holds.
 struct LayoutCase {
     const char* name;
