@@ -243,11 +243,13 @@ describe('the page in headless Chromium', () => {
     assert.equal(await page.focused(), 'touch-input', 'a tap on the screen raises the keyboard');
     assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');
     const fit = await page.evaluate(() => {
-      const width = document.getElementById('screen').getBoundingClientRect().width;
-      return { width, devicePixels: width * window.devicePixelRatio };
+      const screen = document.getElementById('screen');
+      return { width: screen.getBoundingClientRect().width, room: screen.parentElement.clientWidth,
+        rendering: getComputedStyle(screen).imageRendering };
     });
-    assert.ok(fit.width <= 390, `the screen fits the width: ${JSON.stringify(fit)}`);
-    assert.equal(fit.devicePixels % 720, 0, `whole device pixels per screen pixel: ${JSON.stringify(fit)}`);
+    // 1110 device pixels: one whole step (720) would leave a third unused.
+    assert.equal(fit.width, fit.room, `the screen fills the width: ${JSON.stringify(fit)}`);
+    assert.equal(fit.rendering, 'pixelated', 'and is not smoothed');
     await press('#key-bar [data-code="KeyE"]');
     await press('#key-bar [data-code="End"][data-ctrl]');
     // Typed on the on-screen keyboard: the text arrives as input, not as keys.
@@ -316,6 +318,8 @@ describe('the page in headless Chromium', () => {
   test('as on a 4:3 monitor: the picture three quarters as high as wide, columns sharp, remembered', async () => {
     const page = await h.open();
     await page.loadFile(h.sample());
+    const monitorHeight = () => page.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height);
+    assert.equal(await monitorHeight(), 0, 'square pixels: no monitor picture');
     await page.click('#four-three');
     await page.page.focus('#screen');
     await page.waitFor(() => !document.getElementById('monitor').hidden);
@@ -351,6 +355,8 @@ describe('the page in headless Chromium', () => {
     assert.equal(await again.evaluate(() => document.getElementById('four-three').checked), true, 'remembered');
     assert.equal(await again.evaluate(() => document.getElementById('monitor').hidden), false);
     await again.click('#four-three');
+    assert.equal(await again.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height), 0,
+      'square pixels again');
     await again.close();
   });
 

@@ -158,15 +158,22 @@
     }
   }
 
-  // Each canvas pixel as a whole number of device pixels, so every glyph keeps
-  // its shape; a window too narrow for that gets the screen scaled down.
+  // Each canvas pixel as a whole number of device pixels where that leaves
+  // little room unused, so every glyph keeps its exact shape. On a dense
+  // screen (a phone's) too narrow for the next whole step, the screen fills the
+  // width instead, still without smoothing: its device pixels are too small to
+  // see the uneven steps. A window too narrow for one step scales it down.
   function fitScreen() {
     const canvas = document.getElementById('screen');
     const ratio = window.devicePixelRatio || 1;
-    const room = canvas.parentElement.clientWidth * ratio;
-    canvas.style.width = room >= 720
-      ? `${(720 * Math.min(4, Math.floor(room / 720))) / ratio}px` : '100%';
+    const width = canvas.parentElement.clientWidth;
+    const room = width * ratio;
+    const steps = Math.min(4, Math.floor(room / 720));
+    const whole = steps * 720;
+    const fill = steps === 0 || (ratio >= 2 && whole < room * 0.75);
+    canvas.style.width = fill ? '100%' : `${whole / ratio}px`;
   }
+
 
   // The picture as a 4:3 monitor showed the 720 x 400 mode: each pixel
   // first made a whole number of device pixels wide and high, then the
