@@ -136,6 +136,9 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
         throw Failure("cannot restore '" + shown + "': " + std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         throw Failure("cannot restore '" + shown + "': it is not a regular file");
+    // Held to the end: no editor or import works on the file meanwhile.
+    dos::FileLock lock;
+    if (found) lockForWriting(lock, {*found, shown, {}});
     try {
         const auto versions = history.versions();
         if (number < 1 || static_cast<std::size_t>(number) > versions.size())

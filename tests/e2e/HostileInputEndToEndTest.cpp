@@ -92,9 +92,9 @@ TEST(HostileInputTest, ListAndImportRefuseWhatIsNotARegularFileWithoutBlocking) 
     for (const auto& c : cases) expectRefused(c);
 }
 
-// Another hofedit holds the file: the import refuses at once, naming it; the
-// listing writes nothing and goes on.
-TEST(HostileInputTest, AnImportRefusesAFileAnotherHofeditHolds) {
+// Another hofedit holds the file: the import and the restore refuse at once,
+// naming it; the listing writes nothing and goes on.
+TEST(HostileInputTest, ImportAndRestoreRefuseAFileAnotherHofeditHolds) {
     testing_support::TempDir dir;
     chmod(dir.path().c_str(), 0755);
     testing_support::writeBytes(dir.file("HALLFAME"), e2e::sampleBytes());
@@ -104,10 +104,13 @@ TEST(HostileInputTest, AnImportRefusesAFileAnotherHofeditHolds) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     std::string out, err;
-    EXPECT_EQ(runBinary(dir.path(), "--import=doc.json", out, err, bounded), 1);
-    EXPECT_EQ(err, "hofedit: 'HALLFAME' is locked by another hofedit (process " +
-                       std::to_string(getpid()) + "); nothing written\n");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+    for (const char* command : {"--import=doc.json", "--restore=1"}) {
+        EXPECT_EQ(runBinary(dir.path(), command, out, err, bounded), 1) << command;
+        EXPECT_EQ(err, "hofedit: 'HALLFAME' is locked by another hofedit (process " +
+                           std::to_string(getpid()) + "); nothing written\n")
+            << command;
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+    }
     EXPECT_EQ(runBinary(dir.path(), "--list", out, err, bounded), 0);
     EXPECT_NE(out.find("Tomas Vrell"), std::string::npos);
     ::close(held);
