@@ -84,6 +84,12 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     assert.deepEqual(await page.download('#download'), expected.file, 'the downloaded HALLFAME');
     assert.deepEqual(await page.download('#download-backup'), h.sample(), 'HALLFAME.BAK is the file as opened');
     assert.notDeepEqual(expected.file, h.sample(), 'the save changed the file');
+    // The browser's own storage keeps the file as opened and as saved (the
+    // newest two of the versions of files by this name).
+    await page.waitFor(async () => ((await window.hofedit.versions())[0] || {}).why === 'saved');
+    const versions = await page.evaluate(async () => (await window.hofedit.versions()).map((v) => [v.why, v.bytes]));
+    assert.deepEqual(versions.slice(0, 2).map(([why, bytes]) => [why, Buffer.from(bytes)]),
+      [['saved', expected.file], ['opened', h.sample()]], 'the versions kept');
     await page.close();
   });
 
