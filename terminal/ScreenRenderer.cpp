@@ -189,6 +189,7 @@ void ScreenRenderer::invalidate() {
     screenKnown_ = false;
     noticeShown_ = false;
     pen_.reset();
+    penAttribute_ = -1;
     at_.reset();
     wrapPending_ = false;
     cursorShown_.reset();
@@ -266,6 +267,7 @@ void ScreenRenderer::startFullRedraw(std::string& out, const std::optional<Pen>&
         out += output_.leaveAlternateCharset;
     alternateCharset_ = false;
     pen_ = Pen{};
+    penAttribute_ = -1;
     if (clearPen) setPen(out, *clearPen);
     out += output_.clearScreen;
     if (output_.clearScreen.empty()) {
@@ -404,8 +406,7 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
     // here while pen and character set stay, and go out together.
     char text[pcColumns * sizeof(Glyph::bytes)];
     int pending = 0;
-    int penAttribute = -1;  // the attribute whose pen is set, while known
-    int drawnTo = -1;       // the column after the single cells drawn last: the cursor's
+    int drawnTo = -1;  // the column after the single cells drawn last: the cursor's
     const auto flush = [&] {
         out.append(text, static_cast<std::size_t>(pending));
         pending = 0;
@@ -425,14 +426,14 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
         const bool corner = cornerRow && column + count == size_.columns;
         if (count == 1 && !corner && (drawnTo == column || isAt(row, column))) {
             const Glyph& glyph = output_.glyphs[cell.character];
-            if (cell.attribute != penAttribute || glyph.alternate != alternateCharset_) {
+            if (cell.attribute != penAttribute_ || glyph.alternate != alternateCharset_) {
                 const Pen& pen = pens_[cell.attribute];
                 if (!pen_ || !(*pen_ == pen) || glyph.alternate != alternateCharset_) {
                     flush();
                     setPen(out, pen);
                     setAlternateCharset(out, glyph.alternate);
                 }
-                penAttribute = cell.attribute;
+                penAttribute_ = cell.attribute;
             }
             std::memcpy(text + pending, glyph.bytes.data(), glyph.bytes.size());
             pending += glyph.length;
@@ -443,7 +444,6 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
         }
         flush();
         settle();
-        penAttribute = -1;
         if (column != start && !isAt(row, column)) moveTo(out, video, row, column);
         drawSame(out, row, column, count, cell, lastOfRow && column + count == end);
         column += count;
@@ -797,6 +797,7 @@ void ScreenRenderer::setPen(std::string& out, Pen pen) {
             out += output_.background[pen.background];
     }
     pen_ = pen;
+    penAttribute_ = -1;
 }
 
 void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {

@@ -149,6 +149,7 @@ class ScreenRenderer {
     Layout layout_ = Layout::whole;
     // The terminal's state as far as we know it; empty means unknown.
     std::optional<Pen> pen_;
+    int penAttribute_ = -1;  // an attribute whose pen pen_ is, while known
     bool alternateCharset_ = false;
     std::optional<Position> at_;
     bool wrapPending_ = false;  // at_ is the last column, written: the next character wraps
