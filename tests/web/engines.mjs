@@ -3,7 +3,8 @@
 // over WebDriver BiDi (with a PulseAudio of its own to play to), WebKit (WebKitGTK's MiniBrowser under its own Xvfb) by
 // selenium-webdriver through WebKitWebDriver. A tab offers what the page tests
 // need: load, run a function in the page, wait for it, type keys as real key
-// events, pick a file, click, take a screenshot and catch a download.
+// events, pick a file, click, take a screenshot and catch a download, and
+// (Chromium, Firefox) cut the network off.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -128,6 +129,8 @@ async function chromium() {
           await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code });
         },
         setFile: (selector, file) => page.setInputFiles(selector, file),
+        // Cuts the network off, or gives it back.
+        offline: (on) => context.setOffline(on),
         click: (selector) => page.click(selector),
         screenshot: (selector, file) => page.locator(selector).screenshot({ path: file }),
         async download(selector) {
@@ -215,6 +218,7 @@ async function firefox() {
           fs.writeFileSync(where, file.buffer);
           await (await page.$(selector)).uploadFile(where);
         },
+        offline: (on) => page.setOfflineMode(on),
         click: (selector) => page.click(selector),
         screenshot: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
         async download(selector) {

@@ -228,9 +228,9 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const expected = h.reference(h.sample(), steps.map(([, w]) => w));
     const tab = await h.browser.newTab();
     try {
-      // Chromium's driver can cut the network too; every engine's own list
-      // of what the page loaded must hold nothing fetched from anywhere.
-      if (tab.page && tab.page.context) await tab.page.context().setOffline(true);
+      // Chromium's and Firefox's drivers cut the network off; in every engine
+      // the page's own list of what it loaded must hold nothing from a network.
+      if (tab.offline) await tab.offline(true);
       await tab.goto(pathToFileURL(file).href);
       await tab.waitFor(() => window.hofedit !== undefined);
       await tab.click('#use-sample');
@@ -244,9 +244,13 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       const fetched = await tab.evaluate(() => performance.getEntriesByType('resource')
         .map((entry) => entry.name).filter((name) => !/^(data|blob|file):/.test(name)));
       assert.deepEqual(fetched, [], 'nothing came from a network');
+      if (tab.offline) {
+        const reached = await tab.evaluate((url) => fetch(url).then(() => true, () => false), h.server.url + 'index.html');
+        assert.equal(reached, false, 'the network was off');
+      }
       await tab.screenshot('#screen', path.join(h.shots, 'standalone.png'));
     } finally {
-      if (tab.page && tab.page.context) await tab.page.context().setOffline(false);
+      if (tab.offline) await tab.offline(false);
       await tab.close();
     }
   });
