@@ -10,6 +10,7 @@
 #include "sound/ToneLength.h"
 #include "windows/ConsoleKeys.h"
 #include "windows/ConsoleSinks.h"
+#include "windows/WaveOutSink.h"
 
 namespace windows {
 
@@ -70,11 +71,13 @@ int cursorSize(const pc::TextVideo& video) {
     return std::clamp(lines * 100 / 8, 1, 100);
 }
 
-std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()> ring) {
+std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()> ring,
+                                         sound::ToneSink& fallback) {
     switch (sound) {
         case SoundOutput::bell:
             return std::make_unique<ConsoleBellSink>(std::move(ring));
         case SoundOutput::device:
+            return std::make_unique<WaveOutSink>(fallback);
         case SoundOutput::off:
             break;
     }
@@ -84,7 +87,12 @@ std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()
 }  // namespace
 
 ConsolePc::ConsolePc(SoundOutput sound)
-    : sink_(sinkFor(sound, [this] { ringBell(); })), tones_(*sink_), speaker_(*sink_) {
+    // Without a sound device the tones keep their time and make no sound.
+    : fallback_(std::make_unique<SilentSink>()),
+      sink_(sinkFor(
+          sound, [this] { ringBell(); }, *fallback_)),
+      tones_(*sink_),
+      speaker_(*sink_) {
     enter();
 }
 

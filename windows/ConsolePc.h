@@ -89,6 +89,7 @@ class ConsolePc final : public pc::Pc {
     int shownCursorColumn_ = -1;
     int shownCursorSize_ = -1;  // percent; 0 hidden
 
+    std::unique_ptr<sound::ToneSink> fallback_;  // where the sound device is missing
     std::unique_ptr<sound::ToneSink> sink_;
     sound::ToneQueue tones_;
     sound::DirectSpeaker speaker_;

@@ -27,7 +27,7 @@ bool onPath(const char* tool) {
 
 }  // namespace
 
-std::string command(const std::string& program) {
+std::string command(const std::string& program, const std::string& alsaConfig) {
     const char* prefix = std::getenv("HOFEDIT_WINE_PREFIX");
     if (!onPath("wine")) {
         ADD_FAILURE() << "wine is missing: Debian's wine package runs these tests "
@@ -47,9 +47,14 @@ std::string command(const std::string& program) {
     using testing_support::shellQuote;
     return std::string("env -u DISPLAY -u WAYLAND_DISPLAY HOME=") +
            shellQuote(std::string(prefix) + ".home") + " WINEPREFIX=" + shellQuote(prefix) +
-           " WINEDEBUG=-all 'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'"
-           " setpriv --reuid=" +
-           user + " --regid=" + user + " --clear-groups wine " + shellQuote(program);
+           " WINEDEBUG=-all " +
+           (alsaConfig.empty()
+                ? std::string(
+                      "'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'")
+                : "'WINEDLLOVERRIDES=winepulse.drv=d;mscoree=d;mshtml=d' ALSA_CONFIG_PATH=" +
+                      shellQuote(alsaConfig)) +
+           " setpriv --reuid=" + user + " --regid=" + user + " --clear-groups wine " +
+           shellQuote(program);
 }
 
 int runExe(const std::string& workDir, const std::string& arguments, std::string& out,

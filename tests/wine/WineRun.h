@@ -14,7 +14,9 @@ inline constexpr const char* user = "65534";
 // The shell words that run a Windows program: the user, the prefix, the
 // environment Wine needs and nothing of a display or sound device. Fails the
 // calling test (and returns "") when Wine or the program is missing.
-std::string command(const std::string& program);
+// With alsaConfig, Wine's ALSA driver plays through the ALSA configuration
+// at that path (the only sound driver then); without, Wine has no sound device.
+std::string command(const std::string& program, const std::string& alsaConfig = "");
 
 // Runs hofedit.exe in workDir with the arguments (shell words) and no
 // terminal; returns its exit status.
