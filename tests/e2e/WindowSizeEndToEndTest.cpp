@@ -63,6 +63,24 @@ TEST_F(WindowSizeTest, OneRowShortShowsTheScreenWithoutRow23) {
     }
 }
 
+// The missing-file box too: its rows 1-22, then 24 and 25.
+TEST_F(WindowSizeTest, OneRowShortShowsTheMissingFileBoxWithoutRow23) {
+    std::vector<std::string> shown[2];
+    for (const int height : {25, 24}) {
+        rows = height;
+        startEditor();
+        ASSERT_TRUE(session->waitFor("Press any Key")) << session->screenText();
+        shown[25 - height] = session->screen(true);
+        session->keys({"Escape"});
+        ASSERT_TRUE(waitForExit(0)) << session->screenText();
+        session.reset();
+    }
+    ASSERT_EQ(shown[0].size(), 25u);
+    std::vector<std::string> expected(shown[0].begin(), shown[0].begin() + 22);
+    expected.insert(expected.end(), shown[0].begin() + 23, shown[0].end());
+    EXPECT_EQ(shown[1], expected);
+}
+
 // At 70 x 20 the notice shows and says what to do; Space, E and F1 typed then
 // are dropped, so that nothing happens unseen; grown again, the browse screen
 // of pilot 1 is back at once, and the file is as it was.
