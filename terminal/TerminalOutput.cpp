@@ -326,6 +326,10 @@ void readColours(TerminalOutput& out, const EntryReader& read) {
     out.reverse = read.text("rev");
     out.colours = std::max(entry.number("colors"), 0);
     if (out.colours < 8 || !entry.has("setaf") || !entry.has("setab")) out.colours = 0;
+    // A direct-colour entry's setaf and setab take a 24-bit colour, not a
+    // palette number, past 7: its palette is the eight, bright shows as bold.
+    const bool packed = entry.flag("RGB") && out.colours >= 1 << 24;
+    if (packed) out.colours = 8;
     out.foreground = {};
     out.background = {};
     for (int c = 0; c < std::min(out.colours, 16); ++c)
@@ -348,7 +352,11 @@ void readColours(TerminalOutput& out, const EntryReader& read) {
                              allAnsi(std::array{out.bold, out.blink, out.reverse});
     // 24-bit colour, as the entry spells it where it does.
     out.directColour = entry.flag("RGB") || entry.flag("Tc") || entry.number("RGB") > 0;
-    if (entry.has("setrgbf") && entry.has("setrgbb")) {
+    if (packed) {
+        out.directForeground = read.text("setaf");
+        out.directBackground = read.text("setab");
+        out.directPacked = true;
+    } else if (entry.has("setrgbf") && entry.has("setrgbb")) {
         out.directForeground = read.text("setrgbf");
         out.directBackground = read.text("setrgbb");
     }
@@ -421,7 +429,9 @@ bool TerminalOutput::pcPaletteFor(ColourChoice choice, const char* colorTerm) co
 }
 
 void TerminalOutput::usePcPalette() {
-    const auto direct = [](const std::string& form, uint32_t rgb) {
+    const auto direct = [this](const std::string& form, uint32_t rgb) {
+        // A packed form sends black (0) as palette colour 0, the terminal's black.
+        if (directPacked) return Terminfo::expand(form, static_cast<int>(rgb));
         return Terminfo::expand(form, static_cast<int>(rgb >> 16),
                                 static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
     };

@@ -149,6 +149,7 @@ struct TerminalOutput {
     bool directColour = false;
     std::string directForeground = "\x1B[38;2;%p1%d;%p2%d;%p3%dm";
     std::string directBackground = "\x1B[48;2;%p1%d;%p2%d;%p3%dm";
+    bool directPacked = false;  // the forms take one parameter, red << 16 | green << 8 | blue
     // foreground and background hold the PC's palette (usePcPalette).
     bool pcPalette = false;
     // The cursor's colour (OSC 12) where the terminal takes it: the form

@@ -139,7 +139,14 @@ std::optional<Entry> readEntry(const char* name) {
     if (entry.has("Ss")) {
         for (int style = 0; style <= 6; ++style) add(expand(entry["Ss"], style));
     }
-    // 24-bit colours in the entry's own form, for the PC's palette.
+    // 24-bit colours in the entry's own form, for the PC's palette: setaf
+    // and setab themselves in a direct-colour entry.
+    if (entry.colours >= 1 << 24) {
+        for (const uint32_t rgb : pc::textPalette) {
+            add(expand(entry["setaf"], static_cast<int>(rgb)));
+            add(expand(entry["setab"], static_cast<int>(rgb)));
+        }
+    }
     for (const char* cap : {"setrgbf", "setrgbb"}) {
         if (!entry.has(cap)) continue;
         for (const uint32_t rgb : pc::textPalette) {
@@ -216,6 +223,7 @@ const Terminal terminals[] = {
     {"alacritty", {}, true},
     {"foot", {}, true},
     // The cursor colour (OSC 12 and 112), which its entry does not name.
+    {"xterm-direct", {}, true},
     {"xterm-kitty", {"\x1B[0 q", "\x1B[1 q", "\x1B[3 q", "\x1B]", "\a"}, true},
 };
 
@@ -404,6 +412,45 @@ TEST(TerminalOutputTest, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythin
                           "': it cannot place the cursor");
         }
         EXPECT_EQ(escaped(pty.sent()), "") << name;
+    }
+}
+
+// Whose palette the screen takes: the PC's where the entry or COLORTERM says
+// the terminal takes 24-bit colour, or where asked; never without colours.
+struct PaletteCase {
+    const char* terminal;
+    terminal::ColourChoice choice;
+    const char* colorTerm;
+    bool pcPalette;
+    const char* blue;  // how PC colour 1 goes out as a foreground
+};
+const PaletteCase paletteCases[] = {
+    {"xterm-256color", terminal::ColourChoice::automatic, nullptr, false, "\x1B[34m"},
+    {"xterm-256color", terminal::ColourChoice::automatic, "truecolor", true, "\x1B[38;2;0;0;170m"},
+    {"xterm-256color", terminal::ColourChoice::automatic, "24bit", true, "\x1B[38;2;0;0;170m"},
+    {"xterm-256color", terminal::ColourChoice::automatic, "yes", false, "\x1B[34m"},
+    {"xterm-256color", terminal::ColourChoice::pc, nullptr, true, "\x1B[38;2;0;0;170m"},
+    {"xterm-kitty", terminal::ColourChoice::automatic, nullptr, true, "\x1B[38:2:0:0:170m"},
+    {"xterm-kitty", terminal::ColourChoice::terminal, "truecolor", false, "\x1B[34m"},
+    {"foot", terminal::ColourChoice::automatic, nullptr, true, "\x1B[38:2::0:0:170m"},
+    // setaf itself takes the colour; its palette is the eight dark colours.
+    {"xterm-direct", terminal::ColourChoice::automatic, nullptr, true, "\x1B[38:2::0:0:170m"},
+    {"xterm-direct", terminal::ColourChoice::terminal, nullptr, false, "\x1B[34m"},
+    {"vt220", terminal::ColourChoice::pc, "truecolor", false, ""},
+};
+
+TEST(TerminalOutputTest, ThePcPaletteWhereTheTerminalTakesItOrWhereAsked) {
+    for (const auto& c : paletteCases) {
+        SCOPED_TRACE(std::string(c.terminal) + " " + (c.colorTerm ? c.colorTerm : "-") + " " +
+                     std::to_string(static_cast<int>(c.choice)));
+        auto output = terminal::TerminalOutput::forTerminal(c.terminal, "UTF-8");
+        ASSERT_EQ(output.pcPaletteFor(c.choice, c.colorTerm), c.pcPalette);
+        if (c.pcPalette) output.usePcPalette();
+        EXPECT_EQ(escaped(output.foreground[4]), escaped(c.blue));
+        if (std::string(c.terminal) == "xterm-direct" && !c.pcPalette) {
+            // Bright is bold on the dark eight, not a colour setaf makes of 8-15.
+            EXPECT_EQ(output.colours, 8);
+        }
     }
 }
 
