@@ -57,9 +57,13 @@ package: package-deps
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
 	cd $(BUILD) && cpack
+	$(MAKE) --no-print-directory windows
+	cmake -S . -B $(WINDOWS_BUILD) -DHOFEDIT_ZIP_DIR=$(CURDIR)/$(BUILD)
+	cmake --build $(WINDOWS_BUILD) --target windows_zip
 
 package-deps:
 	scripts/install-deps.sh package
+	scripts/install-deps.sh windows
 
 package-check: package
 	scripts/check-package.sh $(BUILD)

@@ -56,4 +56,22 @@ for path in bin/hofedit share/man/man1/hofedit.1 share/doc/hofedit/README.md \
     share/doc/hofedit/LICENSE share/doc/hofedit/CHANGELOG.md; do
     [ -f "$unpacked/install/usr/local/$path" ] || fail "cmake --install did not put $path in place"
 done
-echo "check-package: $deb is complete and lintian-clean"
+
+# The Windows zip: the files a user needs, in one folder named after the
+# version, and a program that needs no DLL beyond Windows' own.
+zip="$build/hofedit-$version-windows-x64.zip"
+[ -f "$zip" ] || fail "$zip is missing"
+folder="hofedit-$version-windows-x64"
+listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+wanted=$(printf '%s\n' "$folder/" "$folder/hofedit.exe" "$folder/README.md" "$folder/LICENSE" \
+    "$folder/CHANGELOG.md" "$folder/MANUAL.txt" | sort | tr '\n' ' ')
+[ "$listed" = "$wanted" ] || fail "the zip holds $listed instead of $wanted"
+mkdir -p "$unpacked/zip"
+unzip -q "$zip" -d "$unpacked/zip"
+dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/zip/$folder/hofedit.exe" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.DLL MSVCRT.DLL WINMM.DLL " ] || fail "hofedit.exe needs these DLLs: $dlls"
+grep -q "^NAME" "$unpacked/zip/$folder/MANUAL.txt" || fail "MANUAL.txt is not the manual as text"
+if grep -q $'\e' "$unpacked/zip/$folder/MANUAL.txt"; then fail "MANUAL.txt holds escape sequences"; fi
+
+echo "check-package: $deb is complete and lintian-clean; $zip is complete"
