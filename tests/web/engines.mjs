@@ -4,7 +4,8 @@
 // selenium-webdriver through WebKitWebDriver. A tab offers what the page tests
 // need: load, run a function in the page, wait for it, type keys as real key
 // events, pick a file, click, take a screenshot and catch a download, and
-// (Chromium, Firefox) cut the network off.
+// (Chromium, Firefox) cut the network off and tap with a finger: WebKitGTK's
+// driver delivers a touch pointer as a mouse.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -131,6 +132,13 @@ async function chromium() {
         setFile: (selector, file) => page.setInputFiles(selector, file),
         // Cuts the network off, or gives it back.
         offline: (on) => context.setOffline(on),
+        // A finger's tap on the element, as real touch and pointer events.
+        async tap(selector) {
+          const box = await page.locator(selector).boundingBox();
+          const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        },
         click: (selector) => page.click(selector),
         screenshot: (selector, file) => page.locator(selector).screenshot({ path: file }),
         async download(selector) {
@@ -219,6 +227,10 @@ async function firefox() {
           await (await page.$(selector)).uploadFile(where);
         },
         offline: (on) => page.setOfflineMode(on),
+        async tap(selector) {
+          const box = await (await page.$(selector)).boundingBox();
+          await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+        },
         click: (selector) => page.click(selector),
         screenshot: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
         async download(selector) {

@@ -254,4 +254,28 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await tab.close();
     }
   });
+
+  // Where the driver taps with a finger: WebKitGTK's turns a touch pointer
+  // into a mouse, so WebKit has no such case.
+  const touches = ['chromium', 'firefox'].includes(process.env.HOFEDIT_ENGINE || 'chromium');
+  if (touches) test('a tap raises the keyboard and shows the key bar, whose keys edit as typed ones', async () => {
+    const words = [LOWER_E, CTRL_END, word(0x1051, 0x02), F1];
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.tab.tap('#screen');
+    assert.equal(await page.focused(), 'touch-input', 'the tap focused the text input');
+    assert.equal(await page.visible('#key-bar'), true, 'the key bar shows');
+    await page.tab.tap('#key-bar [data-code="KeyE"]');
+    await page.waitWaiting();
+    await page.tab.tap('#key-bar [data-code="End"][data-ctrl]');
+    await page.waitWaiting();
+    await page.press('Shift+KeyQ');
+    assert.equal(await page.focused(), 'touch-input', 'typed into the raised input');
+    h.sameScreen(await page.cells(), expected.frames[3], 'the field edited from the key bar and the input');
+    await page.tab.tap('#key-bar [data-code="F1"]');
+    await page.waitWaiting();
+    assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
+    await page.close();
+  });
 });
