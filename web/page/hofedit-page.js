@@ -284,12 +284,17 @@
   // A touch on the screen raises the device's keyboard, and shows the key bar.
   const showTouchKeys = () => document.body.classList.add('touch');
   if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
+  // Held from the canvas (preventDefault), so the screen does not take the
+  // focus back; focused again at the touch's end, where some browsers (iOS)
+  // alone let a page raise the keyboard.
+  const raiseKeyboard = () => $('touch-input').focus({ preventScroll: true });
   $('screen').addEventListener('pointerdown', (event) => {
     if (event.pointerType !== 'touch') return;
     showTouchKeys();
     event.preventDefault();
-    $('touch-input').focus({ preventScroll: true });
+    raiseKeyboard();
   });
+  $('screen').addEventListener('touchend', raiseKeyboard);
 
   $('screen').addEventListener('blur', () => {
     if (state.phase === 'running' && document.activeElement !== $('touch-input')) setStatus('Click the screen to type.');
