@@ -51,9 +51,8 @@ std::string shown(std::string_view text, bool inQuotes) {
     std::string out;
     std::size_t count = 0;
     bool blank = false;
-    while (!text.empty()) {
-        const pc::Utf8Character character = pc::decodeUtf8(text);
-        const char32_t cp = character.codePoint.value_or(U'\uFFFD');
+    pc::forEachCharacter(text, [&](std::optional<char32_t> codePoint) {
+        const char32_t cp = codePoint.value_or(U'\uFFFD');
         const bool isBlank = cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r';
         std::string piece;
         if (!inQuotes && isBlank) {
@@ -65,12 +64,12 @@ std::string shown(std::string_view text, bool inQuotes) {
         const std::size_t width = pc::glyphCount(piece);
         if (count + width > shownLength) {
             out += "…";
-            break;
+            return false;
         }
         out += piece;
         count += width;
-        text.remove_prefix(character.length);
-    }
+        return true;
+    });
     return out;
 }
 
@@ -339,10 +338,8 @@ class Reader {
     // The name in the PC's character set, as the form would hold it.
     std::string cp437Name(const std::string& utf8, const std::string& place) const {
         std::string name;
-        for (std::string_view rest = utf8; !rest.empty();) {
-            const pc::Utf8Character character = pc::decodeUtf8(rest);
-            rest.remove_prefix(character.length);
-            const char32_t cp = character.codePoint.value_or(0);
+        pc::forEachCharacter(utf8, [&](std::optional<char32_t> codePoint) {
+            const char32_t cp = codePoint.value_or(0);
             const auto code = cp != 0 && cp < 0x80
                                   ? std::optional<uint8_t>(static_cast<uint8_t>(cp))
                                   : pc::unicodeToCp437(cp);
@@ -353,7 +350,7 @@ class Reader {
                                   ", which the PC character set lacks");
             }
             name += static_cast<char>(*code);
-        }
+        });
         if (name.size() > app::PilotRecord::nameLength)
             refuse(place, quoted(utf8) + " is longer than " +
                               std::to_string(app::PilotRecord::nameLength) + " PC characters");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace pc {
 
@@ -32,13 +33,18 @@ struct Utf8Character {
 Utf8Character decodeUtf8(std::string_view bytes);
 
 // Calls `each` with every character of a UTF-8 text in turn: its code point,
-// or none for a malformed part, which stands for one character.
+// or none for a malformed part, which stands for one character. An `each`
+// that answers a bool stops the walk by answering false.
 template <typename Each>
 void forEachCharacter(std::string_view utf8, Each&& each) {
     while (!utf8.empty()) {
         const Utf8Character character = decodeUtf8(utf8);
         utf8.remove_prefix(character.length);
-        each(character.codePoint);
+        if constexpr (std::is_same_v<decltype(each(character.codePoint)), bool>) {
+            if (!each(character.codePoint)) return;
+        } else {
+            each(character.codePoint);
+        }
     }
 }
 

@@ -134,6 +134,12 @@ TEST(Cp437Test, MalformedUtf8BecomesOneQuestionMarkPerPart) {
         EXPECT_EQ(pc::glyphCount(c.utf8), c.cp437.size()) << c.name;
     }
     EXPECT_EQ(pc::glyphCount("é£☺x"), 4u);
+    std::string walked;  // a walk that answers false stops there
+    pc::forEachCharacter("ab\xFFzz", [&](std::optional<char32_t> codePoint) {
+        walked += codePoint ? static_cast<char>(*codePoint) : '?';
+        return walked.size() < 3;
+    });
+    EXPECT_EQ(walked, "ab?");
 }
 
 TEST(TeletypeTest, ConsoleOutputKeepsCellColoursAndScrollsTheWholeScreen) {
