@@ -9,13 +9,16 @@ WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8000
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TEST_BUILD ?= build-windows-test
+NO_ALSA_BUILD ?= build-test-no-alsa
+# The unit tests' programs, one a layer (the end-to-end ones drive the built program).
+UNIT_TESTS = pc charset sound dos screen fieldedit app history terminal cli
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules where Debian's node looks; a node from elsewhere needs telling.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test
+.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
 
 all: build
 
@@ -39,7 +42,7 @@ build-deps:
 # and its tests, the fuzz targets, the browser build's page tests, and the
 # package (built from the Release build and checked with dpkg-deb and lintian).
 test: WERROR = ON
-test: deps fuzz web web-test-deps windows-test
+test: deps fuzz web web-test-deps windows-test test-without-alsa
 	scripts/check-readme-deps.sh
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_SANITIZE=ON \
 	    -DHOFEDIT_WERROR=ON -DHOFEDIT_WEB_BUILD=$(CURDIR)/$(WEB_BUILD) \
@@ -47,6 +50,14 @@ test: deps fuzz web web-test-deps windows-test
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) package-check WERROR=ON
+
+# The terminal build as it is made where ALSA is missing (the bell only):
+# configured and built once, its unit tests run.
+test-without-alsa: deps
+	cmake -S . -B $(NO_ALSA_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_ALSA=OFF \
+	    -DHOFEDIT_WERROR=ON
+	cmake --build $(NO_ALSA_BUILD) -j $(JOBS) --target hofedit $(UNIT_TESTS:%=%_tests)
+	for layer in $(UNIT_TESTS); do $(NO_ALSA_BUILD)/$${layer}_tests --gtest_brief=1 || exit 1; done
 
 # The Debian package hofedit_VERSION_amd64.deb, in $(BUILD).
 # Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
@@ -92,6 +103,7 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
+	$(MAKE) --no-print-directory windows-bench
 
 # hofedit.exe, the Windows console program, cross-compiled with mingw-w64.
 windows: windows-deps
@@ -126,6 +138,12 @@ web-demo: web
 # The page tests' driver, as pinned in tests/web/package-lock.json.
 web-test-deps: deps
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+# hofedit.exe's size and its start to first frame under Wine, against the
+# Linux build (a ratio).
+windows-bench: windows
+	cmake --build build-bench -j $(JOBS) --target hofedit
+	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
 
 web-bench: web web-test-deps
 	node tests/web/bench.mjs $(WEB_BUILD)

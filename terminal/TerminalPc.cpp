@@ -139,18 +139,17 @@ const char* terminalNameFromEnvironment() {
     return name != nullptr ? name : "";
 }
 
-// Sleeps in ppoll until one of fds is ready or the timeout passes (none: no
-// limit). A signal ends the sleep early; the caller looks at what arrived.
+// Sleeps in poll until one of fds is ready or the timeout passes (none: no
+// limit), rounded up to a whole millisecond so that it never wakes early. A
+// signal ends the sleep early; the caller looks at what arrived.
 void sleepInPoll(pollfd* fds, nfds_t count, std::optional<Clock::duration> timeout) {
-    timespec limit{};
+    int milliseconds = -1;
     if (timeout) {
         const auto length = std::max(*timeout, Clock::duration::zero());
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
-        limit.tv_sec = static_cast<time_t>(seconds.count());
-        limit.tv_nsec = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(length - seconds).count());
+        const auto rounded = std::chrono::ceil<std::chrono::milliseconds>(length).count();
+        milliseconds = static_cast<int>(std::min<int64_t>(rounded, 24 * 3600 * 1000));
     }
-    ppoll(fds, count, timeout ? &limit : nullptr, nullptr);
+    poll(fds, count, milliseconds);
 }
 
 bool readable(int fd) {
@@ -300,7 +299,7 @@ void TerminalPc::serviceSignals() {
 }
 
 void TerminalPc::readAvailableInput(bool fresh) {
-    // Read dry before, and ppoll has not said more came since: nothing to read.
+    // Read dry before, and poll has not said more came since: nothing to read.
     if (!fresh && inputDrained_) return;
     // While the terminal is ours its descriptor does not block: read at once.
     const bool nonBlocking = nonBlockingNow();
