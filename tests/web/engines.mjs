@@ -4,8 +4,9 @@
 // selenium-webdriver through WebKitWebDriver. A tab offers what the page tests
 // need: load, run a function in the page, wait for it, type keys as real key
 // events, pick a file, click, take a screenshot and catch a download, and
-// (Chromium, Firefox) cut the network off and tap with a finger: WebKitGTK's
-// driver delivers a touch pointer as a mouse.
+// (Chromium, Firefox) cut the network off, tap with a finger and see whether
+// leaving asks first: WebKitGTK's driver delivers a touch pointer as a mouse,
+// and classic WebDriver shows no page's leaving prompt.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -145,6 +146,20 @@ async function chromium() {
           const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
           return fs.readFileSync(await download.path());
         },
+        // Closes the tab as a user would; true when the page asked to stay.
+        async closeAsked() {
+          const asked = new Promise((resolve) => {
+            page.once('dialog', async (dialog) => {
+              resolve(dialog.type() === 'beforeunload');
+              await dialog.accept();
+            });
+            page.once('close', () => resolve(false));
+          });
+          await page.close({ runBeforeUnload: true });
+          const result = await asked;
+          if (!page.isClosed()) await page.waitForEvent('close');
+          return result;
+        },
         close: () => page.close(),
       };
     },
@@ -237,6 +252,20 @@ async function firefox() {
           const before = new Set(fs.readdirSync(downloads));
           await page.click(selector);
           return downloaded(downloads, before);
+        },
+        async closeAsked() {
+          const closed = new Promise((resolve) => page.once('close', resolve));
+          const asked = new Promise((resolve) => {
+            page.once('dialog', async (dialog) => {
+              resolve(dialog.type() === 'beforeunload');
+              await dialog.accept();
+            });
+            closed.then(() => resolve(false));
+          });
+          await page.close({ runBeforeUnload: true });
+          const result = await asked;
+          await closed;
+          return result;
         },
         close: () => page.close(),
       };

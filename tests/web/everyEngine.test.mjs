@@ -255,10 +255,11 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     }
   });
 
-  // Where the driver taps with a finger: WebKitGTK's turns a touch pointer
-  // into a mouse, so WebKit has no such case.
-  const touches = ['chromium', 'firefox'].includes(process.env.HOFEDIT_ENGINE || 'chromium');
-  if (touches) test('a tap raises the keyboard and shows the key bar, whose keys edit as typed ones', async () => {
+  // Where the driver taps with a finger and sees the prompt on leaving:
+  // WebKitGTK's turns a touch pointer into a mouse, and classic WebDriver
+  // shows no leaving prompt, so WebKit has no such cases.
+  const fingersAndPrompts = ['chromium', 'firefox'].includes(process.env.HOFEDIT_ENGINE || 'chromium');
+  if (fingersAndPrompts) test('a tap raises the keyboard and shows the key bar, whose keys edit as typed ones', async () => {
     const words = [LOWER_E, CTRL_END, word(0x1051, 0x02), F1];
     const expected = h.reference(h.sample(), words);
     const page = await h.open();
@@ -277,5 +278,37 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     await page.waitWaiting();
     assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
     await page.close();
+  });
+
+  if (fingersAndPrompts) test('leaving the page asks first while a save exists only in the page', async () => {
+    const save = ['e', 'F1'];
+    let page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.closeAsked(), false, 'nothing saved yet');
+    page = await h.open();
+    await page.loadFile(h.sample());
+    for (const key of save) await page.press(key);
+    assert.equal(await page.closeAsked(), true, 'saved, not downloaded');
+    page = await h.open();
+    await page.loadFile(h.sample());
+    for (const key of save) await page.press(key);
+    await page.download('#download');
+    assert.equal(await page.closeAsked(), false, 'downloaded since');
+  });
+
+  if (fingersAndPrompts) test('leaving the page asks first while the form holds a typed change', async () => {
+    const cases = [
+      [['e'], false, 'the form open, nothing typed'],
+      [['e', 'Insert'], false, 'only the mode changed'],
+      [['e', 'Shift+KeyX'], true, 'a letter typed'],
+      [['e', 'Control+End'], true, 'the field cleared'],
+      [['e', 'Shift+KeyX', 'Escape'], false, 'the change dropped with Esc'],
+    ];
+    for (const [keys, asks, what] of cases) {
+      const page = await h.open();
+      await page.loadFile(h.sample());
+      for (const key of keys) await page.press(key);
+      assert.equal(await page.closeAsked(), asks, what);
+    }
   });
 });

@@ -218,20 +218,8 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         await tab.close();
       },
       // Closes the page as a user would; true when the page asked to stay
-      // (Chromium).
-      async closeAsked() {
-        const asked = new Promise((resolve) => {
-          page.once('dialog', async (dialog) => {
-            resolve(dialog.type() === 'beforeunload');
-            await dialog.accept();
-          });
-          page.once('close', () => resolve(false));
-        });
-        await page.close({ runBeforeUnload: true });
-        const result = await asked;
-        if (!page.isClosed()) await page.waitForEvent('close');
-        return result;
-      },
+      // (Chromium, Firefox).
+      closeAsked: () => tab.closeAsked(),
     };
     return self;
   }

@@ -1,6 +1,7 @@
 // What the page does beyond the cases every engine runs (everyEngine.test.mjs),
 // in headless Chromium, whose driver reaches further: paste, drop, the
-// file handles, leaving the page, blinking and the cursor's shapes.
+// file handles, blinking and the cursor's shapes, the status line, the touch
+// screen, the service worker, the versions kept and the 4:3 monitor.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -35,22 +36,6 @@ describe('the page in headless Chromium', () => {
     await page.press('F1');
     assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
     await page.close();
-  });
-
-  test('leaving the page asks first while a save exists only in the page', async () => {
-    const save = ['e', 'F1'];
-    let page = await h.open();
-    await page.loadFile(h.sample());
-    assert.equal(await page.closeAsked(), false, 'nothing saved yet');
-    page = await h.open();
-    await page.loadFile(h.sample());
-    for (const key of save) await page.press(key);
-    assert.equal(await page.closeAsked(), true, 'saved, not downloaded');
-    page = await h.open();
-    await page.loadFile(h.sample());
-    for (const key of save) await page.press(key);
-    await page.download('#download');
-    assert.equal(await page.closeAsked(), false, 'downloaded since');
   });
 
   test('the bundled sample opens from its button', async () => {
@@ -182,22 +167,6 @@ describe('the page in headless Chromium', () => {
     assert.equal(await page.evaluate(() => window.hofedit.saves()), 1);
     assert.deepEqual(await page.handleFile(), expected.file, 'the file on disk after F1');
     await page.close();
-  });
-
-  test('leaving the page asks first while the form holds a typed change', async () => {
-    const cases = [
-      [['e'], false, 'the form open, nothing typed'],
-      [['e', 'Insert'], false, 'only the mode changed'],
-      [['e', 'Shift+KeyX'], true, 'a letter typed'],
-      [['e', 'Control+End'], true, 'the field cleared'],
-      [['e', 'Shift+KeyX', 'Escape'], false, 'the change dropped with Esc'],
-    ];
-    for (const [keys, asks, what] of cases) {
-      const page = await h.open();
-      await page.loadFile(h.sample());
-      for (const key of keys) await page.press(key);
-      assert.equal(await page.closeAsked(), asks, what);
-    }
   });
 
   test('the status line says how F1 saves, which pilot was saved, and where the file went', async () => {
