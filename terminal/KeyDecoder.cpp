@@ -181,7 +181,11 @@ std::optional<std::vector<KeyDecoder::CharacterBytes>> KeyDecoder::charactersIn(
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
-    if (!ownStrings_) ownStrings_.emplace(ownStringsOf(options_));
+    if (!ownStrings_) {
+        if (options_.localCodeset && !options_.localCharacters)
+            options_.localCharacters = charactersIn(*options_.localCodeset);
+        ownStrings_.emplace(ownStringsOf(options_));
+    }
     if (!buffer_.empty()) {
         buffer_ += bytes;
         decode(false);

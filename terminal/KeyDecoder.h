@@ -43,6 +43,9 @@ class KeyDecoder {
         // another character set, of which these are the ones CP437 has
         // (none: ASCII only).
         std::optional<std::vector<CharacterBytes>> localCharacters;
+        // Or, where this is set instead, the name of that set: its characters
+        // are worked out when the first bytes come, not before the first frame.
+        std::optional<std::string> localCodeset;
     };
 
     // What the terminal said to keyboardProtocolQuery: nothing yet, that it

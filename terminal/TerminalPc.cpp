@@ -77,7 +77,7 @@ TerminalModes programModes(const TerminalOutput& output, const std::optional<Ter
 // the screen goes out in, the locale's.
 KeyDecoder::Options decoderOptions(const std::optional<Terminfo>& entry, std::string_view codeset) {
     KeyDecoder::Options options = KeyDecoder::optionsFor(entry);
-    options.localCharacters = KeyDecoder::charactersIn(codeset);
+    options.localCodeset = std::string(codeset);
     return options;
 }
 

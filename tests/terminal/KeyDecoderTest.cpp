@@ -341,10 +341,14 @@ void PrintTo(const LocaleCase& c, std::ostream* os) {
 
 class KeyDecoderLocale : public testing::TestWithParam<LocaleCase> {};
 
+// The set's characters given, or worked out by the decoder from its name.
 TEST_P(KeyDecoderLocale, ReadsTheLocalesCharacterSet) {
-    KeyDecoder::Options options;
-    options.localCharacters = KeyDecoder::charactersIn(GetParam().codeset);
-    expectDecodes(GetParam().c, options);
+    KeyDecoder::Options given;
+    given.localCharacters = KeyDecoder::charactersIn(GetParam().codeset);
+    expectDecodes(GetParam().c, given);
+    KeyDecoder::Options named;
+    named.localCodeset = GetParam().codeset;
+    expectDecodes(GetParam().c, named);
 }
 
 // clang-format off
