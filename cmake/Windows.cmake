@@ -67,6 +67,7 @@ if(HOFEDIT_TESTS)
   # The other program of the end-to-end tests, which holds a file open unshared.
   add_executable(hold_file tests/windows/tools/HoldFile.cpp)
   target_link_options(hold_file PRIVATE -municode)
+  add_executable(code_page tests/windows/tools/CodePage.cpp)
   # Under Wine, in a prefix of this folder's own made by the first test; its
   # server is started once and stopped by the last.
   set(wine ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine.sh)

@@ -23,23 +23,39 @@
 namespace {
 
 // The scripting commands write UTF-8; the console shows it as such while the
-// program runs, and gets its own code pages back at the end.
+// program runs, and gets its own code pages back at the end, also when the
+// console closes, the user logs off or Ctrl-C ends a command (the process
+// ends then without unwinding: the control handler puts them back).
+UINT userOutputPage = 0;
+UINT userInputPage = 0;
+
+void restoreCodePages() {
+    if (userOutputPage != 0) SetConsoleOutputCP(userOutputPage);
+    if (userInputPage != 0) SetConsoleCP(userInputPage);
+}
+
+// Reached only where the process is about to end: while the editor runs,
+// its own handler takes Ctrl-C and Ctrl-Break as keys first.
+BOOL WINAPI onConsoleEnd(DWORD) {
+    restoreCodePages();
+    return FALSE;
+}
+
 class Utf8Console {
   public:
-    Utf8Console() : output_(GetConsoleOutputCP()), input_(GetConsoleCP()) {
-        if (output_ != 0) SetConsoleOutputCP(CP_UTF8);
-        if (input_ != 0) SetConsoleCP(CP_UTF8);
+    Utf8Console() {
+        userOutputPage = GetConsoleOutputCP();
+        userInputPage = GetConsoleCP();
+        SetConsoleCtrlHandler(onConsoleEnd, TRUE);
+        if (userOutputPage != 0) SetConsoleOutputCP(CP_UTF8);
+        if (userInputPage != 0) SetConsoleCP(CP_UTF8);
     }
     ~Utf8Console() {
-        if (output_ != 0) SetConsoleOutputCP(output_);
-        if (input_ != 0) SetConsoleCP(input_);
+        restoreCodePages();
+        SetConsoleCtrlHandler(onConsoleEnd, FALSE);
     }
     Utf8Console(const Utf8Console&) = delete;
     Utf8Console& operator=(const Utf8Console&) = delete;
-
-  private:
-    UINT output_;
-    UINT input_;
 };
 
 windows::SoundOutput consoleSound(cli::Sound sound) {

@@ -251,4 +251,29 @@ TEST_F(WineEndToEndTest, ListAsJsonIsTheLinuxBuilds) {
     EXPECT_EQ(out, linuxOut);
 }
 
+// The console's code pages are the user's again after a command and after
+// the editor, which set them to UTF-8 while they ran.
+TEST_F(WineEndToEndTest, TheConsolesCodePagesComeBack) {
+    useSample();
+    const std::string run = wine::command("cmd");
+    ASSERT_FALSE(run.empty());
+    const std::string pages = wine::windowsPath(wine::codePageExe);
+    const std::string exe = wine::windowsPath(wine::exe);
+    session = std::make_unique<TmuxSession>(dir->path());
+    session->command(run + " /c " +
+                     shellQuote(pages + " 850 & " + exe + " --version & " + pages + " & " + exe +
+                                " --sound=off & " + pages) +
+                     "; echo \"exit-status=$?\"");
+    ASSERT_TRUE(session->waitFor(browseFooter)) << session->screenText();
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    const std::string screen = session->screenText();
+    EXPECT_NE(screen.find("hofedit "), std::string::npos) << screen;
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = screen.find("output 850 input 850", at)) != std::string::npos;
+         ++at)
+        ++shown;
+    EXPECT_EQ(shown, 3u) << screen;
+}
+
 }  // namespace

@@ -34,7 +34,8 @@ std::string command(const std::string& program, const std::string& alsaConfig) {
                          "(scripts/install-deps.sh installs it)";
         return "";
     }
-    if (access(program.c_str(), R_OK) != 0) {
+    // A path is a program of the build; a bare name one of Wine's own (cmd).
+    if (program.find('/') != std::string::npos && access(program.c_str(), R_OK) != 0) {
         ADD_FAILURE() << program
                       << " is missing: make windows-test builds it (with Debian's mingw-w64 and "
                          "g++-mingw-w64-x86-64-posix)";

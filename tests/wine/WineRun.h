@@ -9,6 +9,15 @@ namespace wine {
 
 inline const std::string exe = HOFEDIT_WINDOWS_EXE;
 inline const std::string holdFileExe = HOFEDIT_HOLD_FILE_EXE;
+inline const std::string codePageExe = HOFEDIT_CODE_PAGE_EXE;
+// The path of a program of the build as Wine's drive Z: names it.
+inline std::string windowsPath(const std::string& path) {
+    std::string out = "Z:" + path;
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+    }
+    return out;
+}
 inline constexpr const char* user = "65534";
 
 // The shell words that run a Windows program: the user, the prefix, the
