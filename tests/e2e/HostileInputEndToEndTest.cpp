@@ -148,4 +148,26 @@ TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
     for (const auto& c : cases) expectRefused(c);
 }
 
+// Under a file-size limit below the file's size the backup cannot be made:
+// the import says so and writes nothing, and its copy is gone.
+TEST(HostileInputTest, AnImportUnderAFileSizeLimitMakesNoBackupAndWritesNothing) {
+    testing_support::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    testing_support::writeBytes(dir.file("HALLFAME"), e2e::sampleBytes());
+    const std::string document = R"([{"number":1,"rank":2}])";
+    testing_support::writeBytes(dir.file("doc.json"),
+                                std::vector<uint8_t>(document.begin(), document.end()));
+    std::string out, err;
+    EXPECT_EQ(runBinary(dir.path(), "--import=doc.json", out, err,
+                        std::string(bounded) + "prlimit --fsize=100 "),
+              1);
+    // The history cannot keep a version under the limit either, and says so after.
+    const std::string refusal =
+        "hofedit: cannot back up 'HALLFAME' to HALLFAME.BAK; nothing written\n";
+    EXPECT_EQ(err.substr(0, refusal.size()), refusal);
+    EXPECT_EQ(err.substr(refusal.size(), 31), "hofedit: no version of HALLFAME");
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+}
+
 }  // namespace
