@@ -201,9 +201,37 @@ class Reader {
     std::string shownValue() {
         const char c = peek();
         if (c == '"') return quoted(readText());
-        if (c == '{' || c == '[') return shown(text_.substr(pos_, shownLength * 4 + 4), false);
+        if (c == '{' || c == '[') return shownContainer();
         if (c == 't' || c == 'f' || c == 'n') return std::string(readLiteral());
         return shown(readNumber().source, false);
+    }
+
+    // Pre: '{' or '[' is next. The array or object, or as much of it as a
+    // message shows: only that much is looked at, however deep it goes.
+    std::string shownContainer() const {
+        constexpr std::size_t lookedAt = shownLength * 6;
+        const std::string_view start = text_.substr(pos_, lookedAt);
+        std::size_t depth = 0;
+        bool inText = false, escaped = false;
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            const char c = start[i];
+            if (inText) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inText = false;
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if ((c == ']' || c == '}') && --depth == 0) {
+                return shown(start.substr(0, i + 1), false);
+            }
+        }
+        const std::string text = shown(start, false);
+        return text.ends_with("…") ? text : text + "…";
     }
 
     std::string_view readLiteral() {
