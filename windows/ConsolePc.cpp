@@ -133,8 +133,9 @@ void ConsolePc::enter() {
         FillConsoleOutputCharacterW(screen_, L' ', all, COORD{0, 0}, &written);
         FillConsoleOutputAttribute(screen_, 0, all, COORD{0, 0}, &written);
     }
-    // Raw input: no line editing, no echo, and Ctrl-C a key rather than a signal.
-    SetConsoleMode(input_, 0);
+    // Raw input: no line editing, no echo, and Ctrl-C a key rather than a
+    // signal; a resized window is told, so that the screen is drawn again.
+    SetConsoleMode(input_, ENABLE_WINDOW_INPUT);
     SetConsoleMode(screen_, ENABLE_PROCESSED_OUTPUT);
     activePc = this;
     SetConsoleCtrlHandler(onControl, TRUE);
@@ -177,6 +178,8 @@ void ConsolePc::readInput() {
         if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got))
             return;
         for (DWORD i = 0; i < got; ++i) {
+            // A console that reflows or clears its buffer on a resize gets all of it again.
+            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) redrawAll();
             if (records[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
             if (!event.bKeyDown) continue;
@@ -187,6 +190,14 @@ void ConsolePc::readInput() {
             for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) bufferKey(*key);
         }
     }
+}
+
+void ConsolePc::redrawAll() {
+    const std::lock_guard lock(consoleMutex_);
+    drawn_ = false;
+    shownCursorRow_ = -1;
+    shownCursorColumn_ = -1;
+    shownCursorSize_ = -1;
 }
 
 void ConsolePc::takeControlKeys() {

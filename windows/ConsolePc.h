@@ -66,6 +66,7 @@ class ConsolePc final : public pc::Pc {
     void enter();
     void readInput();
     void takeControlKeys();
+    void redrawAll();
     // Sleeps until the deadline (none: no limit), taking keys meanwhile; with
     // untilKey it returns as soon as a key is buffered.
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
