@@ -51,16 +51,21 @@ std::size_t entries() {
     return count;
 }
 
-// A directory of its own in memory, entered once; the file is put back after
-// each input that changed it.
+// A directory of its own in memory, entered once and removed at exit; the
+// file is put back after each input that changed it.
+std::string scratchDirectory;
+
 void enterScratchDirectory() {
-    static bool entered = false;
-    if (entered) return;
+    if (!scratchDirectory.empty()) return;
     std::string path = std::filesystem::exists("/dev/shm") ? "/dev/shm/hofedit-fuzz-XXXXXX"
                                                            : "/tmp/hofedit-fuzz-XXXXXX";
     if (!mkdtemp(path.data()) || chdir(path.c_str()) != 0) std::abort();
+    scratchDirectory = path;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchDirectory, ignored);
+    });
     writeFile("HALLFAME", original());
-    entered = true;
 }
 
 bool import(const std::string& document, std::string& message) {
