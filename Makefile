@@ -142,6 +142,7 @@ web-test-deps: deps
 # hofedit.exe's size and its start to first frame under Wine, against the
 # Linux build (a ratio).
 windows-bench: windows
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
 	cmake --build build-bench -j $(JOBS) --target hofedit
 	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
 
