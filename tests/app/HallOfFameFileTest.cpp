@@ -605,6 +605,13 @@ TEST(HallOfFameFileTest, ASecondLockOnTheFileIsRefusedAsPermissionDenied) {
     second.lock(path);
     second.open(path);
     second.close();
+
+    // The file opened must be the one locked, not one renamed over it since.
+    app::HallOfFameFile third;
+    third.lock(path);
+    writeBytes(dir.file("NEW"), numbered(258));
+    ASSERT_EQ(rename(dir.file("NEW").c_str(), path.c_str()), 0);
+    EXPECT_EQ(fatalMessageOf([&] { third.open(path); }), failure::message::pathFileAccessError);
 }
 
 }  // namespace
