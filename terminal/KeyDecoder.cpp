@@ -191,18 +191,19 @@ void KeyDecoder::feed(std::string_view bytes) {
         decode(false);
         return;
     }
-    // Nothing held over: decoded where they are, only an unfinished end kept.
-    buffer_.assign(bytes.substr(decodeBytes(bytes, false)));
-}
-
-std::optional<pc::BiosKey> KeyDecoder::next() {
-    if (readyTaken_ == ready_.size()) return std::nullopt;
-    const pc::BiosKey key = ready_[readyTaken_++];
-    if (readyTaken_ == ready_.size()) {
-        ready_.clear();
-        readyTaken_ = 0;
+    // Nothing held over: decoded where they are, only an unfinished end kept;
+    // typed text first, straight from its table.
+    std::size_t used = 0;
+    if (skipping_ == Skip::none) {
+        for (; used < bytes.size(); ++used) {
+            const auto byte = static_cast<uint8_t>(bytes[used]);
+            if (byte < 0x20 || byte >= 0x7F) break;
+            if (const auto key = typedAscii(byte)) ready_.push_back(*key);
+        }
+        if (used == bytes.size()) return;
     }
-    return key;
+    used += decodeBytes(bytes.substr(used), false);
+    if (used < bytes.size()) buffer_.assign(bytes.substr(used));
 }
 
 bool KeyDecoder::waiting() const {

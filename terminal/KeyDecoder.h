@@ -87,7 +87,15 @@ class KeyDecoder {
 
     void feed(std::string_view bytes);
     // The next complete key, if there is one. Bytes that form no key are dropped.
-    std::optional<pc::BiosKey> next();
+    std::optional<pc::BiosKey> next() {
+        if (readyTaken_ == ready_.size()) return std::nullopt;
+        const pc::BiosKey key = ready_[readyTaken_++];
+        if (readyTaken_ == ready_.size()) {
+            ready_.clear();
+            readyTaken_ = 0;
+        }
+        return key;
+    }
     // True while the buffered bytes are an unfinished sequence (a lone ESC included).
     bool waiting() const;
     // Decides on an unfinished sequence after the timeout: a lone ESC is the

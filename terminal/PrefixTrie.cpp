@@ -50,22 +50,4 @@ uint32_t PrefixTrie::build(const std::vector<Key>& sorted, std::size_t begin, st
     return index;
 }
 
-PrefixTrie::Match PrefixTrie::longest(std::string_view in) const {
-    Match match;
-    uint32_t node = 0;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const Node& here = nodes_[node];
-        const auto byte = static_cast<uint8_t>(in[i]);
-        if (byte < here.low || byte > here.high) return match;
-        node = children_[here.firstChild + (byte - here.low)];
-        if (node == 0) return match;
-        if (nodes_[node].value != Node::noValue) {
-            match.length = i + 1;
-            match.value = nodes_[node].value;
-        }
-    }
-    match.couldGrow = nodes_[node].low <= nodes_[node].high;
-    return match;
-}
-
 }  // namespace terminal
