@@ -12,6 +12,7 @@ WINDOWS_TEST_BUILD ?= build-windows-test
 NO_ALSA_BUILD ?= build-test-no-alsa
 # The unit tests' programs, one a layer (the end-to-end ones drive the built program).
 UNIT_TESTS = pc charset sound dos screen fieldedit app history terminal cli
+space := $(subst ,, )
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules where Debian's node looks; a node from elsewhere needs telling.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
@@ -52,12 +53,15 @@ test: deps fuzz web web-test-deps windows-test test-without-alsa
 	$(MAKE) package-check WERROR=ON
 
 # The terminal build as it is made where ALSA is missing (the bell only):
-# configured and built once, its unit tests run.
+# configured and built once, its unit tests run through ctest, which starts each
+# with the signals at their defaults (a make run in the background ignores SIGINT
+# and SIGQUIT, and the signal tests need them).
 test-without-alsa: deps
 	cmake -S . -B $(NO_ALSA_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHOFEDIT_TESTS=ON -DHOFEDIT_ALSA=OFF \
 	    -DHOFEDIT_WERROR=ON
 	cmake --build $(NO_ALSA_BUILD) -j $(JOBS) --target hofedit $(UNIT_TESTS:%=%_tests)
-	for layer in $(UNIT_TESTS); do $(NO_ALSA_BUILD)/$${layer}_tests --gtest_brief=1 || exit 1; done
+	ctest --test-dir $(NO_ALSA_BUILD) --output-on-failure -j $(JOBS) -L '^($(subst $(space),|,$(UNIT_TESTS)))$$'
+
 
 # The Debian package hofedit_VERSION_amd64.deb, in $(BUILD).
 # Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
