@@ -30,19 +30,33 @@ void DirectVideo::VideoWrite(const std::string& text, int16_t& page, int16_t& ro
     if (static_cast<uint16_t>(page) > 3) return;
     offset = static_cast<uint16_t>(offset + page * 4096);
     DetectVideoAdapter();
-    for (char ch : text) {
-        store(offset, static_cast<uint8_t>(ch), static_cast<uint8_t>(attribute & 0xFF));
-        offset = static_cast<uint16_t>(offset + 2);
-    }
+    storeRun(offset, text, static_cast<uint8_t>(attribute & 0xFF));
 }
 
 void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, uint8_t attribute,
                                    std::span<const uint8_t> cells) {
-    auto offset = static_cast<uint16_t>(cellOffset(row, column) + page * 4096);
+    const auto offset = static_cast<uint16_t>(cellOffset(row, column) + page * 4096);
     DetectVideoAdapter();
-    for (uint8_t ch : cells) {
-        if (ch == 0) break;
-        store(offset, ch, attribute);
+    const std::string_view characters(reinterpret_cast<const char*>(cells.data()), cells.size());
+    storeRun(offset, characters.substr(0, characters.find('\0')), attribute);
+}
+
+// The cells one after another from `offset`, each stored as store() does;
+// a run within one row of a page (a field, a label) in one write.
+void DirectVideo::storeRun(uint16_t offset, std::string_view characters, uint8_t attribute) {
+    using pc::TextVideo;
+    const std::size_t within = offset % TextVideo::pageBytes;
+    const std::size_t row = within / (TextVideo::columns * 2);
+    const std::size_t column = within % (TextVideo::columns * 2) / 2;
+    const std::size_t end = std::size_t{offset} + 2 * characters.size();
+    if (offset % 2 == 0 && row < TextVideo::rows &&
+        column + characters.size() <= TextVideo::columns && end <= video_.memory.size()) {
+        video_.setCells(static_cast<int>(offset / TextVideo::pageBytes), static_cast<int>(row),
+                        static_cast<int>(column), characters, attribute);
+        return;
+    }
+    for (char ch : characters) {
+        store(offset, static_cast<uint8_t>(ch), attribute);
         offset = static_cast<uint16_t>(offset + 2);
     }
 }

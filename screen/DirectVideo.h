@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "pc/TextVideo.h"
 
@@ -33,6 +34,7 @@ class DirectVideo {
 
   private:
     void store(uint16_t offset, uint8_t character, uint8_t attribute);
+    void storeRun(uint16_t offset, std::string_view characters, uint8_t attribute);
 
     pc::TextVideo& video_;
     uint16_t videoSegment_ = 0xFF;

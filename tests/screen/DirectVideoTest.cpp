@@ -75,6 +75,63 @@ TEST_F(DirectVideoTest, VideoWriteBufferStopsAtCodeZeroAndHonoursTheCount) {
     EXPECT_EQ(pc.attributeAt(8, 1), 0x07);
 }
 
+// Whatever the place, the cells land where storing them one by one puts
+// them (the next row, the next page, wrapping at 64 KiB, clipped past text
+// memory), and the renderer is told of the same cells.
+TEST_F(DirectVideoTest, RunsLandWhereCellByCellStoresPutThem) {
+    const struct {
+        int16_t page, row, column;
+        std::string text;
+    } cases[] = {
+        {0, 5, 25, "Tomas Vrell           "},
+        {0, 1, 1, std::string(80, '=')},
+        {0, 1, 76, "0123456789"},
+        {1, 25, 78, "abcdef"},
+        {3, 25, 80, "xyz"},
+        {0, 26, 1, "below the screen"},
+        {3, 100, 1, std::string(200, 'c')},
+        {0, 1, -1, "ab"},
+        {0, 410, 1, "wraps at the end"},
+        {2, 13, 41, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        for (const bool buffer : {false, true}) {
+            SCOPED_TRACE(c.text + (buffer ? " (buffer)" : ""));
+            pc::ScriptedPc written;
+            pc::ScriptedPc oneByOne;
+            pc::TextVideo::Reading readWritten;
+            pc::TextVideo::Reading readOneByOne;
+            written.video().takeWritten(c.page, readWritten);
+            oneByOne.video().takeWritten(c.page, readOneByOne);
+            screen::DirectVideo direct(written.video());
+            if (buffer) {
+                const std::vector<uint8_t> cells(c.text.begin(), c.text.end());
+                direct.VideoWriteBuffer(c.row, c.column, c.page, 0x1F, cells);
+            } else {
+                int16_t page = c.page, row = c.row, column = c.column, attribute = 0x1F;
+                direct.VideoWrite(c.text, page, row, column, attribute);
+            }
+            auto offset =
+                static_cast<uint16_t>((c.row - 1) * 160 + (c.column - 1) * 2 + c.page * 4096);
+            for (char ch : c.text) {
+                if (buffer && ch == 0) break;
+                if (offset + 1u < oneByOne.video().memory.size())
+                    oneByOne.video().setCellAt(offset, static_cast<uint8_t>(ch), 0x1F);
+                offset = static_cast<uint16_t>(offset + 2);
+            }
+            EXPECT_TRUE(written.video().memory == oneByOne.video().memory);
+            const auto got = written.video().takeWritten(c.page, readWritten);
+            const auto want = oneByOne.video().takeWritten(c.page, readOneByOne);
+            EXPECT_EQ(got.rows, want.rows);
+            for (int row = 0; row < pc::TextVideo::rows; ++row) {
+                if ((want.rows & (pc::TextVideo::Rows{1} << row)) == 0) continue;
+                EXPECT_EQ(got.columns[row].first, want.columns[row].first) << "row " << row;
+                EXPECT_EQ(got.columns[row].end, want.columns[row].end) << "row " << row;
+            }
+        }
+    }
+}
+
 TEST_F(DirectVideoTest, NeitherCursorMoves) {
     screen::TextConsole console(pc);
     console.setCursor(10, 5);
