@@ -98,7 +98,7 @@ void BrowseScreen::drawStaticScreen() {
 
 void BrowseScreen::showPilot() {
     state_.record = state_.file.readRecord(state_.recordPosition);
-    state_.form = formFromRecord(state_.record);
+    setFormFromRecord(state_.form, state_.record);
     setColors(console_, valueColors);
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);

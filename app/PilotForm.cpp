@@ -1,6 +1,7 @@
 #include "app/PilotForm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 #include "app/ByteConversions.h"
@@ -20,10 +21,16 @@ char flagOf(const std::string& text) {
 }
 
 // Decimal with "-" when negative, padded with spaces or cut to width.
-std::string fixedWidth(long long value, std::size_t width) {
-    std::string text = std::to_string(value);
+void setFixedWidth(std::string& text, long long value, std::size_t width) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.assign(digits, std::min(static_cast<std::size_t>(end - digits), width));
     text.resize(width, ' ');
-    return text;
+}
+
+void setNumber(std::string& text, int value) {
+    char digits[12];
+    text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 }  // namespace
@@ -39,25 +46,32 @@ const std::string& PilotForm::text(int field) const {
 
 PilotForm formFromRecord(const PilotRecord& record) {
     PilotForm form;
-    for (uint8_t ch : record.name) {
-        if (ch == 0) break;
-        form.nameText += static_cast<char>(ch);
-    }
-    form.nameText.resize(PilotForm::nameWidth, ' ');
-    form.rankText = std::to_string(ByteToNumber(record.rank));
-    const std::string bits = ByteToBits(record.statusMedals);
-    form.retiredText = bits.substr(1, 1);
-    form.deadText = bits.substr(2, 1);
-    form.airmansMedalText = bits.substr(7, 1);
-    form.flyingCrossText = bits.substr(6, 1);
-    form.silverStarText = bits.substr(5, 1);
-    form.airForceCrossText = bits.substr(4, 1);
-    form.medalOfHonorText = bits.substr(3, 1);
-    form.difficultyText = std::to_string(ByteToNumber(record.difficulty));
-    form.theaterText = std::to_string(ByteToNumber(record.theater));
-    form.totalScoreText = fixedWidth(record.totalScore, PilotForm::totalScoreWidth);
-    form.bestMissionText = fixedWidth(record.bestMission, PilotForm::bestMissionWidth);
+    setFormFromRecord(form, record);
     return form;
+}
+
+void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
+    std::size_t nameLength = 0;
+    while (nameLength < record.name.size() && record.name[nameLength] != 0) ++nameLength;
+    form.nameText.assign(reinterpret_cast<const char*>(record.name.data()), nameLength);
+    form.nameText.resize(PilotForm::nameWidth, ' ');
+    setNumber(form.rankText, ByteToNumber(record.rank));
+    // Bits 6 and 5 are retired and dead; 4 down to 0 the medals, highest first.
+    const uint8_t bits = record.statusMedals;
+    const auto setFlag = [bits](std::string& text, int bit) {
+        text.assign(1, (bits >> bit) & 1 ? '1' : '0');
+    };
+    setFlag(form.retiredText, 6);
+    setFlag(form.deadText, 5);
+    setFlag(form.airmansMedalText, 0);
+    setFlag(form.flyingCrossText, 1);
+    setFlag(form.silverStarText, 2);
+    setFlag(form.airForceCrossText, 3);
+    setFlag(form.medalOfHonorText, 4);
+    setNumber(form.difficultyText, ByteToNumber(record.difficulty));
+    setNumber(form.theaterText, ByteToNumber(record.theater));
+    setFixedWidth(form.totalScoreText, record.totalScore, PilotForm::totalScoreWidth);
+    setFixedWidth(form.bestMissionText, record.bestMission, PilotForm::bestMissionWidth);
 }
 
 PilotRecord recordFromForm(const PilotForm& form) {

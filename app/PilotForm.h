@@ -57,6 +57,8 @@ constexpr int fieldNumber(FormText text) {
 
 // The texts a record shows as.
 PilotForm formFromRecord(const PilotRecord& record);
+// The same into a form that has them already, its texts' room reused.
+void setFormFromRecord(PilotForm& form, const PilotRecord& record);
 // The record the thirteen texts stand for. A text that does not convert ends
 // the program (failure::FatalError).
 PilotRecord recordFromForm(const PilotForm& form);

@@ -68,9 +68,19 @@ void appendTimes(Out& out, const std::string& step, int times) {
     for (int i = 0; i < times; ++i) out += step;
 }
 
-// The length of CSI value final.
-int csiLength(int value) {
+// The length of CSI value final: looked up for the values moves and counts take.
+constexpr int csiLengthOf(int value) {
     return 3 + (value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 5);
+}
+constexpr auto csiLengths = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (int value = 0; value < 256; ++value)
+        lengths[value] = static_cast<uint8_t>(csiLengthOf(value));
+    return lengths;
+}();
+int csiLength(int value) {
+    return static_cast<unsigned>(value) < csiLengths.size() ? csiLengths[value]
+                                                            : csiLengthOf(value);
 }
 
 // The parameters of an attribute sequence CSI parameters m.
@@ -121,7 +131,46 @@ std::vector<std::string> wrap(const std::string& text, int width) {
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(TerminalOutput output)
-    : output_(std::move(output)), pens_(pensFor(output_)) {}
+    : output_(std::move(output)), pens_(pensFor(output_)), moves_(movesFor(output_)) {}
+
+// Each part of a move worked out once for the entry, so that planning one
+// is a few look-ups: along a row by the gap or by the column it ends in, and
+// up or down by the lines.
+ScreenRenderer::MoveTable ScreenRenderer::movesFor(const TerminalOutput& output) {
+    MoveTable table;
+    const auto better = [](Horizontal& best, int cost, Horizontal::Kind kind) {
+        if (cost < best.cost) best = {cost, kind};
+    };
+    for (int n = 0; n < MoveTable::columns; ++n) {
+        Horizontal forward{unreachable, Horizontal::none};
+        Horizontal backward{unreachable, Horizontal::none};
+        if (n == 1 && !output.cursorRight.empty())
+            better(forward, static_cast<int>(output.cursorRight.size()), Horizontal::right);
+        if (output.ansiRightBy) better(forward, csiLength(n), Horizontal::rightBy);
+        if (!output.cursorLeft.empty())
+            better(backward, n * static_cast<int>(output.cursorLeft.size()), Horizontal::left);
+        if (output.ansiLeftBy) better(backward, csiLength(n), Horizontal::leftBy);
+        table.forward[n] = forward;
+        table.backward[n] = backward;
+        table.toColumn[n] = {output.ansiColumnAddress ? csiLength(n + 1) : unreachable,
+                             Horizontal::column};
+        const int rest = n == 0 ? 0 : output.ansiRightBy ? csiLength(n) : unreachable;
+        table.returnTo[n] = {output.carriageReturn.empty()
+                                 ? unreachable
+                                 : static_cast<int>(output.carriageReturn.size()) + rest,
+                             Horizontal::returnThenRight};
+    }
+    for (int down = -MoveTable::lines; down <= MoveTable::lines; ++down) {
+        const std::string& step = down > 0 ? output.cursorDown : output.cursorUp;
+        const bool byCount = down > 0 ? output.ansiDownBy : output.ansiUpBy;
+        const int lines = down > 0 ? down : -down;
+        const int stepsCost = step.empty() ? unreachable : lines * static_cast<int>(step.size());
+        const int countCost = byCount ? csiLength(lines) : unreachable;
+        table.vertical[down + MoveTable::lines] = {down == 0 ? 0 : std::min(stepsCost, countCost),
+                                                   stepsCost <= countCost};
+    }
+    return table;
+}
 
 std::array<ScreenRenderer::Pen, 256> ScreenRenderer::pensFor(const TerminalOutput& output) {
     std::array<Pen, 256> pens;
@@ -602,6 +651,14 @@ int ScreenRenderer::rewriteCost(const pc::TextVideo& video, int row, int from, i
 ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int from, int to) const {
     Horizontal best{0, Horizontal::none};
     if (from == to) return best;
+    if (static_cast<unsigned>(from) < MoveTable::columns &&
+        static_cast<unsigned>(to) < MoveTable::columns) {
+        // In the order the ways are weighed below: the first of equal costs wins.
+        best = to > from ? moves_.forward[to - from] : moves_.backward[from - to];
+        if (moves_.toColumn[to].cost < best.cost) best = moves_.toColumn[to];
+        if (to < from && moves_.returnTo[to].cost < best.cost) best = moves_.returnTo[to];
+        return best;
+    }
     best.cost = unreachable;
     const int gap = to > from ? to - from : from - to;
     const auto consider = [&](int cost, Horizontal::Kind kind) {
@@ -674,13 +731,20 @@ ScreenRenderer::Move ScreenRenderer::planMove(int pcRow, int column) const {
     move.horizontal = horizontalMove(move.fromColumn, column);
     move.down = row - screenRow(at_->row);
     // Down or up one line at a time, or by a count.
-    const std::string& step = move.down > 0 ? output_.cursorDown : output_.cursorUp;
-    const bool byCount = move.down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
-    const int lines = move.down > 0 ? move.down : -move.down;
-    const int stepsCost = step.empty() ? unreachable : lines * static_cast<int>(step.size());
-    const int countCost = byCount ? csiLength(lines) : unreachable;
-    move.bySteps = stepsCost <= countCost;
-    const int verticalCost = move.down == 0 ? 0 : std::min(stepsCost, countCost);
+    int verticalCost;
+    if (move.down >= -MoveTable::lines && move.down <= MoveTable::lines) {
+        const MoveTable::Vertical vertical = moves_.vertical[move.down + MoveTable::lines];
+        verticalCost = vertical.cost;
+        move.bySteps = vertical.bySteps;
+    } else {
+        const std::string& step = move.down > 0 ? output_.cursorDown : output_.cursorUp;
+        const bool byCount = move.down > 0 ? output_.ansiDownBy : output_.ansiUpBy;
+        const int lines = move.down > 0 ? move.down : -move.down;
+        const int stepsCost = step.empty() ? unreachable : lines * static_cast<int>(step.size());
+        const int countCost = byCount ? csiLength(lines) : unreachable;
+        move.bySteps = stepsCost <= countCost;
+        verticalCost = std::min(stepsCost, countCost);
+    }
     const int relative = start + verticalCost + move.horizontal.cost;
     const int rowAddress = move.down != 0 && output_.ansiRowAddress
                                ? start + csiLength(row + 1) + move.horizontal.cost

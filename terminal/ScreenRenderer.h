@@ -107,6 +107,20 @@ class ScreenRenderer {
     };
     static constexpr int unreachable = 1 << 20;
     Horizontal horizontalMove(int from, int to) const;
+    struct MoveTable {
+        static constexpr int columns = pc::TextVideo::columns + 1;  // gaps and columns 0-80
+        static constexpr int lines = pc::TextVideo::rows + 1;       // up or down by 0-26
+        struct Vertical {
+            int cost;
+            bool bySteps;
+        };
+        std::array<Horizontal, columns> forward;   // right by a gap
+        std::array<Horizontal, columns> backward;  // left by a gap
+        std::array<Horizontal, columns> toColumn;  // to a column by its address
+        std::array<Horizontal, columns> returnTo;  // to a column from the row's start
+        std::array<Vertical, 2 * lines + 1> vertical;
+    };
+    static MoveTable movesFor(const TerminalOutput& output);
     template <class Out>
     void appendHorizontal(Out& out, Horizontal move, int from, int to) const;
     // A move from where the cursor is: an address, a row address, or relative
@@ -137,6 +151,7 @@ class ScreenRenderer {
 
     TerminalOutput output_;
     std::array<Pen, 256> pens_ = pensFor(output_);
+    MoveTable moves_ = movesFor(output_);
 
     // What the terminal shows of page 0, in video memory's layout (character,
     // attribute), so that a row compares with one memcmp.
