@@ -46,7 +46,8 @@ first_frame() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 wine_run="env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all 'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d' wine '$exe' --sound=off"
-linux_run="'$linux' --sound=off"
+# The Linux build keeps its versions in the bench's own folder, not the user's.
+linux_run="env 'XDG_STATE_HOME=$work/state' '$linux' --sound=off"
 first_frame "$wine_run" >/dev/null  # the first start under Wine loads its DLLs from disk
 wine_times=$(for _ in $(seq "$runs"); do first_frame "$wine_run"; done)
 linux_times=$(for _ in $(seq "$runs"); do first_frame "$linux_run"; done)
