@@ -103,8 +103,8 @@ void BrowseScreen::showPilot() {
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);
     for (int field = 1; field <= PilotForm::fieldCount; ++field) {
-        console_.setCursor(fieldRow(field), valueColumn);
-        console_.printText(state_.form.text(field), true);
+        console_.setCursor(fieldRows[static_cast<std::size_t>(field - 1)], valueColumn);
+        console_.printText(state_.form.*formFields[static_cast<std::size_t>(field - 1)], true);
     }
 }
 

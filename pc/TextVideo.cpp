@@ -1,6 +1,7 @@
 #include "pc/TextVideo.h"
 
 #include <atomic>
+#include <bit>
 
 namespace pc {
 
@@ -50,7 +51,7 @@ void TextVideo::fillCells(int page, int row, int column, int count, uint8_t ch, 
         cell[0] = ch;
         cell[1] = attr;
     }
-    if (count > 0) noteWritten(page * rows + row, column, column + count);
+    if (count > 0) noteWritten(page, row, column, column + count);
 }
 
 void TextVideo::noteWrittenAt(std::size_t offset) {
@@ -58,8 +59,7 @@ void TextVideo::noteWrittenAt(std::size_t offset) {
     const std::size_t within = offset % pageBytes;
     const auto row = static_cast<int>(within / (columns * 2));
     const auto column = static_cast<int>(within % (columns * 2) / 2);
-    if (row < rows)
-        noteWritten(static_cast<int>(offset / pageBytes) * rows + row, column, column + 1);
+    if (row < rows) noteWritten(static_cast<int>(offset / pageBytes), row, column, column + 1);
 }
 
 bool TextVideo::cursorVisible() const {
@@ -72,15 +72,16 @@ bool TextVideo::cursorVisible() const {
 TextVideo::Written TextVideo::takeWritten(int page, Reading& reading) const {
     Written written;
     if (reading.video == identity_ && reading.epoch == epoch_) {
-        written.rows = 0;
+        written.rows = rowsWritten_[static_cast<std::size_t>(page)];
         const RowMark* marks = &marks_[static_cast<std::size_t>(page * rows)];
-        for (int row = 0; row < rows; ++row) {
-            if (marks[row].epoch != epoch_) continue;
-            written.rows |= Rows{1} << row;
+        for (Rows left = written.rows; left != 0; left &= left - 1) {
+            const int row = std::countr_zero(left);
             written.columns[row] = {marks[row].first, marks[row].end};
         }
     }
+    // A new epoch: every mark is now old.
     ++epoch_;
+    rowsWritten_.fill(0);
     reading = {identity_, epoch_};
     return written;
 }

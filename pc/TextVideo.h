@@ -91,11 +91,11 @@ struct TextVideo {
         const int offset = offsetOf(page, row, column);
         memory.bytes_[offset] = ch;
         memory.bytes_[offset + 1] = attr;
-        noteWritten(page * rows + row, column, column + 1);
+        noteWritten(page, row, column, column + 1);
     }
     void setCharacter(int page, int row, int column, uint8_t ch) {
         memory.bytes_[offsetOf(page, row, column)] = ch;
-        noteWritten(page * rows + row, column, column + 1);
+        noteWritten(page, row, column, column + 1);
     }
     // The characters of `text` in `attr` from `column` on, all within the row.
     void setCells(int page, int row, int column, std::string_view text, uint8_t attr) {
@@ -106,7 +106,7 @@ struct TextVideo {
             cell[1] = attr;
             cell += 2;
         }
-        noteWritten(page * rows + row, column, column + static_cast<int>(text.size()));
+        noteWritten(page, row, column, column + static_cast<int>(text.size()));
     }
     // `count` cells of `ch` in `attr` from `column` on, all within the row.
     void fillCells(int page, int row, int column, int count, uint8_t ch, uint8_t attr);
@@ -129,10 +129,11 @@ struct TextVideo {
         uint8_t end = 0;
     };
 
-    void noteWritten(int row, int first, int end) {
-        RowMark& mark = marks_[static_cast<std::size_t>(row)];
+    void noteWritten(int page, int row, int first, int end) {
+        RowMark& mark = marks_[static_cast<std::size_t>(page * rows + row)];
         if (mark.epoch != epoch_) {
             mark = {epoch_, static_cast<uint8_t>(first), static_cast<uint8_t>(end)};
+            rowsWritten_[static_cast<std::size_t>(page)] |= Rows{1} << row;
             return;
         }
         if (first < mark.first) mark.first = static_cast<uint8_t>(first);
@@ -145,6 +146,8 @@ struct TextVideo {
     // starts a new epoch. Readers' bookkeeping, not part of the screen.
     mutable uint32_t epoch_ = 1;
     std::array<RowMark, pages * rows> marks_{};
+    // The rows of each page whose mark is of the current epoch.
+    mutable std::array<Rows, pages> rowsWritten_{};
 };
 
 }  // namespace pc

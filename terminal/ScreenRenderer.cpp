@@ -31,10 +31,13 @@ void appendCsi(std::string& out, int value, char final) {
     out.append(sequence, end);
 }
 
-// The bytes of a move that is known to be short, gathered on the stack.
-class MoveBytes {
+}  // namespace
+
+// Bytes gathered on the stack and appended at once: a move known to be
+// short, and the glyphs of the single cells drawn after it.
+class PendingBytes {
   public:
-    static constexpr int capacity = 128;
+    static constexpr int moveCapacity = 128;
     void operator+=(const std::string& bytes) {
         for (const char c : bytes) *end_++ = c;
     }
@@ -47,14 +50,23 @@ class MoveBytes {
         end_ = std::to_chars(end_, end_ + 11, value).ptr;
         *end_++ = final;
     }
-    std::string_view view() const { return {data_, static_cast<std::size_t>(end_ - data_)}; }
+    void glyph(const Glyph& glyph) {
+        std::memcpy(end_, glyph.bytes.data(), glyph.bytes.size());
+        end_ += glyph.length;
+    }
+    void appendTo(std::string& out) {
+        if (end_ != data_) out.append(data_, end_);
+        end_ = data_;
+    }
 
   private:
-    char data_[capacity + 16];
+    char data_[moveCapacity + pcColumns * sizeof(Glyph::bytes) + 16];
     char* end_ = data_;
 };
 
-void appendCsi(MoveBytes& out, int value, char final) {
+namespace {
+
+void appendCsi(PendingBytes& out, int value, char final) {
     out.csi(value, final);
 }
 
@@ -448,18 +460,15 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
 // `lastOfRow`: nothing after them on the row differs.
 void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int row, int start,
                              int end, bool lastOfRow) {
-    moveTo(out, video, row, start);
+    // Single cells in a row are most of what changes: their glyphs gather
+    // here, after the move to them, while pen and character set stay, and go
+    // out together.
+    PendingBytes text;
+    moveTo(out, video, row, start, &text);
     const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
     uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
-    // Single cells in a row are most of what changes: their glyphs gather
-    // here while pen and character set stay, and go out together.
-    char text[pcColumns * sizeof(Glyph::bytes)];
-    int pending = 0;
     int drawnTo = -1;  // the column after the single cells drawn last: the cursor's
-    const auto flush = [&] {
-        out.append(text, static_cast<std::size_t>(pending));
-        pending = 0;
-    };
+    const auto flush = [&] { text.appendTo(out); };
     const auto settle = [&] {
         if (drawnTo >= 0) advance(row, drawnTo - 1);
         drawnTo = -1;
@@ -484,8 +493,7 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
                 }
                 penAttribute_ = cell.attribute;
             }
-            std::memcpy(text + pending, glyph.bytes.data(), glyph.bytes.size());
-            pending += glyph.length;
+            text.glyph(glyph);
             shown[column * 2] = cell.character;
             shown[column * 2 + 1] = cell.attribute;
             drawnTo = ++column;
@@ -779,7 +787,8 @@ void ScreenRenderer::appendMove(Out& out, const Move& move, int pcRow, int colum
     appendHorizontal(out, move.horizontal, move.fromColumn, column);
 }
 
-void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column) {
+void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
+                            PendingBytes* pending) {
     if (isAt(row, column)) return;
     if (!at_) {
         appendCursorAddress(out, row, column);
@@ -800,11 +809,16 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
             return;
         }
     }
-    if (move.kind != Move::address && move.cost <= MoveBytes::capacity) {
-        // Short, as moves are: built on the stack, appended at once.
-        MoveBytes bytes;
-        appendMove(bytes, move, row, column);
-        out += bytes.view();
+    if (move.kind != Move::address && move.cost <= PendingBytes::moveCapacity) {
+        // Short, as moves are: built on the stack, appended at once (with
+        // what follows, where the caller gathers that).
+        if (pending != nullptr) {
+            appendMove(*pending, move, row, column);
+        } else {
+            PendingBytes bytes;
+            appendMove(bytes, move, row, column);
+            bytes.appendTo(out);
+        }
     } else {
         appendMove(out, move, row, column);
     }

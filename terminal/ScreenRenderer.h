@@ -9,6 +9,8 @@
 
 namespace terminal {
 
+class PendingBytes;
+
 struct TerminalSize {
     int columns = pc::TextVideo::columns;
     int rows = pc::TextVideo::rows;
@@ -137,7 +139,10 @@ class ScreenRenderer {
     template <class Out>
     void appendMove(Out& out, const Move& move, int pcRow, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
-    void moveTo(std::string& out, const pc::TextVideo& video, int row, int column);
+    // Moves the cursor; a short relative move goes into `pending`, where
+    // given (empty: nothing is waiting to go out before the move).
+    void moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
+                PendingBytes* pending = nullptr);
     void setPen(std::string& out, Pen pen);
     void setAlternateCharset(std::string& out, bool on);
     void put(std::string& out, int row, int column, Cell cell);
