@@ -45,8 +45,8 @@ endforeach()
 hofedit_layer(windows cli app dos failure pc charset sound windows_system Threads::Threads winmm)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Version.h @ONLY)
+target_include_directories(cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_executable(hofedit windows/WinMain.cpp)
-target_include_directories(hofedit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(hofedit PRIVATE cli windows app)
 
 if(HOFEDIT_TESTS)

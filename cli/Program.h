@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "cli/HistoryCommand.h"
+#include "cli/Options.h"
+
+namespace cli {
+
+// There is no screen for the editor to run on; the message begins "hofedit: ".
+struct NoScreen : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How a run of the editor ended, for the lines said after it.
+struct EditorEnd {
+    std::string reportLine;  // the report the editor showed last, if any
+    bool reportOnScreen = false;
+    bool hallOfFameMissing = false;
+    std::string notice;  // what the PC says of itself once closed (a fallback it took)
+    int signal = 0;      // the signal that ended the run, 0 if none did
+};
+
+// What only the platform knows: its PC, and the steps around the commands
+// that only it needs. main() makes one and hands it to runProgram.
+class Platform {
+  public:
+    virtual ~Platform() = default;
+    // Runs the editor (editOn, cli/EditorRun.h) on the platform's PC, set up
+    // as the options ask, and closes the PC, the screen restored, before it
+    // returns. Throws NoScreen where there is no PC to run on.
+    virtual EditorEnd runEditor(const Options& options, HistoryKeeper& versions) = 0;
+    // Ends the process as the signal a run ended with would have; called once
+    // everything is said. Only a platform whose runs report signals needs it.
+    virtual void endBySignal(int signal) { static_cast<void>(signal); }
+    // Runs the import; a platform whose signals would leave the backup's
+    // temporary copy behind removes it around the call.
+    virtual void runImport(const std::function<void()>& import) { import(); }
+};
+
+// The whole program: reads the command line, carries out --help, --version,
+// --list, --import, --history or --restore, or runs the editor on the
+// platform's PC, and says what is left to say. Returns the exit status.
+int runProgram(int argc, char** argv, Platform& platform);
+
+}  // namespace cli
