@@ -546,10 +546,12 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
                                                                    : output_.leaveAlternateCharset)
                                                       .size())
                                : 0;
-    // Only a character that goes out as one byte is repeated: multiplexers
-    // that claim to be xterm repeat nothing else.
+    // Only a character that goes out as one byte is repeated, unless the
+    // terminal is known to repeat any: multiplexers that claim to be xterm
+    // repeat nothing else.
+    const bool repeatable = glyph.length == 1 || output_.repeatsAnyCharacter;
     const int repeated =
-        count > 2 && output_.ansiRepeat && glyph.length == 1 ? 1 + csiLength(count - 1) : written;
+        count > 2 && output_.ansiRepeat && repeatable ? 1 + csiLength(count - 1) : written;
     // Erasing leaves the cursor where it was: unless nothing follows on the
     // row, the move past the erased cells is part of its cost. Not at the end
     // of a row: terminals keep erased cells there as nothing, which their

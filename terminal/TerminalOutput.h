@@ -126,8 +126,12 @@ struct TerminalOutput {
     // current background where the entry has bce, else with the default one.
     bool ansiEraseCharacters = true;
     bool backgroundColourErase = false;
-    // Repeating the character before (rep, CSI n b); used for one-byte characters only.
+    // Repeating the character before (rep, CSI n b); for one-byte characters
+    // only, unless repeatsAnyCharacter.
     bool ansiRepeat = false;
+    // REP repeats a character of several bytes too: only where the terminal
+    // is known to (multiplexers that claim to be xterm repeat one byte only).
+    bool repeatsAnyCharacter = false;
 
     // Attributes. `colours` is the entry's number (0 for none).
     int colours = 16;

@@ -43,6 +43,36 @@ KeypadTransmit keypadTransmitFor(const std::optional<Terminfo>& entry) {
     return {"\x1B[?1h\x1B=", "\x1B[?1l\x1B>"};
 }
 
+bool environmentHas(const char* name);
+
+// The variables that multiplexers and other terminals set: one of them, and
+// what shows the program may not be the xterm that set XTERM_VERSION (a
+// terminal or multiplexer started from an xterm keeps it).
+constexpr const char* notXtermItself[] = {
+    "TMUX",
+    "STY",
+    "ZELLIJ",
+    "TERM_PROGRAM",
+    "VTE_VERSION",
+    "KONSOLE_VERSION",
+    "KITTY_WINDOW_ID",
+    "ALACRITTY_WINDOW_ID",
+    "WEZTERM_PANE",
+};
+
+// xterm itself, not a multiplexer or another terminal that takes its name:
+// what xterm alone does can be relied on.
+bool isXtermItself(const char* terminalName) {
+    const std::string_view name = terminalName != nullptr ? terminalName : "";
+    if (!name.starts_with("xterm") || name.starts_with("xterm-kitty") ||
+        !environmentHas("XTERM_VERSION"))
+        return false;
+    for (const char* variable : notXtermItself) {
+        if (environmentHas(variable)) return false;
+    }
+    return true;
+}
+
 // The terminal's output strings; a terminal that cannot place the cursor is no terminal to run on.
 TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>& entry,
                          ColourChoice colours) {
@@ -50,6 +80,7 @@ TerminalOutput outputFor(const char* terminalName, const std::optional<Terminfo>
         TerminalOutput output =
             TerminalOutput::forEntry(entry, terminalName, charset::localeCodeset());
         if (output.pcPaletteFor(colours, std::getenv("COLORTERM"))) output.usePcPalette();
+        output.repeatsAnyCharacter = output.ansiRepeat && isXtermItself(terminalName);
         return output;
     } catch (const UnusableTerminal& error) {
         throw NoTerminal(error.what());

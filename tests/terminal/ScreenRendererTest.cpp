@@ -1074,16 +1074,19 @@ INSTANTIATE_TEST_SUITE_P(Locales, ScreenRendererLocaleTest, testing::ValuesIn(lo
 
 // A run of six equal cells: repeated only where its character goes out as
 // one byte (an ASCII or Latin-1 byte, a line-drawing letter); a multi-byte
-// character is written out, since multiplexers repeat nothing else.
+// character is written out, since multiplexers repeat nothing else, unless
+// the terminal is known to repeat it (xterm itself).
 struct RunCase {
     const char* name;
     const char* codeset;
     uint8_t character;
     std::string_view expected;
+    bool repeatsAnyCharacter = false;
 };
 const RunCase runCases[] = {
     {"ASCII", "UTF-8", 'a', "a\x1B[5b\r"},
     {"double line in UTF-8", "UTF-8", 0xCD, "\u2550\u2550\u2550\u2550\u2550\u2550\r"},
+    {"double line in UTF-8 in xterm itself", "UTF-8", 0xCD, "\u2550\x1B[5b\r", true},
     {"e acute in UTF-8", "UTF-8", 0x82, "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\r"},
     {"e acute in Latin-1", "ISO-8859-1", 0x82, "\xE9\x1B[5b\r"},
     {"line drawing", "ANSI_X3.4-1968", 0xCD, "\x1B(0q\x1B[5b\r"},
@@ -1093,7 +1096,9 @@ class ScreenRendererRunTest : public testing::TestWithParam<RunCase> {};
 
 TEST_P(ScreenRendererRunTest, RepeatsOnlyOneByteCharacters) {
     const auto& c = GetParam();
-    ScreenRenderer renderer(terminal::TerminalOutput::forTerminal("xterm-256color", c.codeset));
+    auto output = terminal::TerminalOutput::forTerminal("xterm-256color", c.codeset);
+    output.repeatsAnyCharacter = c.repeatsAnyCharacter;
+    ScreenRenderer renderer(std::move(output));
     pc::TextVideo video;
     renderer.frame(video);
     for (int column = 0; column < 6; ++column) video.setCell(0, 0, column, c.character, 0x07);

@@ -465,6 +465,56 @@ TEST_P(TerminalPcWindowSizeTest, AsksForRoomWhereTheTerminalGivesIt) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPcWindowSizeTest, testing::ValuesIn(windowSizeCases),
                          testing_support::nameOfCase);
 
+// A run of a character of several bytes (here ═ in UTF-8) goes out repeated
+// only where xterm itself shows the program: a multiplexer inside it, or
+// another terminal, gets every character.
+struct RepeatCase {
+    const char* name;
+    Session::Environment environment;
+    bool repeated;
+};
+// Every variable that tells of something other than xterm, cleared.
+Session::Environment xtermItself(Session::Environment more = {}) {
+    Session::Environment environment = {{"XTERM_VERSION", "XTerm(390)"}};
+    for (const char* name :
+         {"TMUX", "STY", "ZELLIJ", "TERM_PROGRAM", "VTE_VERSION", "KONSOLE_VERSION",
+          "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_PANE"})
+        environment.emplace_back(name, "");
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+}
+const RepeatCase repeatCases[] = {
+    {"xterm", xtermItself(), true},
+    {"xterm inside tmux", xtermItself({{"TMUX", "/tmp/t,1,0"}}), false},
+    {"xterm inside screen", xtermItself({{"STY", "1.pts-0.host"}}), false},
+    {"a VTE terminal started from xterm", xtermItself({{"VTE_VERSION", "7600"}}), false},
+    {"another terminal", {{"XTERM_VERSION", ""}, {"TMUX", ""}, {"STY", ""}}, false},
+};
+
+class TerminalPcRepeatTest : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(TerminalPcRepeatTest, RepeatsACharacterOfSeveralBytesOnlyInXtermItself) {
+    const auto& c = GetParam();
+    Session session(
+        [](TerminalPc& pc) {
+            for (int column = 20; column < 26; ++column)
+                pc.video().setCell(0, 2, column, 0xCD, 0x1E);
+        },
+        c.environment);
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    ASSERT_NE(session.waitFor("\u2550"), std::string::npos) << printable(session.output());
+    const bool repeated = session.output().find("\u2550\x1B[5b") != std::string::npos;
+    const bool written =
+        session.output().find("\u2550\u2550\u2550\u2550\u2550\u2550") != std::string::npos;
+    EXPECT_EQ(repeated, c.repeated) << printable(session.output());
+    EXPECT_EQ(written, !c.repeated) << printable(session.output());
+    session.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPcRepeatTest, testing::ValuesIn(repeatCases),
+                         testing_support::nameOfCase);
+
 // A window the user resized meanwhile keeps the size the user gave it.
 TEST(TerminalPcTest, AWindowResizedByTheUserKeepsItsSize) {
     Session session({}, {{"XTERM_VERSION", "XTerm(390)"}, {"TMUX", ""}, {"STY", ""}}, 24);
