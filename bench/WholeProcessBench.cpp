@@ -95,13 +95,24 @@ Program peer() {
 }
 
 // Runs the arguments in dir on the child's terminal.
-bench::PtyChild start(const bench::SampleDirectory& dir,
-                      const std::vector<std::string>& arguments) {
+// With xtermItself, the variables xterm sets, and none that tells of a
+// multiplexer: the program then knows the terminal for xterm.
+bench::PtyChild start(const bench::SampleDirectory& dir, const std::vector<std::string>& arguments,
+                      bool xtermItself = false) {
     return bench::PtyChild([&] {
         if (chdir(dir.path().c_str()) != 0) _exit(126);
         setenv("TERM", terminalName, 1);
         unsetenv("COLORTERM");  // the peer draws in the terminal's palette: so does the editor
         setenv("LC_ALL", "C.UTF-8", 1);
+        if (xtermItself) {
+            setenv("XTERM_VERSION", "XTerm(379)", 1);
+            for (const char* name :
+                 {"TMUX", "STY", "ZELLIJ", "TERM_PROGRAM", "VTE_VERSION", "KONSOLE_VERSION",
+                  "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_PANE"})
+                unsetenv(name);
+        } else {
+            unsetenv("XTERM_VERSION");
+        }
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -145,9 +156,10 @@ struct StartFigures {
 };
 
 // One start up to the first frame; none when the frame did not come.
-std::optional<StartFigures> startOnce(const bench::SampleDirectory& dir, const Program& program) {
+std::optional<StartFigures> startOnce(const bench::SampleDirectory& dir, const Program& program,
+                                      bool xtermItself = false) {
     const auto began = Clock::now();
-    bench::PtyChild child = start(dir, program.arguments);
+    bench::PtyChild child = start(dir, program.arguments, xtermItself);
     if (!child.waitFor(firstFrameEnd, 10s)) return std::nullopt;
     StartFigures figures;
     figures.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
@@ -235,6 +247,23 @@ void FirstPaintBytes(benchmark::State& state) {
     state.counters["of_limit"] = comparison.hofedit.firstPaintBytes / limit;
 }
 
+// The same in xterm itself, which repeats the rulers' double line: the
+// program's first paint alone, as it does not vary from run to run.
+void FirstPaintBytesInXterm(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    bench::SampleDirectory dir;
+    const auto once = startOnce(dir, hofedit(), true);
+    if (!once) {
+        state.SkipWithError("the program did not draw its first frame");
+        return;
+    }
+    const int limit = bench::firstPaintBound(terminalName) + bench::startModeBytes(terminalName);
+    state.counters["hofedit"] = once->firstPaintBytes;
+    state.counters["limit"] = limit;
+    state.counters["of_limit"] = once->firstPaintBytes / limit;
+}
+
 // The instructions callgrind counted for the whole program in the terminal,
 // through `keys` keys of one kind; -1 when it did not run.
 double instructionsFor(const Program& program, const std::string& kind, int keys) {
@@ -317,6 +346,9 @@ const bool registered = [] {
             ->Iterations(1);
     }
     benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes", FirstPaintBytes)->Iterations(1);
+    benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes/xterm_itself",
+                                 FirstPaintBytesInXterm)
+        ->Iterations(1);
     for (const char* kind : {"typed", "down", "space"}) {
         benchmark::RegisterBenchmark(
             (std::string("WholeProcess/instructions_per_key/") + kind).c_str(),
