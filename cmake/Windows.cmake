@@ -13,12 +13,12 @@ add_compile_options(-Wno-restrict)
 
 hofedit_layer(failure)
 hofedit_layer(pc)
-hofedit_layer(sound)
+find_package(Threads REQUIRED)  # the thread that feeds the sound device
+hofedit_layer(sound Threads::Threads)
 hofedit_layer(dos failure pc)
 hofedit_layer(screen failure pc)
 hofedit_layer(fieldedit screen pc)
 hofedit_layer(app fieldedit screen dos failure pc)
-find_package(Threads REQUIRED)  # the thread that feeds the sound device
 
 # nlohmann's JSON is header-only: the build machine's headers, that folder alone
 # (all of /usr/include would put the build machine's C library before mingw's).

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "sound/SoundDevice.h"
+
 namespace terminal {
 
 // One playback stream on an ALSA device: 16-bit samples of one channel
@@ -11,7 +13,7 @@ namespace terminal {
 // starts within a few milliseconds, and a start threshold of one period so
 // that a short tone is not held back. Nothing from the library reaches
 // standard error: its error handler swallows every message.
-class AlsaPcm {
+class AlsaPcm final : public sound::SoundDevice {
   public:
     static constexpr unsigned wantedRate = 48000;
     static constexpr unsigned periodMicroseconds = 5000;
@@ -24,18 +26,16 @@ class AlsaPcm {
 
     struct Handle;  // the library's stream, for open() alone to make
     AlsaPcm(std::unique_ptr<Handle> handle, unsigned rate, unsigned channels);
-    ~AlsaPcm();
+    ~AlsaPcm() override;
     AlsaPcm(const AlsaPcm&) = delete;
     AlsaPcm& operator=(const AlsaPcm&) = delete;
 
-    unsigned rate() const { return rate_; }
-    // Ready for a new stretch of sound; false when the device has failed.
-    bool prepare();
-    // Queues samples to play; false when the device has failed. What does not
-    // fit into the buffer is dropped.
-    bool write(std::span<const int16_t> samples);
+    unsigned rate() const override { return rate_; }
+    bool prepare() override;
+    // What does not fit into the buffer is dropped.
+    bool write(std::span<const int16_t> samples) override;
     // Drops what is queued and stops.
-    void stop();
+    void stop() override;
 
   private:
     std::unique_ptr<Handle> handle_;

@@ -1,18 +1,15 @@
 #pragma once
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "sound/ToneSink.h"
+#include "sound/DeviceSink.h"
 
 namespace terminal {
 
-// Real tones through the sound card. A thread of its own feeds the device,
-// so nothing the program does (drawing, a stalled terminal, a flood of keys)
-// holds the sound up; it sleeps while all is silent, and the device is opened
-// on the first sound, not before. Where the device cannot open, is slow to,
-// or fails later, the fallback sounds instead, for the rest of the run.
-class SoundCardSink : public sound::ToneSink {
+// Real tones through the sound card (ALSA's device, its library loaded on the
+// feeder's thread when the first tone is due), fed by sound::DeviceSink; the
+// fallback (the bell) sounds where the card cannot.
+class SoundCardSink : public sound::DeviceSink {
   public:
     // How long the first sound waits for the device to open before the
     // fallback takes it.
@@ -21,30 +18,10 @@ class SoundCardSink : public sound::ToneSink {
     static constexpr std::chrono::milliseconds closePatience{50};
 
     SoundCardSink(std::string device, sound::ToneSink& fallback);
-    ~SoundCardSink() override;
-    SoundCardSink(const SoundCardSink&) = delete;
-    SoundCardSink& operator=(const SoundCardSink&) = delete;
 
-    void speakerOn(double frequency, Clock::time_point at) override;
-    void speakerOff(Clock::time_point at) override;
-    void tone(double frequency, Clock::duration length, Clock::time_point start,
-              bool startsRun) override;
-    void silence(Clock::time_point at) override;
-
-    // What the feeder shares with the program, kept alive by both.
-    struct Feeder;
-
-  private:
-    // Hands a change to the feeder when the device plays; false when the
-    // fallback is to sound instead. Only a sound (`starts`) opens the device.
-    template <typename Change>
-    bool post(bool starts, Change change);
-
-    std::shared_ptr<Feeder> feeder_;
-    sound::ToneSink& fallback_;
-    std::thread thread_;
-    bool started_ = false;
-    bool failed_ = false;
+  protected:
+    // The feeder takes no signals: they are the program's to handle.
+    std::thread startFeeder(std::function<void()> run) override;
 };
 
 }  // namespace terminal

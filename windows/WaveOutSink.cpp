@@ -6,36 +6,24 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <vector>
-
-#include "sound/SquareWave.h"
-#include "sound/ToneSchedule.h"
+#include <memory>
 
 namespace windows {
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = sound::ToneSink::Clock;
 
-// The feeder renders what the program asked for up to a little before now
-// and hands it to the device a period at a time; the device's queue of
-// buffers is the cushion that a late wake-up does not run dry.
-constexpr Clock::duration margin = 2ms;
-constexpr Clock::duration period = 10ms;
-constexpr Clock::duration cushion = 30ms;
-constexpr Clock::duration backlog = 100ms;
-constexpr Clock::duration tail = cushion + 2 * period;
+// The feeder hands the device its sound a period at a time; the device's
+// queue of buffers holds the cushion.
+constexpr sound::DeviceSink::Timing timing{10ms, 30ms, WaveOutSink::openPatience,
+                                           WaveOutSink::closePatience};
 constexpr std::size_t bufferCount = 16;
 constexpr std::size_t bufferSamples = WaveOutSink::rate / 50;  // 20 ms each
 
 // One waveOut stream of 16-bit mono samples, its buffers reused in turn.
-class WaveOut {
+class WaveOut final : public sound::SoundDevice {
   public:
     static std::unique_ptr<WaveOut> open() {
         auto out = std::unique_ptr<WaveOut>(new WaveOut);
@@ -57,7 +45,7 @@ class WaveOut {
         return out;
     }
 
-    ~WaveOut() {
+    ~WaveOut() override {
         if (device_ != nullptr) {
             waveOutReset(device_);
             for (auto& header : headers_) {
@@ -71,9 +59,11 @@ class WaveOut {
     WaveOut(const WaveOut&) = delete;
     WaveOut& operator=(const WaveOut&) = delete;
 
-    // Queues the samples; what finds no free buffer within a while is
-    // dropped. False when the device has failed.
-    bool write(std::span<const int16_t> samples) {
+    unsigned rate() const override { return WaveOutSink::rate; }
+    bool prepare() override { return true; }
+
+    // What finds no free buffer within a while is dropped.
+    bool write(std::span<const int16_t> samples) override {
         while (!samples.empty()) {
             WAVEHDR& header = headers_[next_];
             if ((header.dwFlags & WHDR_PREPARED) != 0) {
@@ -98,7 +88,8 @@ class WaveOut {
         return true;
     }
 
-    void stop() { waveOutReset(device_); }
+    // The queued buffers play out on their own.
+    void stop() override {}
 
   private:
     WaveOut() = default;
@@ -112,131 +103,8 @@ class WaveOut {
 
 }  // namespace
 
-struct WaveOutSink::Feeder {
-    enum class State { opening, open, failed };
-
-    void run();
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable changed;
-    State state = State::opening;
-    bool quit = false;
-    bool finished = false;
-    sound::ToneSchedule schedule;
-};
-
-void WaveOutSink::Feeder::run() {
-    std::unique_ptr<WaveOut> device = WaveOut::open();
-    std::unique_lock lock(mutex);
-    state = device ? State::open : State::failed;
-    changed.notify_all();
-    std::optional<sound::SquareWave> wave;
-    Clock::time_point lastSound;
-    std::vector<int16_t> samples;
-    while (device && !quit) {
-        const auto now = Clock::now();
-        if (!wave) {
-            if (schedule.quiet()) {
-                wake.wait(lock);
-                continue;
-            }
-            auto origin = now - margin - cushion;
-            if (!schedule.pending().empty()) {
-                origin = std::clamp(schedule.pending().front().at, origin - backlog, origin);
-            }
-            wave.emplace(rate, origin);
-            lastSound = now;
-        }
-        const auto horizon = now - margin;
-        const int64_t count = wave->sampleAt(horizon) - wave->sampleAt(wave->position());
-        samples.resize(static_cast<std::size_t>(std::max<int64_t>(count, 0)));
-        wave->render(schedule, samples);
-        if (!schedule.quiet()) lastSound = horizon;
-        const bool over = schedule.quiet() && horizon - lastSound >= tail;
-        lock.unlock();
-        const bool ok = samples.empty() || device->write(samples);
-        lock.lock();
-        if (!ok) break;
-        if (over) {
-            wave.reset();
-            continue;
-        }
-        wake.wait_until(lock, now + period);
-    }
-    if (device && !quit) state = State::failed;
-    lock.unlock();
-    device.reset();
-    lock.lock();
-    finished = true;
-    changed.notify_all();
-}
-
 WaveOutSink::WaveOutSink(sound::ToneSink& fallback)
-    : feeder_(std::make_shared<Feeder>()), fallback_(fallback) {}
-
-WaveOutSink::~WaveOutSink() {
-    if (!thread_.joinable()) return;
-    bool finished = false;
-    {
-        std::unique_lock lock(feeder_->mutex);
-        feeder_->quit = true;
-        feeder_->wake.notify_all();
-        finished =
-            feeder_->changed.wait_for(lock, closePatience, [&] { return feeder_->finished; });
-    }
-    // A device stuck in opening or closing is left to the feeder, which keeps
-    // what it shares alive; the process ending ends it.
-    if (finished) {
-        thread_.join();
-    } else {
-        thread_.detach();
-    }
-}
-
-template <typename Change>
-bool WaveOutSink::post(bool starts, Change change) {
-    if (failed_ || (!started_ && !starts)) return false;
-    std::unique_lock lock(feeder_->mutex);
-    if (!started_) {
-        started_ = true;
-        try {
-            thread_ = std::thread([feeder = feeder_] { feeder->run(); });
-        } catch (const std::system_error&) {
-            feeder_->state = Feeder::State::failed;
-        }
-        feeder_->changed.wait_for(lock, openPatience,
-                                  [&] { return feeder_->state != Feeder::State::opening; });
-    }
-    if (feeder_->state == Feeder::State::failed) failed_ = true;
-    if (feeder_->state != Feeder::State::open) return false;
-    change(feeder_->schedule);
-    feeder_->wake.notify_one();
-    return true;
-}
-
-void WaveOutSink::speakerOn(double frequency, Clock::time_point at) {
-    if (!post(true, [&](sound::ToneSchedule& s) { s.set(at, frequency); })) {
-        fallback_.speakerOn(frequency, at);
-    }
-}
-
-void WaveOutSink::speakerOff(Clock::time_point at) {
-    post(false, [&](sound::ToneSchedule& s) { s.set(at, 0); });
-    fallback_.speakerOff(at);
-}
-
-void WaveOutSink::tone(double frequency, Clock::duration length, Clock::time_point start,
-                       bool startsRun) {
-    if (!post(length > Clock::duration::zero(),
-              [&](sound::ToneSchedule& s) { s.tone(frequency, start, length); })) {
-        fallback_.tone(frequency, length, start, startsRun);
-    }
-}
-
-void WaveOutSink::silence(Clock::time_point at) {
-    post(false, [&](sound::ToneSchedule& s) { s.silence(at); });
-    fallback_.silence(at);
-}
+    : DeviceSink([]() -> std::unique_ptr<sound::SoundDevice> { return WaveOut::open(); }, timing,
+                 fallback) {}
 
 }  // namespace windows
