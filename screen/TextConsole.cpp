@@ -59,7 +59,11 @@ void TextConsole::printText(std::string_view text, bool withLineEnd) {
         syncHardwareCursor();
         return;
     }
-    if (column_ != 1 && static_cast<int>(text.size()) > room) lineEnd();
+    printAcrossRows(text, withLineEnd);
+}
+
+void TextConsole::printAcrossRows(std::string_view text, bool withLineEnd) {
+    if (column_ != 1) lineEnd();
     // As many characters at a time as the row holds.
     while (!text.empty()) {
         if (column_ > columns) lineEnd();

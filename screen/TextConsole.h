@@ -30,6 +30,8 @@ class TextConsole {
     uint8_t attribute() const { return attribute_; }
 
   private:
+    // printText for a text longer than the rest of its row.
+    [[gnu::noinline]] void printAcrossRows(std::string_view text, bool withLineEnd);
     void lineEnd();
     void scrollUp();
     void syncHardwareCursor();
