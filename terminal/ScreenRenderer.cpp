@@ -730,12 +730,6 @@ ScreenRenderer::Move ScreenRenderer::planMove(int pcRow, int column) const {
     if (wrapPending_ && output_.carriageReturn.empty()) return move;
     // Counted in the terminal's rows.
     const int row = screenRow(pcRow);
-    int addressCost = unreachable;
-    if (output_.ansiCursorAddress) {
-        addressCost = row == 0 && column == 0
-                          ? 3
-                          : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
-    }
     move.fromColumn = wrapPending_ ? 0 : at_->column;
     const int start = wrapPending_ ? static_cast<int>(output_.carriageReturn.size()) : 0;
     move.horizontal = horizontalMove(move.fromColumn, column);
@@ -756,6 +750,19 @@ ScreenRenderer::Move ScreenRenderer::planMove(int pcRow, int column) const {
         verticalCost = std::min(stepsCost, countCost);
     }
     const int relative = start + verticalCost + move.horizontal.cost;
+    // No address is shorter than three bytes (CSI H): a shorter relative move,
+    // as most are, is the move.
+    if (relative < 3) {
+        move.kind = Move::relative;
+        move.cost = relative;
+        return move;
+    }
+    int addressCost = unreachable;
+    if (output_.ansiCursorAddress) {
+        addressCost = row == 0 && column == 0
+                          ? 3
+                          : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
+    }
     const int rowAddress = move.down != 0 && output_.ansiRowAddress
                                ? start + csiLength(row + 1) + move.horizontal.cost
                                : unreachable;
