@@ -22,10 +22,10 @@ char flagOf(const std::string& text) {
 
 // Decimal with "-" when negative, padded with spaces or cut to width.
 void setFixedWidth(std::string& text, long long value, std::size_t width) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.assign(digits, std::min(static_cast<std::size_t>(end - digits), width));
-    text.resize(width, ' ');
+    // Spaces after the digits, up to any width a score takes.
+    char digits[32] = "                               ";
+    std::to_chars(digits, digits + 20, value);
+    text.assign(digits, std::min(width, sizeof digits - 1));
 }
 
 void setNumber(std::string& text, int value) {

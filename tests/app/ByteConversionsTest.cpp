@@ -27,6 +27,47 @@ TEST(ByteConversionsTest, ByteToNumberAndBits) {
     }
 }
 
+// The scores as the form shows them: padded with spaces to their width, or
+// cut to it; the flags one bit each; the texts set again into a form that
+// held another pilot's.
+TEST(ByteConversionsTest, RecordToFormTexts) {
+    const struct {
+        int32_t totalScore;
+        int16_t bestMission;
+        uint8_t statusMedals;
+        const char* total;
+        const char* best;
+        const char* flags;  // retired, dead, then the medals from the Airman's Medal up
+    } cases[] = {
+        {0, 0, 0x00, "0         ", "0    ", "0000000"},
+        {1874250, 8410, 0x7F, "1874250   ", "8410 ", "1111111"},
+        {-5, -12, 0x40, "-5        ", "-12  ", "1000000"},
+        {2147483647, 32767, 0x21, "2147483647", "32767", "0110000"},
+        {-2147483647 - 1, -32768, 0x11, "-214748364", "-3276", "0010001"},
+    };
+    app::PilotForm reused;
+    reused.nameText = "someone with a longer name than fits";
+    reused.totalScoreText = "a text of another width";
+    for (const auto& c : cases) {
+        app::PilotRecord record;
+        record.name.fill(0);
+        record.name[0] = 'A';
+        record.totalScore = c.totalScore;
+        record.bestMission = c.bestMission;
+        record.statusMedals = c.statusMedals;
+        app::setFormFromRecord(reused, record);
+        for (const app::PilotForm& form : {app::formFromRecord(record), reused}) {
+            EXPECT_EQ(form.totalScoreText, c.total) << c.totalScore;
+            EXPECT_EQ(form.bestMissionText, c.best) << c.bestMission;
+            const std::string flags = form.retiredText + form.deadText + form.airmansMedalText +
+                                      form.flyingCrossText + form.silverStarText +
+                                      form.airForceCrossText + form.medalOfHonorText;
+            EXPECT_EQ(flags, c.flags) << int(c.statusMedals);
+            EXPECT_EQ(form.nameText, "A" + std::string(app::PilotForm::nameWidth - 1, ' '));
+        }
+    }
+}
+
 TEST(ByteConversionsTest, BitsToByte) {
     const struct {
         std::string bits;
