@@ -18,7 +18,6 @@
 
 #include "charset/Codeset.h"
 #include "posix/WriteFully.h"
-#include "sound/ToneLength.h"
 #include "terminal/Terminfo.h"
 
 namespace terminal {
@@ -218,11 +217,10 @@ TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
       decoder_(decoderOptions(entry, renderer_.output().codeset)),
       bell_([this] { ringBell(); }),
       sound_(toneSinkFor(sound, bell_)),
-      tones_(*sound_),
-      speaker_(*sound_),
       escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))),
       quiet_(sound == SoundChoice::off),
       resizable_(honoursWindowSizeRequest(terminalName != nullptr ? terminalName : "")) {
+    soundThrough(*sound_);
     modes_ = programModes(renderer_.output(), entry);
     try {
         enterTerminal();
@@ -480,38 +478,6 @@ void TerminalPc::discardPendingInput() {
     noticeAnswers();
     tcflush(fd_, TCIFLUSH);
     decoder_.clear();
-}
-
-void TerminalPc::pause(double milliseconds) {
-    waitUntil(Clock::now() + sound::toneLength(milliseconds), false);
-}
-
-void TerminalPc::speakerOn(double frequency) {
-    speaker_.on(frequency, Clock::now());
-}
-
-void TerminalPc::speakerOff() {
-    speaker_.off(Clock::now());
-}
-
-// A refused key must not hold up the keys typed after it: while keys are
-// waiting the wait ends at once, and the speaker plays the beep out by itself.
-void TerminalPc::busyWait(double milliseconds) {
-    const auto end = speaker_.waitEnds(sound::toneLength(milliseconds), Clock::now());
-    if (keyBuffered()) return;
-    waitUntil(end, true);
-}
-
-void TerminalPc::queueTone(double frequency, double milliseconds) {
-    const auto room = tones_.roomAt(Clock::now());
-    if (room > Clock::now()) waitUntil(room, false);
-    tones_.queue(frequency, milliseconds, Clock::now());
-}
-
-void TerminalPc::silenceTones() {
-    const auto now = Clock::now();
-    speaker_.reset(now);
-    tones_.silence(now);
 }
 
 bool TerminalPc::standardInputIsConsole() const {

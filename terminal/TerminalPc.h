@@ -8,8 +8,7 @@
 
 #include "pc/Pc.h"
 #include "posix/FileDescriptor.h"
-#include "sound/DirectSpeaker.h"
-#include "sound/ToneQueue.h"
+#include "sound/SpeakerPc.h"
 #include "terminal/BellSink.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/RawMode.h"
@@ -37,7 +36,7 @@ struct TerminationRequested {
 // The stand-in PC on a real terminal: video page 0 is shown on it, and its
 // key bytes become PC keys. While the object lives the terminal is in raw
 // mode on the alternate screen; restore() or the destructor put it back.
-class TerminalPc final : public pc::Pc {
+class TerminalPc final : public sound::SpeakerPc {
   public:
     // How long a lone ESC waits for the rest of a sequence before it counts
     // as Esc, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -77,14 +76,8 @@ class TerminalPc final : public pc::Pc {
     std::string fallbackNotice() const { return renderer_.output().fallbackNotice(); }
 
     // pc::Pc
-    void speakerOn(double frequency) override;
-    void speakerOff() override;
-    void busyWait(double milliseconds) override;
-    void queueTone(double frequency, double milliseconds) override;
-    void silenceTones() override;
     bool standardInputIsConsole() const override;
     bool standardOutputIsConsole() const override;
-    void pause(double milliseconds) override;
 
   protected:
     void collectKeys(bool wait) override;
@@ -92,7 +85,6 @@ class TerminalPc final : public pc::Pc {
     void writeRedirectedOutput(std::string_view text) override;
 
   private:
-    using Clock = std::chrono::steady_clock;
 
     TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry,
                SoundChoice sound, ColourChoice colours);
@@ -111,10 +103,8 @@ class TerminalPc final : public pc::Pc {
     void noticeAnswers();
     void useKeyboardProtocol();
     Clock::duration sequenceTimeout() const;
-    // Sleeps until the deadline (none: no limit), reading input meanwhile so
-    // that the Esc timeout holds while sound plays; with untilKey it returns
-    // as soon as a key is buffered.
-    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
+    // Reads input meanwhile, so that the Esc timeout holds while sound plays.
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void flushFrame();
     void ringBell();
     // While the terminal is ours its descriptor is known not to block.
@@ -134,8 +124,6 @@ class TerminalPc final : public pc::Pc {
     KeyDecoder decoder_;
     BellSink bell_;
     std::unique_ptr<sound::ToneSink> sound_;  // picked once, from the user's choice
-    sound::ToneQueue tones_;
-    sound::DirectSpeaker speaker_;
     bool active_ = false;
     bool ending_ = false;            // a termination is under way
     int fileFlags_ = -1;             // of the terminal's descriptor, as found

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "sound/ToneLength.h"
 #include "windows/ConsoleKeys.h"
 #include "windows/ConsoleSinks.h"
 #include "windows/WaveOutSink.h"
@@ -90,9 +89,8 @@ ConsolePc::ConsolePc(SoundOutput sound)
     // Without a sound device the tones keep their time and make no sound.
     : fallback_(std::make_unique<SilentSink>()),
       sink_(sinkFor(
-          sound, [this] { ringBell(); }, *fallback_)),
-      tones_(*sink_),
-      speaker_(*sink_) {
+          sound, [this] { ringBell(); }, *fallback_)) {
+    soundThrough(*sink_);
     enter();
 }
 
@@ -307,38 +305,6 @@ void ConsolePc::ringBell() {
     if (!active_) return;
     DWORD written = 0;
     WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
-}
-
-void ConsolePc::pause(double milliseconds) {
-    waitUntil(Clock::now() + sound::toneLength(milliseconds), false);
-}
-
-void ConsolePc::speakerOn(double frequency) {
-    speaker_.on(frequency, Clock::now());
-}
-
-void ConsolePc::speakerOff() {
-    speaker_.off(Clock::now());
-}
-
-// A refused key must not hold up the keys typed after it: while keys are
-// waiting the wait ends at once, and the speaker plays the beep out by itself.
-void ConsolePc::busyWait(double milliseconds) {
-    const auto end = speaker_.waitEnds(sound::toneLength(milliseconds), Clock::now());
-    if (keyBuffered()) return;
-    waitUntil(end, true);
-}
-
-void ConsolePc::queueTone(double frequency, double milliseconds) {
-    const auto room = tones_.roomAt(Clock::now());
-    if (room > Clock::now()) waitUntil(room, false);
-    tones_.queue(frequency, milliseconds, Clock::now());
-}
-
-void ConsolePc::silenceTones() {
-    const auto now = Clock::now();
-    speaker_.reset(now);
-    tones_.silence(now);
 }
 
 bool ConsolePc::standardInputIsConsole() const {

@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "pc/Pc.h"
-#include "sound/DirectSpeaker.h"
-#include "sound/ToneQueue.h"
+#include "sound/SpeakerPc.h"
 #include "sound/ToneSink.h"
 #include "windows/ConsoleCells.h"
 
@@ -32,7 +31,7 @@ enum class SoundOutput {
 // become PC keys. While the object lives that buffer is active and input is
 // raw; restore() or the destructor put the user's buffer and modes back, as
 // does the console closing or the user logging off.
-class ConsolePc final : public pc::Pc {
+class ConsolePc final : public sound::SpeakerPc {
   public:
     // Throws NoConsole.
     explicit ConsolePc(SoundOutput sound);
@@ -45,14 +44,8 @@ class ConsolePc final : public pc::Pc {
     void restore() noexcept;
 
     // pc::Pc
-    void speakerOn(double frequency) override;
-    void speakerOff() override;
-    void busyWait(double milliseconds) override;
-    void queueTone(double frequency, double milliseconds) override;
-    void silenceTones() override;
     bool standardInputIsConsole() const override;
     bool standardOutputIsConsole() const override;
-    void pause(double milliseconds) override;
 
   protected:
     void collectKeys(bool wait) override;
@@ -60,16 +53,13 @@ class ConsolePc final : public pc::Pc {
     void writeRedirectedOutput(std::string_view text) override;
 
   private:
-    using Clock = std::chrono::steady_clock;
     static constexpr int cells = pc::TextVideo::rows * pc::TextVideo::columns;
 
     void enter();
     void readInput();
     void takeControlKeys();
     void redrawAll();
-    // Sleeps until the deadline (none: no limit), taking keys meanwhile; with
-    // untilKey it returns as soon as a key is buffered.
-    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey);
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void flushFrame();
     bool blinkHidden(Clock::time_point now) const;
     void ringBell();
@@ -92,8 +82,6 @@ class ConsolePc final : public pc::Pc {
 
     std::unique_ptr<sound::ToneSink> fallback_;  // where the sound device is missing
     std::unique_ptr<sound::ToneSink> sink_;
-    sound::ToneQueue tones_;
-    sound::DirectSpeaker speaker_;
 };
 
 }  // namespace windows
