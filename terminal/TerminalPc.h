@@ -85,7 +85,6 @@ class TerminalPc final : public sound::SpeakerPc {
     void writeRedirectedOutput(std::string_view text) override;
 
   private:
-
     TerminalPc(int terminalFd, const char* terminalName, const std::optional<Terminfo>& entry,
                SoundChoice sound, ColourChoice colours);
     void enterTerminal();
