@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace pc {
@@ -100,11 +102,17 @@ struct TextVideo {
     // The characters of `text` in `attr` from `column` on, all within the row.
     void setCells(int page, int row, int column, std::string_view text, uint8_t attr) {
         if (text.empty()) return;
-        uint8_t* cell = &memory.bytes_[offsetOf(page, row, column)];
-        for (const char ch : text) {
-            cell[0] = static_cast<uint8_t>(ch);
-            cell[1] = attr;
-            cell += 2;
+        uint8_t* cells = &memory.bytes_[offsetOf(page, row, column)];
+        // Cell by cell as one 16-bit store each, indexed, so that the loop
+        // goes several cells at a time.
+        const std::size_t count = text.size();
+        const char* characters = text.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned character = static_cast<uint8_t>(characters[i]);
+            const auto cell = static_cast<uint16_t>(std::endian::native == std::endian::little
+                                                        ? character | unsigned{attr} << 8
+                                                        : character << 8 | attr);
+            std::memcpy(cells + 2 * i, &cell, 2);
         }
         noteWritten(page, row, column, column + static_cast<int>(text.size()));
     }

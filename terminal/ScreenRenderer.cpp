@@ -23,6 +23,14 @@ constexpr int pcRows = pc::TextVideo::rows;
 
 constexpr const auto& ansiColour = TerminalOutput::ansiOfPc;
 
+// A cell of video memory or of the terminal's copy (character, attribute) as
+// one word, for comparing cells.
+uint16_t cellWord(const uint8_t* cell) {
+    uint16_t word;
+    std::memcpy(&word, cell, 2);
+    return word;
+}
+
 // CSI value final; the parameter is always written, as the entry's strings write it.
 void appendCsi(std::string& out, int value, char final) {
     char sequence[16] = {'\x1B', '['};
@@ -427,7 +435,7 @@ int ScreenRenderer::firstDifference(const uint8_t* now, const uint8_t* was, int 
         }
     }
     for (; column < end; ++column) {
-        if (std::memcmp(now + column * 2, was + column * 2, 2) != 0) return column;
+        if (cellWord(now + column * 2) != cellWord(was + column * 2)) return column;
     }
     return end;
 }
@@ -447,7 +455,7 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
         for (int column = firstDifference(now, was, written.columns[row].first, last);
              column < last;) {
             int end = column + 1;
-            while (end < last && std::memcmp(now + end * 2, was + end * 2, 2) != 0) ++end;
+            while (end < last && cellWord(now + end * 2) != cellWord(was + end * 2)) ++end;
             const int next = firstDifference(now, was, end, last);
             drawRun(out, video, row, column, end, next == last);
             column = next;
@@ -477,10 +485,9 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
     const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
     for (int column = start; column < end;) {
         const Cell cell{cells[column * 2], cells[column * 2 + 1]};
+        const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
-        while (column + count < end && cells[(column + count) * 2] == cell.character &&
-               cells[(column + count) * 2 + 1] == cell.attribute)
-            ++count;
+        while (column + count < end && cellWord(cells + (column + count) * 2) == word) ++count;
         const bool corner = cornerRow && column + count == size_.columns;
         if (count == 1 && !corner && (drawnTo == column || isAt(row, column))) {
             const Glyph& glyph = output_.glyphs[cell.character];
