@@ -483,33 +483,43 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
     };
     // Writing the terminal's last cell would scroll it.
     const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
+    // Kept in locals while single cells go out: the stores into the copy and
+    // the gathered bytes would otherwise have every member read anew per cell.
+    const Glyph* const glyphs = output_.glyphs.data();
+    int penAttribute = penAttribute_;
+    bool alternate = alternateCharset_;
     for (int column = start; column < end;) {
-        const Cell cell{cells[column * 2], cells[column * 2 + 1]};
+        const uint8_t character = cells[column * 2];
+        const uint8_t attribute = cells[column * 2 + 1];
         const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
         while (column + count < end && cellWord(cells + (column + count) * 2) == word) ++count;
         const bool corner = cornerRow && column + count == size_.columns;
         if (count == 1 && !corner && (drawnTo == column || isAt(row, column))) {
-            const Glyph& glyph = output_.glyphs[cell.character];
-            if (cell.attribute != penAttribute_ || glyph.alternate != alternateCharset_) {
-                const Pen& pen = pens_[cell.attribute];
-                if (!pen_ || !(*pen_ == pen) || glyph.alternate != alternateCharset_) {
+            const Glyph& glyph = glyphs[character];
+            if (attribute != penAttribute || glyph.alternate != alternate) {
+                const Pen& pen = pens_[attribute];
+                if (!pen_ || !(*pen_ == pen) || glyph.alternate != alternate) {
                     flush();
                     setPen(out, pen);
                     setAlternateCharset(out, glyph.alternate);
+                    alternate = alternateCharset_;
                 }
-                penAttribute_ = cell.attribute;
+                penAttribute_ = penAttribute = attribute;
             }
             text.glyph(glyph);
-            shown[column * 2] = cell.character;
-            shown[column * 2 + 1] = cell.attribute;
+            shown[column * 2] = character;
+            shown[column * 2 + 1] = attribute;
             drawnTo = ++column;
             continue;
         }
         flush();
         settle();
         if (column != start && !isAt(row, column)) moveTo(out, video, row, column);
-        drawSame(out, row, column, count, cell, lastOfRow && column + count == end);
+        drawSame(out, row, column, count, Cell{character, attribute},
+                 lastOfRow && column + count == end);
+        penAttribute = penAttribute_;
+        alternate = alternateCharset_;
         column += count;
     }
     flush();
