@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/BackgroundStep.h"
 #include "app/HallOfFameFile.h"
 #include "app/PilotForm.h"
 #include "app/PilotRecord.h"
@@ -20,6 +21,9 @@ struct EditorState {
     int16_t pilotNumber = 0;     // 1-8 once a pilot is shown
     int32_t recordPosition = 3;  // 1-based: 3 + 32 * (pilotNumber - 1)
     VersionKeeper* versions = &VersionKeeper::none();
+    // The start's version and backup, made aside; finished before the file is
+    // first written.
+    BackgroundStep startBackup;
 };
 
 }  // namespace app

@@ -28,6 +28,8 @@ int HallOfFameEditor::run() {
     try {
         startUp();
     } catch (const failure::FatalError& error) {
+        // The report ends the program; the backup is finished first.
+        state_.startBackup.finish();
         reportLine_ = dos::FatalErrorReport(pc_, error, [this] { state_.file.close(); });
     }
     return 0;
@@ -85,10 +87,16 @@ void HallOfFameEditor::showMissingFileBox() {
 void HallOfFameEditor::makeBackup() {
     console_.setColor(0, 0);
     console_.clearScreen();
-    // The backup replaces the last one; the version kept first is never replaced.
-    state_.versions->keep(hallOfFamePath_);
-    // A failed copy goes unnoticed: the program carries on with the file as it is.
-    backUpHallOfFame(hallOfFamePath_);
+    // Made aside, so that the first frame does not wait for the disk. The
+    // backup replaces the last one; the version kept first is never replaced.
+    // Both read the file found now, whatever happens to its name meanwhile.
+    std::function<void()> keep = state_.versions->keepLater(hallOfFamePath_);
+    std::function<bool()> backUp = backUpHallOfFameLater(hallOfFamePath_);
+    state_.startBackup.start([keep = std::move(keep), backUp = std::move(backUp)] {
+        keep();
+        // A failed copy goes unnoticed: the program carries on with the file as it is.
+        backUp();
+    });
 }
 
 void HallOfFameEditor::browse() {
@@ -128,6 +136,7 @@ std::string HallOfFameEditor::waitForKey() {
 }
 
 void HallOfFameEditor::exitSequence() {
+    state_.startBackup.finish();
     state_.file.close();
     console_.clearScreen();
 }

@@ -36,10 +36,14 @@ std::optional<std::string> findHallOfFame() {
 }
 
 bool backUpHallOfFame(const std::string& hallOfFamePath) {
+    return backUpHallOfFameLater(hallOfFamePath)();
+}
+
+std::function<bool()> backUpHallOfFameLater(const std::string& hallOfFamePath) {
     // An existing backup under another case is the one to replace.
     const Found found = findFirst(std::string("HALLFAME.BAK\0", 13), 0x27);
     const std::string target = found.error == 0 ? found.path : "HALLFAME.BAK";
-    return dos::copyFileReplacing(hallOfFamePath, target);
+    return dos::copyFileReplacingLater(hallOfFamePath, target);
 }
 
 }  // namespace app

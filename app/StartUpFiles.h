@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,5 +15,8 @@ std::optional<std::string> findHallOfFame();
 // Copies the file to HALLFAME.BAK, or over an existing backup whose name
 // differs only in case. Returns false when the copy failed.
 bool backUpHallOfFame(const std::string& hallOfFamePath);
+// The same in two steps: the file is opened now and copied when the step
+// returned is run (on any thread, once).
+std::function<bool()> backUpHallOfFameLater(const std::string& hallOfFamePath);
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace app {
@@ -10,6 +11,12 @@ class VersionKeeper {
   public:
     virtual ~VersionKeeper() = default;
     virtual void keep(const std::string& hallOfFamePath) = 0;
+    // The same in two steps, for a keep made aside: the file is read now, and
+    // what was read is kept when the step returned is run (on any thread, once).
+    virtual std::function<void()> keepLater(const std::string& hallOfFamePath) {
+        keep(hallOfFamePath);
+        return [] {};
+    }
 
     // Keeps nothing.
     static VersionKeeper& none() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "app/PilotRecord.h"
@@ -74,11 +75,28 @@ history::GameHistory currentHistory() {
 }  // namespace
 
 void HistoryKeeper::keep(const std::string& hallOfFamePath) {
+    keepLater(hallOfFamePath)();
+}
+
+std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath) {
+    const auto note = [this](const history::Unavailable& error) {
+        if (failure_.empty()) failure_ = error.what();
+    };
     try {
         if (!history_) history_.emplace(currentDirectory());
-        history_->keepFile(hallOfFamePath);
+        // Shared, as a std::function is copied.
+        auto contents = std::make_shared<const std::string>(
+            history::readRegularFile(hallOfFamePath, history::VersionStore::largestContents));
+        return [this, note, contents] {
+            try {
+                history_->keep(*contents);
+            } catch (const history::Unavailable& error) {
+                note(error);
+            }
+        };
     } catch (const history::Unavailable& error) {
-        if (failure_.empty()) failure_ = error.what();
+        note(error);
+        return [] {};
     }
 }
 

@@ -14,6 +14,7 @@ namespace cli {
 class HistoryKeeper : public app::VersionKeeper {
   public:
     void keep(const std::string& hallOfFamePath) override;
+    std::function<void()> keepLater(const std::string& hallOfFamePath) override;
     // "hofedit: no version ... was kept ...: reason", or empty.
     std::string failureLine() const;
 

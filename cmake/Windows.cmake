@@ -18,7 +18,7 @@ hofedit_layer(sound pc Threads::Threads)
 hofedit_layer(dos failure pc)
 hofedit_layer(screen failure pc)
 hofedit_layer(fieldedit screen pc)
-hofedit_layer(app fieldedit screen dos failure pc)
+hofedit_layer(app fieldedit screen dos failure pc Threads::Threads)
 
 # nlohmann's JSON is header-only: the build machine's headers, that folder alone
 # (all of /usr/include would put the build machine's C library before mingw's).

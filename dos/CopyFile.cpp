@@ -1,6 +1,7 @@
 #include "dos/CopyFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,29 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// Copies the open regular file in, of that status, to target.
+bool copyOpenFile(int in, const struct stat& status, const std::string& target) {
+    std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
+    // Until it is renamed or removed, a signal that ends the program removes it.
+    const posix::PendingTemporary pending(temporary);
+    posix::FileDescriptor out(pending.descriptor());
+    if (out.get() < 0) return false;
+    const bool copied =
+        copyContents(in, out.get()) && ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;
+#ifdef __APPLE__
+    const struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
+#else
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+#endif
+    ::futimens(out.get(), times);
+    if (!copied || ::fsync(out.get()) != 0 || !out.close() ||
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
@@ -61,30 +85,24 @@ int writeFileReplacing(const std::string& target, std::string_view contents, mod
 }
 
 bool copyFileReplacing(const std::string& source, const std::string& target) {
-    const posix::FileDescriptor in(
+    return copyFileReplacingLater(source, target)();
+}
+
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+    // Shared, as a std::function is copied.
+    auto in = std::make_shared<posix::FileDescriptor>(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (in.get() < 0 || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-
-    std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
-    // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(temporary);
-    posix::FileDescriptor out(pending.descriptor());
-    if (out.get() < 0) return false;
-    const bool copied = copyContents(in.get(), out.get()) &&
-                        ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;
-#ifdef __APPLE__
-    const struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
-#else
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-#endif
-    ::futimens(out.get(), times);
-    if (!copied || ::fsync(out.get()) != 0 || !out.close() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
+    if (in->get() < 0 || ::fstat(in->get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return [] { return false; };
+    // Named from the directory the program is in now, wherever it is when the step runs.
+    std::string named = target;
+    if (!target.starts_with('/')) {
+        std::string here(PATH_MAX, '\0');
+        if (::getcwd(here.data(), here.size()) != nullptr)
+            named = here.substr(0, here.find('\0')) + "/" + target;
     }
-    return true;
+    return [in, status, named] { return copyOpenFile(in->get(), status, named); };
 }
 
 }  // namespace dos

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace dos {
 // leaves no half-written target. Keeps the source's permissions and times.
 // Returns false on any failure (nothing is left behind then).
 bool copyFileReplacing(const std::string& source, const std::string& target);
+// The same in two steps: the source is opened now, so that the copy is of the
+// file found under its name now, and copied when the step returned is run (on
+// any thread, once).
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target);
 
 // Puts contents in place of target the same safe way, with the permissions
 // mode, and flushes the directory so that the new name lasts. Returns 0, or

@@ -110,6 +110,12 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
     return true;
 }
 
+// Copied at once; the step only tells how it went.
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+    const bool copied = copyFileReplacing(source, target);
+    return [copied] { return copied; };
+}
+
 // The mode's write bit is the file's read-only attribute.
 int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
     const std::wstring to = windows::widen(target);

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
 #include "app/RepeatedText.h"
@@ -196,3 +199,46 @@ TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup
 }
 
 }  // namespace
+
+// The start's version and backup are made aside; a slow history must not let a
+// save at once overtake them: the version is kept, then the backup made, both
+// of the file as it was found, before the first byte of it is written.
+TEST_F(HallOfFameEditorTest, ASaveRightAfterStartFindsTheBackupComplete) {
+    struct SlowKeeper : app::VersionKeeper {
+        void keep(const std::string& path) override { kept.push_back(readBytes(path)); }
+        std::function<void()> keepLater(const std::string& path) override {
+            return [this, read = readBytes(path),
+                    backup = fs::path(path).parent_path() / "HALLFAME.BAK"] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a slow disk
+                backupWhenKept = readBytes(backup);
+                kept.push_back(read);
+            };
+        }
+        std::vector<std::vector<uint8_t>> kept;
+        std::vector<uint8_t> backupWhenKept;
+    } keeper;
+    const auto found = testing_support::hallOfFame(
+        {testing_support::recordBytes(std::string("JOHN SMITH\0", 11), 5000, 300, 3, 0x15, 2, 1)});
+    writeBytes(dir.file("HALLFAME"), found);
+    writeBytes(dir.file("HALLFAME.BAK"), {1, 2, 3});
+    pc.later().typeText("e");
+    pc.later().type(pc::Key::End, {.ctrl = true});
+    pc.later().typeText("ZED");
+    pc.later().type(pc::Key::F1);
+    pc.later().type(pc::Key::Esc);
+    {
+        testing_support::ScopedChdir in(dir.path());
+        app::HallOfFameEditor editor(pc, dos::FileCalls::system(), keeper);
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_EQ(editor.reportLine(), "");
+    }
+    ASSERT_EQ(keeper.kept.size(), 2u);
+    EXPECT_EQ(keeper.kept[0], found);
+    EXPECT_EQ(keeper.backupWhenKept, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readBytes(dir.file("HALLFAME.BAK")), found);
+    const auto saved = readBytes(dir.file("HALLFAME"));
+    EXPECT_NE(saved, found);
+    EXPECT_EQ(keeper.kept[1], saved);
+    const std::vector<std::string> expected{"HALLFAME", "HALLFAME.BAK"};
+    EXPECT_EQ(entries(), expected);  // no temporary left
+}
