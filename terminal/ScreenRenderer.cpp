@@ -41,11 +41,16 @@ void appendCsi(std::string& out, int value, char final) {
 
 }  // namespace
 
-// Bytes gathered on the stack and appended at once: a move known to be
-// short, and the glyphs of the single cells drawn after it.
+// Bytes gathered on the stack and appended at once: moves known to be
+// short, and the glyphs of the single cells drawn after them, over the runs
+// of a frame until something else is written.
 class PendingBytes {
   public:
     static constexpr int moveCapacity = 128;
+    // Room for a move and a row of single cells after the bytes gathered.
+    bool hasRoomForRun() const {
+        return end_ + moveCapacity + pcColumns * sizeof(Glyph::bytes) <= data_ + sizeof data_;
+    }
     void operator+=(const std::string& bytes) {
         for (const char c : bytes) *end_++ = c;
     }
@@ -68,7 +73,7 @@ class PendingBytes {
     }
 
   private:
-    char data_[moveCapacity + pcColumns * sizeof(Glyph::bytes) + 16];
+    char data_[1024];
     char* end_ = data_;
 };
 
@@ -447,6 +452,7 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
     if (everything) written = {};
     // A terminal one row short shows no row 23.
     if (layout_ == Layout::folded) written.rows &= ~(pc::TextVideo::Rows{1} << foldedRow);
+    PendingBytes pending;
     for (pc::TextVideo::Rows rows = written.rows; rows != 0; rows &= rows - 1) {
         const int row = std::countr_zero(rows);
         const int last = written.columns[row].end;
@@ -457,21 +463,22 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
             int end = column + 1;
             while (end < last && cellWord(now + end * 2) != cellWord(was + end * 2)) ++end;
             const int next = firstDifference(now, was, end, last);
-            drawRun(out, video, row, column, end, next == last);
+            drawRun(out, pending, video, row, column, end, next == last);
             column = next;
         }
     }
+    pending.appendTo(out);
 }
 
 // Draws the changed cells [start, end) of a row: cursor there, then each
 // stretch of equal cells in the cheapest of writing, erasing and repeating.
 // `lastOfRow`: nothing after them on the row differs.
-void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int row, int start,
-                             int end, bool lastOfRow) {
+void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video,
+                             int row, int start, int end, bool lastOfRow) {
     // Single cells in a row are most of what changes: their glyphs gather
-    // here, after the move to them, while pen and character set stay, and go
-    // out together.
-    PendingBytes text;
+    // in `text`, after the move to them, while pen and character set stay,
+    // and go out together, with those of the runs before.
+    if (!text.hasRoomForRun()) text.appendTo(out);
     moveTo(out, video, row, start, &text);
     const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
     uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
@@ -522,7 +529,6 @@ void ScreenRenderer::drawRun(std::string& out, const pc::TextVideo& video, int r
         alternate = alternateCharset_;
         column += count;
     }
-    flush();
     settle();
 }
 
@@ -816,7 +822,12 @@ void ScreenRenderer::appendMove(Out& out, const Move& move, int pcRow, int colum
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
                             PendingBytes* pending) {
     if (isAt(row, column)) return;
+    // What is gathered goes out before anything is written but a short move.
+    const auto flush = [&] {
+        if (pending != nullptr) pending->appendTo(out);
+    };
     if (!at_) {
+        flush();
         appendCursorAddress(out, row, column);
         at_ = Position{row, column};
         wrapPending_ = false;
@@ -831,6 +842,7 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
             moveCost = static_cast<int>(
                 Terminfo::expand(output_.cursorAddress, screenRow(row), column).size());
         if (rewrite >= 0 && rewrite <= moveCost) {
+            flush();
             for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
             return;
         }
@@ -846,6 +858,7 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
             bytes.appendTo(out);
         }
     } else {
+        flush();
         appendMove(out, move, row, column);
     }
     at_ = Position{row, column};

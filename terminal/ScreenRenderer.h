@@ -96,8 +96,8 @@ class ScreenRenderer {
     void startScreen(std::string& out, const pc::TextVideo& video);
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
     static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
-    void drawRun(std::string& out, const pc::TextVideo& video, int row, int start, int end,
-                 bool lastOfRow);
+    void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
+                 int start, int end, bool lastOfRow);
     void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
     static bool isBlank(Cell cell);
     bool erases(Cell cell) const;
@@ -140,7 +140,7 @@ class ScreenRenderer {
     void appendMove(Out& out, const Move& move, int pcRow, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     // Moves the cursor; a short relative move goes into `pending`, where
-    // given (empty: nothing is waiting to go out before the move).
+    // given, after what it holds; any other bytes after those go out.
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
                 PendingBytes* pending = nullptr);
     void setPen(std::string& out, Pen pen);
