@@ -45,7 +45,8 @@ void InstructionsPerKey(benchmark::State& state, const std::string& kind) {
         const double once = instructionsFor(kind, keys);
         const double twice = instructionsFor(kind, 2 * keys);
         if (once < 0 || twice < 0) {
-            state.SkipWithError("valgrind is missing (scripts/install-deps.sh bench)");
+            state.SkipWithError(
+                "valgrind is missing (Debian's valgrind; scripts/install-deps.sh installs it)");
             return;
         }
         perKey = (twice - once) / keys;
@@ -96,7 +97,9 @@ void SystemCallsPerKey(benchmark::State& state) {
         const double once = systemCallsFor(keys);
         const double twice = systemCallsFor(2 * keys);
         if (once < 0 || twice < 0) {
-            state.SkipWithError("strace is missing or the program did not run");
+            state.SkipWithError(
+                "strace is missing (Debian's strace; scripts/install-deps.sh installs it) or the "
+                "program did not run");
             return;
         }
         perKey = (twice - once) / keys;

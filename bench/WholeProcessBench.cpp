@@ -322,7 +322,9 @@ void InstructionsPerKey(benchmark::State& state, const std::string& kind) {
         theirs = instructionsPerKey(peer(), kind);
     }
     if (ours < 0 || theirs < 0) {
-        state.SkipWithError("valgrind is missing (scripts/install-deps.sh bench) or a run failed");
+        state.SkipWithError(
+            "valgrind is missing (Debian's valgrind; scripts/install-deps.sh installs it) or a run "
+            "failed");
         return;
     }
     report(state, ours, theirs);
