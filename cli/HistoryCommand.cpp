@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -24,28 +23,10 @@ namespace cli {
 
 namespace {
 
-using Records = std::array<app::PilotRecord, pilotCount>;
-
-constexpr std::size_t fileSize = app::PilotRecord::filePosition(pilotCount + 1) - 1;
-
-// Bytes beyond the end of a short file read as 0, as in the editor.
-Records recordsOf(const std::string& contents) {
-    std::string bytes = contents.substr(0, fileSize);
-    bytes.resize(fileSize, '\0');
-    Records records;
-    for (int i = 0; i < pilotCount; ++i) {
-        const auto* start = reinterpret_cast<const uint8_t*>(bytes.data()) +
-                            app::PilotRecord::filePosition(i + 1) - 1;
-        records[i] = app::PilotRecord::fromBytes(
-            std::span<const uint8_t, app::PilotRecord::size>(start, app::PilotRecord::size));
-    }
-    return records;
-}
-
 // "pilot 3 Ines Marlowe, pilot 5 Olu B.": the version's pilots unlike the file's.
 std::string differences(const std::string& version, const std::string& now) {
     if (version == now) return "the same as the file now";
-    const Records then = recordsOf(version), current = recordsOf(now);
+    const auto then = recordsOf(version), current = recordsOf(now);
     const std::string codeset = charset::localeCodeset();
     std::string pilots;
     for (int i = 0; i < pilotCount; ++i) {

@@ -15,7 +15,6 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
-#include <vector>
 
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
@@ -25,6 +24,9 @@ namespace cli {
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The bytes of every pilot's record, up to the last one's end.
+constexpr std::size_t fileSize = app::PilotRecord::filePosition(pilotCount + 1) - 1;
 
 [[noreturn]] void cannotRead(const HallOfFameContents& contents, const std::string& reason) {
     throw Failure("cannot read '" + contents.shown + "': " + reason);
@@ -105,16 +107,24 @@ HallOfFameContents findHallOfFameFile(const std::string& directory) {
 
 void readRecords(HallOfFameContents& contents) {
     const File file = openChecked(contents);
-    const auto end = static_cast<std::size_t>(app::PilotRecord::filePosition(pilotCount + 1) - 1);
-    std::vector<uint8_t> bytes(end, 0);
+    std::string bytes(fileSize, '\0');
     // A short read is a short file (the rest stays 0) unless the stream failed.
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
     if (got < bytes.size() && std::ferror(file.get())) cannotRead(contents, std::strerror(errno));
+    contents.records = recordsOf(bytes);
+}
+
+std::array<app::PilotRecord, pilotCount> recordsOf(std::string_view bytes) {
+    std::string whole(bytes.substr(0, fileSize));
+    whole.resize(fileSize, '\0');
+    std::array<app::PilotRecord, pilotCount> records;
     for (int i = 0; i < pilotCount; ++i) {
-        const auto* start = bytes.data() + app::PilotRecord::filePosition(i + 1) - 1;
-        contents.records[i] = app::PilotRecord::fromBytes(
+        const auto* start = reinterpret_cast<const uint8_t*>(whole.data()) +
+                            app::PilotRecord::filePosition(i + 1) - 1;
+        records[i] = app::PilotRecord::fromBytes(
             std::span<const uint8_t, app::PilotRecord::size>(start, app::PilotRecord::size));
     }
+    return records;
 }
 
 HallOfFameContents readHallOfFame(const std::string& directory) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "app/PilotRecord.h"
 #include "cli/PilotValues.h"
@@ -25,6 +26,9 @@ HallOfFameContents readHallOfFame(const std::string& directory);
 // them: the file found (records not read yet), then its records read.
 HallOfFameContents findHallOfFameFile(const std::string& directory);
 void readRecords(HallOfFameContents& contents);
+// The records held in a file's bytes; bytes beyond the end of a short file
+// read as 0, as in the editor.
+std::array<app::PilotRecord, pilotCount> recordsOf(std::string_view bytes);
 
 // Takes hofedit's lock on the file for a command that writes it (--import,
 // --restore), so that no editor or other command works on it meanwhile; it is
