@@ -20,6 +20,12 @@ void sayIfNoVersionKept(const HistoryKeeper& versions) {
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// A listing's end: what is left of it written out, or a Failure where it could not be.
+void flushStandardOutput() {
+    std::cout.flush();
+    if (!std::cout) throw Failure("cannot write to standard output");
+}
+
 int runEditor(Platform& platform, const Options& options, HistoryKeeper& versions) {
     EditorEnd end;
     try {
@@ -72,8 +78,7 @@ int runProgram(int argc, char** argv, Platform& platform) {
         switch (options.mode) {
             case Mode::list:
                 listPilots(options.directory, options.json, std::cout);
-                std::cout.flush();
-                if (!std::cout) throw Failure("cannot write to standard output");
+                flushStandardOutput();
                 return 0;
             case Mode::import:
                 platform.runImport([&] {
@@ -84,8 +89,7 @@ int runProgram(int argc, char** argv, Platform& platform) {
                 return 0;
             case Mode::history:
                 showHistory(options.directory, std::cout);
-                std::cout.flush();
-                if (!std::cout) throw Failure("cannot write to standard output");
+                flushStandardOutput();
                 return 0;
             case Mode::restore:
                 restoreVersion(options.restoreVersion, options.directory, std::cout);
