@@ -7,30 +7,14 @@
 #include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "windows/WideText.h"
+#include "windows/Win32ErrorText.h"
 
 namespace cli {
 
 namespace {
 
-// In the words the POSIX build uses for the same refusals.
-std::string reasonFor(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_INVALID_DRIVE:
-            return "No such file or directory";
-        case ERROR_DIRECTORY:
-            return "Not a directory";
-        case ERROR_ACCESS_DENIED:
-            return "Permission denied";
-        default:
-            return "Windows error " + std::to_string(error);
-    }
-}
-
 [[noreturn]] void fail(const std::string& directory, DWORD error) {
-    throw Failure("cannot use directory '" + directory + "': " + reasonFor(error));
+    throw Failure("cannot use directory '" + directory + "': " + windows::errorText(error));
 }
 
 }  // namespace

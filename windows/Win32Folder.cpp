@@ -9,30 +9,14 @@
 #include "history/Folder.h"
 #include "history/GameHistory.h"
 #include "windows/WideText.h"
+#include "windows/Win32ErrorText.h"
 
 namespace history {
 
 namespace {
 
-std::string reasonFor(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return "No such file or directory";
-        case ERROR_ACCESS_DENIED:
-            return "Permission denied";
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return "No space left on device";
-        case ERROR_DIRECTORY:
-            return "Not a directory";
-        default:
-            return "Windows error " + std::to_string(error);
-    }
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& path, DWORD error) {
-    throw Unavailable("cannot " + what + " " + path + ": " + reasonFor(error));
+    throw Unavailable("cannot " + what + " " + path + ": " + windows::errorText(error));
 }
 
 bool isFolder(const std::wstring& path) {
