@@ -603,14 +603,11 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
 // One cell where the cursor is, as the terminal's column allows: nothing to
 // weigh for a single cell but its pen and character set.
 void ScreenRenderer::drawOne(std::string& out, int row, int column, Cell cell) {
-    const Pen& pen = pens_[cell.attribute];
-    if (!pen_ || !(*pen_ == pen)) setPen(out, pen);
+    setPen(out, pens_[cell.attribute]);
     const Glyph& glyph = output_.glyphs[cell.character];
-    if (glyph.alternate != alternateCharset_) setAlternateCharset(out, glyph.alternate);
-    out.append(glyph.bytes.data(), glyph.length);
-    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns + column) * 2];
-    shown[0] = cell.character;
-    shown[1] = cell.attribute;
+    setAlternateCharset(out, glyph.alternate);
+    out += glyph.text();
+    remember(row, column, 1, cell);
     advance(row, column);
 }
 
@@ -620,10 +617,6 @@ void ScreenRenderer::remember(int row, int column, int count, Cell cell) {
         shown_[(row * pcColumns + c) * 2] = cell.character;
         shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
     }
-}
-
-void ScreenRenderer::put(std::string& out, int row, int column, Cell cell) {
-    drawSame(out, row, column, 1, cell, false);
 }
 
 // The cursor after writing the cell at column: the next one, except at the
@@ -843,7 +836,8 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
                 Terminfo::expand(output_.cursorAddress, screenRow(row), column).size());
         if (rewrite >= 0 && rewrite <= moveCost) {
             flush();
-            for (int c = at_->column; c < column; ++c) put(out, row, c, cellAt(video, row, c));
+            for (int c = at_->column; c < column; ++c)
+                drawSame(out, row, c, 1, cellAt(video, row, c), false);
             return;
         }
     }

@@ -145,7 +145,6 @@ class ScreenRenderer {
                 PendingBytes* pending = nullptr);
     void setPen(std::string& out, Pen pen);
     void setAlternateCharset(std::string& out, bool on);
-    void put(std::string& out, int row, int column, Cell cell);
     void drawOne(std::string& out, int row, int column, Cell cell);
     bool isAt(int row, int column) const {
         return at_ && at_->row == row && at_->column == column && !wrapPending_;
