@@ -12,8 +12,9 @@ namespace terminal {
 // children in a table indexed by the byte, over the span of bytes it has).
 class PrefixTrie {
   public:
+    // Read while the trie is built, not kept: the strings need only outlive that.
     struct Entry {
-        std::string bytes;
+        std::string_view bytes;
         uint32_t value;
     };
 
