@@ -20,20 +20,12 @@ before(async () => {
 });
 after(async () => { if (h) await h.close(); });
 
-// The sample with control codes and a CP437 letter in pilot 2's name, to show
-// that every byte is drawn as its glyph.
-function fixture() {
-  const bytes = h.sample();
-  bytes.set([0x01, 0x1A, 0x82, 0xDB, 0xFF], 34 + 5);
-  return bytes;
-}
-
 describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
   test('the browse screen and every pilot match the scripted PC cell for cell', async () => {
     const keys = Array(8).fill(SPACE);
-    const expected = h.reference(fixture(), keys);
+    const expected = h.reference(h.glyphSample(), keys);
     const page = await h.open();
-    await page.loadFile(fixture());
+    await page.loadFile(h.glyphSample());
     h.sameScreen(await page.cells(), expected.frames[0], 'the first pilot');
     await page.screenshot('browse.png');
     await page.checkPixels();

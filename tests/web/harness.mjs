@@ -288,6 +288,13 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
     sameScreen,
     segments,
     sample: () => Buffer.from(sample),
+    // The sample with control codes and a CP437 letter in pilot 2's name, to
+    // show that every byte is drawn as its glyph.
+    glyphSample: () => {
+      const bytes = Buffer.from(sample);
+      bytes.set([0x01, 0x1A, 0x82, 0xDB, 0xFF], 34 + 5);
+      return bytes;
+    },
     close: async () => {
       await browser.close();
       await server.close();

@@ -15,14 +15,6 @@ let h;
 before(async () => { h = await harness(); });
 after(async () => { if (h) await h.close(); });
 
-// The sample with control codes and a CP437 letter in pilot 2's name, to show
-// that every byte is drawn as its glyph.
-function fixture() {
-  const bytes = h.sample();
-  bytes.set([0x01, 0x1A, 0x82, 0xDB, 0xFF], 34 + 5);
-  return bytes;
-}
-
 describe('the page in headless Chromium', () => {
   test('pasted text is typed as its characters: the first line, without what the PC lacks', async () => {
     const typed = [LOWER_E, CTRL_END, word(0x2C5A, 0x02), word(0x186F), word(0x0082), word(0x3920), word(0x1E41)];
@@ -48,9 +40,9 @@ describe('the page in headless Chromium', () => {
   });
 
   test('a file dropped on the page is the one edited, whatever its name', async () => {
-    const expected = h.reference(fixture(), [SPACE]);
+    const expected = h.reference(h.glyphSample(), [SPACE]);
     const page = await h.open();
-    await page.dropFile(fixture(), 'hallfame.dat');
+    await page.dropFile(h.glyphSample(), 'hallfame.dat');
     h.sameScreen(await page.cells(), expected.frames[0], 'the dropped file');
     assert.match(await page.evaluate(() => window.hofedit.status()), /hallfame\.dat/);
     await page.press('Space');
