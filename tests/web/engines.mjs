@@ -295,8 +295,7 @@ function freePort() {
 
 // An X server of its own: -displayfd picks a display nobody uses.
 async function startXvfb() {
-  program('HOFEDIT_XVFB', 'Xvfb', 'xvfb');
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+  const xvfb = spawn(program('HOFEDIT_XVFB', 'Xvfb', 'xvfb'), ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let errors = '';
   xvfb.stderr.on('data', (data) => { errors += data; });
