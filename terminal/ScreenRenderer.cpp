@@ -67,6 +67,26 @@ class PendingBytes {
         std::memcpy(end_, glyph.bytes.data(), glyph.bytes.size());
         end_ += glyph.length;
     }
+    // Kept bytes, copied whole (a fixed size copies fastest), `length` of them counted.
+    template <std::size_t size>
+    void kept(const std::array<char, size>& data, std::size_t length) {
+        std::memcpy(end_, data.data(), size);
+        end_ += length;
+    }
+    // CSI row;column H, its default parameters (1) left out.
+    void address(int row, int column) {
+        *end_++ = '\x1B';
+        *end_++ = '[';
+        if (row > 0 || column > 0) end_ = std::to_chars(end_, end_ + 11, row + 1).ptr;
+        if (column > 0) {
+            *end_++ = ';';
+            end_ = std::to_chars(end_, end_ + 11, column + 1).ptr;
+        }
+        *end_++ = 'H';
+    }
+    // For a loop that appends in a local pointer and hands it back.
+    char* end() { return end_; }
+    void resumeAt(char* end) { end_ = end; }
     void appendTo(std::string& out) {
         if (end_ != data_) out.append(data_, end_);
         end_ = data_;
@@ -194,6 +214,29 @@ ScreenRenderer::MoveTable ScreenRenderer::movesFor(const TerminalOutput& output)
         table.vertical[down + MoveTable::lines] = {down == 0 ? 0 : std::min(stepsCost, countCost),
                                                    stepsCost <= countCost};
     }
+    const auto keep = [](MoveTable::Bytes& bytes, int cost, const auto& build) {
+        if (cost > MoveTable::Bytes::capacity) return;
+        std::string built;
+        build(built);
+        std::copy(built.begin(), built.end(), bytes.data.begin());
+        bytes.length = static_cast<uint8_t>(built.size());
+    };
+    for (int n = 0; n < MoveTable::columns; ++n) {
+        const auto horizontal = [&](MoveTable::Bytes& bytes, Horizontal move, int from, int to) {
+            keep(bytes, move.cost, [&](std::string& out) {
+                appendHorizontal(out, output, move, from, to);
+            });
+        };
+        horizontal(table.forwardBytes[n], table.forward[n], 0, n);
+        horizontal(table.backwardBytes[n], table.backward[n], n, 0);
+        horizontal(table.toColumnBytes[n], table.toColumn[n], 0, n);
+        horizontal(table.returnToBytes[n], table.returnTo[n], MoveTable::columns, n);
+    }
+    for (int down = -MoveTable::lines; down <= MoveTable::lines; ++down) {
+        const MoveTable::Vertical vertical = table.vertical[down + MoveTable::lines];
+        keep(table.verticalBytes[down + MoveTable::lines], vertical.cost,
+             [&](std::string& out) { appendVertical(out, output, down, vertical.bySteps); });
+    }
     return table;
 }
 
@@ -295,6 +338,11 @@ ScreenRenderer::Cell ScreenRenderer::cellAt(const pc::TextVideo& video, int row,
 std::string ScreenRenderer::frame(const pc::TextVideo& video) {
     std::string out;
     out.reserve(256);  // what most frames take, in one allocation
+    frame(video, out);
+    return out;
+}
+
+void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
     const Layout layout = layoutFor(video);
     if (layout != layout_) {
         invalidate();
@@ -302,13 +350,12 @@ std::string ScreenRenderer::frame(const pc::TextVideo& video) {
     }
     if (layout == Layout::notice) {
         if (!noticeShown_) drawNotice(out);
-        return out;
+        return;
     }
     const bool everything = !screenKnown_;
     if (everything) startScreen(out, video);
     drawCells(out, video, everything);
     drawCursor(out, video);
-    return out;
 }
 
 void ScreenRenderer::drawNotice(std::string& out) {
@@ -463,7 +510,14 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
             int end = column + 1;
             while (end < last && cellWord(now + end * 2) != cellWord(was + end * 2)) ++end;
             const int next = firstDifference(now, was, end, last);
-            drawRun(out, pending, video, row, column, end, next == last);
+            // The usual run, single cells after a short move, without the
+            // weighing drawRun does.
+            if (!pending.hasRoomForRun()) pending.appendTo(out);
+            const int singlesEnd = singlesEndFor(row, end);
+            if ((isAt(row, column) || quickMove(pending, row, column)) && column < singlesEnd &&
+                (column + 1 >= end || cellWord(now + (column + 1) * 2) != cellWord(now + column * 2)))
+                column = drawSingles(out, pending, now, row, column, end, singlesEnd);
+            if (column < end) drawRun(out, pending, video, row, column, end, next == last);
             column = next;
         }
     }
@@ -475,61 +529,80 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
 // `lastOfRow`: nothing after them on the row differs.
 void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video,
                              int row, int start, int end, bool lastOfRow) {
-    // Single cells in a row are most of what changes: their glyphs gather
-    // in `text`, after the move to them, while pen and character set stay,
-    // and go out together, with those of the runs before.
     if (!text.hasRoomForRun()) text.appendTo(out);
     moveTo(out, video, row, start, &text);
     const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
-    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
-    int drawnTo = -1;  // the column after the single cells drawn last: the cursor's
-    const auto flush = [&] { text.appendTo(out); };
-    const auto settle = [&] {
-        if (drawnTo >= 0) advance(row, drawnTo - 1);
-        drawnTo = -1;
-    };
-    // Writing the terminal's last cell would scroll it.
-    const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
-    // Kept in locals while single cells go out: the stores into the copy and
-    // the gathered bytes would otherwise have every member read anew per cell.
-    const Glyph* const glyphs = output_.glyphs.data();
-    int penAttribute = penAttribute_;
-    bool alternate = alternateCharset_;
+    const int singlesEnd = singlesEndFor(row, end);
     for (int column = start; column < end;) {
-        const uint8_t character = cells[column * 2];
-        const uint8_t attribute = cells[column * 2 + 1];
         const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
         while (column + count < end && cellWord(cells + (column + count) * 2) == word) ++count;
-        const bool corner = cornerRow && column + count == size_.columns;
-        if (count == 1 && !corner && (drawnTo == column || isAt(row, column))) {
-            const Glyph& glyph = glyphs[character];
-            if (attribute != penAttribute || glyph.alternate != alternate) {
-                const Pen& pen = pens_[attribute];
-                if (!pen_ || !(*pen_ == pen) || glyph.alternate != alternate) {
-                    flush();
-                    setPen(out, pen);
-                    setAlternateCharset(out, glyph.alternate);
-                    alternate = alternateCharset_;
-                }
-                penAttribute_ = penAttribute = attribute;
-            }
-            text.glyph(glyph);
-            shown[column * 2] = character;
-            shown[column * 2 + 1] = attribute;
-            drawnTo = ++column;
+        if (count == 1 && column < singlesEnd && isAt(row, column)) {
+            column = drawSingles(out, text, cells, row, column, end, singlesEnd);
             continue;
         }
-        flush();
-        settle();
+        text.appendTo(out);
         if (column != start && !isAt(row, column)) moveTo(out, video, row, column);
-        drawSame(out, row, column, count, Cell{character, attribute},
+        drawSame(out, row, column, count, Cell{cells[column * 2], cells[column * 2 + 1]},
                  lastOfRow && column + count == end);
-        penAttribute = penAttribute_;
-        alternate = alternateCharset_;
         column += count;
     }
-    settle();
+}
+
+// Where single cells of a row may go out one after another, before `end`:
+// not onto the terminal's last cell, which writing would scroll.
+int ScreenRenderer::singlesEndFor(int row, int end) const {
+    const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
+    return cornerRow ? std::min(end, size_.columns - 1) : end;
+}
+
+// Single cells are most of what changes: their glyphs gather in `text`,
+// while pen and character set stay, and go out with those of the runs
+// before. From `column`, where the cursor is, up to `singlesEnd` or the
+// start of a stretch of equal cells before `end`; the column after them.
+int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row,
+                                int column, int end, int singlesEnd) {
+    // Kept in locals: through members, every store into the copy or the
+    // bytes would have them read again.
+    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
+    const Glyph* const glyphs = output_.glyphs.data();
+    // The attribute the pen is known to be, and the character set.
+    unsigned pen = penKey();
+    char* bytes = text.end();
+    for (;;) {
+        const uint8_t attribute = cells[column * 2 + 1];
+        const Glyph& glyph = glyphs[cells[column * 2]];
+        if ((attribute | unsigned{glyph.alternate} << 8) != pen) {
+            bytes = switchPen(out, text, bytes, attribute, glyph.alternate);
+            pen = penKey();
+        }
+        std::memcpy(bytes, glyph.bytes.data(), glyph.bytes.size());
+        bytes += glyph.length;
+        std::memcpy(shown + column * 2, cells + column * 2, 2);
+        ++column;
+        if (column >= singlesEnd) break;
+        if (column + 1 < end && cellWord(cells + (column + 1) * 2) == cellWord(cells + column * 2))
+            break;
+    }
+    text.resumeAt(bytes);
+    advance(row, column - 1);
+    return column;
+}
+
+// A single cell's pen and character set, where they differ from the
+// terminal's: what is gathered goes out first. The gathered bytes' end after.
+char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* bytes,
+                                uint8_t attribute, bool alternate) {
+    const Pen& pen = pens_[attribute];
+    if (!pen_ || !(*pen_ == pen) || alternate != alternateCharset_) {
+        text.resumeAt(bytes);
+        text.appendTo(out);
+        setPen(out, pen);
+        setAlternateCharset(out, alternate);
+        bytes = text.end();
+    }
+    penAttribute_ = attribute;
+    return bytes;
 }
 
 bool ScreenRenderer::isBlank(Cell cell) {
@@ -709,17 +782,18 @@ ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int from, int to) cons
 }
 
 template <class Out>
-void ScreenRenderer::appendHorizontal(Out& out, Horizontal move, int from, int to) const {
+void ScreenRenderer::appendHorizontal(Out& out, const TerminalOutput& output, Horizontal move,
+                                      int from, int to) {
     const int gap = to > from ? to - from : from - to;
     switch (move.kind) {
         case Horizontal::right:
-            out += output_.cursorRight;
+            out += output.cursorRight;
             break;
         case Horizontal::rightBy:
             appendCsi(out, gap, 'C');
             break;
         case Horizontal::left:
-            appendTimes(out, output_.cursorLeft, gap);
+            appendTimes(out, output.cursorLeft, gap);
             break;
         case Horizontal::leftBy:
             appendCsi(out, gap, 'D');
@@ -728,7 +802,7 @@ void ScreenRenderer::appendHorizontal(Out& out, Horizontal move, int from, int t
             appendCsi(out, to + 1, 'G');
             break;
         case Horizontal::returnThenRight:
-            out += output_.carriageReturn;
+            out += output.carriageReturn;
             if (to > 0) appendCsi(out, to, 'C');
             break;
         case Horizontal::none:
@@ -803,18 +877,96 @@ void ScreenRenderer::appendMove(Out& out, const Move& move, int pcRow, int colum
     if (wrapPending_) out += output_.carriageReturn;
     if (move.kind == Move::rowAddress) {
         appendCsi(out, screenRow(pcRow) + 1, 'd');
-    } else if (move.down != 0 && move.bySteps) {
-        appendTimes(out, move.down > 0 ? output_.cursorDown : output_.cursorUp,
-                    std::abs(move.down));
-    } else if (move.down != 0) {
-        appendCsi(out, std::abs(move.down), move.down > 0 ? 'B' : 'A');
+    } else {
+        appendVertical(out, output_, move.down, move.bySteps);
     }
-    appendHorizontal(out, move.horizontal, move.fromColumn, column);
+    appendHorizontal(out, output_, move.horizontal, move.fromColumn, column);
+}
+
+template <class Out>
+void ScreenRenderer::appendVertical(Out& out, const TerminalOutput& output, int down,
+                                    bool bySteps) {
+    if (down != 0 && bySteps) {
+        appendTimes(out, down > 0 ? output.cursorDown : output.cursorUp, std::abs(down));
+    } else if (down != 0) {
+        appendCsi(out, std::abs(down), down > 0 ? 'B' : 'A');
+    }
+}
+
+bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
+    if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress)
+        return false;
+    const int from = at_->column;
+    const int down = row - at_->row;
+    if (static_cast<unsigned>(from) >= MoveTable::columns ||
+        static_cast<unsigned>(column) >= MoveTable::columns || down < -MoveTable::lines ||
+        down > MoveTable::lines)
+        return false;
+    // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
+    if (down == 0 && from < column && column - from <= 8) return false;
+    // Along the row as horizontalMove chooses, the first of equal costs winning.
+    static constexpr Horizontal stay{0, Horizontal::none};
+    static constexpr MoveTable::Bytes nothing{0, {}};
+    const Horizontal* horizontal = &stay;
+    const MoveTable::Bytes* bytes = &nothing;
+    if (column > from) {
+        horizontal = &moves_.forward[column - from];
+        bytes = &moves_.forwardBytes[column - from];
+    } else if (column < from) {
+        horizontal = &moves_.backward[from - column];
+        bytes = &moves_.backwardBytes[from - column];
+    }
+    if (column != from && moves_.toColumn[column].cost < horizontal->cost) {
+        horizontal = &moves_.toColumn[column];
+        bytes = &moves_.toColumnBytes[column];
+    }
+    if (column < from && moves_.returnTo[column].cost < horizontal->cost) {
+        horizontal = &moves_.returnTo[column];
+        bytes = &moves_.returnToBytes[column];
+    }
+    const MoveTable::Vertical& vertical = moves_.vertical[down + MoveTable::lines];
+    const MoveTable::Bytes& verticalBytes = moves_.verticalBytes[down + MoveTable::lines];
+    const int relative = vertical.cost + horizontal->cost;
+    if (relative >= 3) {
+        // An address or a row address may be shorter, as planMove weighs them.
+        const int address = row == 0 && column == 0
+                                ? 3
+                                : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
+        const int rowAddress = down != 0 && output_.ansiRowAddress
+                                   ? csiLength(row + 1) + horizontal->cost
+                                   : unreachable;
+        if (address <= std::min(relative, rowAddress)) {
+            pending.address(row, column);
+        } else if (rowAddress < relative) {
+            if (bytes->length == MoveTable::Bytes::notKept) return false;
+            pending.csi(row + 1, 'd');
+            pending.kept(bytes->data, bytes->length);
+        } else {
+            if (bytes->length == MoveTable::Bytes::notKept ||
+                verticalBytes.length == MoveTable::Bytes::notKept)
+                return false;
+            pending.kept(verticalBytes.data, verticalBytes.length);
+            pending.kept(bytes->data, bytes->length);
+        }
+    } else {
+        pending.kept(verticalBytes.data, verticalBytes.length);
+        pending.kept(bytes->data, bytes->length);
+    }
+    at_ = Position{row, column};
+    return true;
 }
 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
                             PendingBytes* pending) {
     if (isAt(row, column)) return;
+    if (pending != nullptr) {
+        if (quickMove(*pending, row, column)) return;
+    } else {
+        PendingBytes bytes;
+        const bool moved = quickMove(bytes, row, column);
+        bytes.appendTo(out);
+        if (moved) return;
+    }
     // What is gathered goes out before anything is written but a short move.
     const auto flush = [&] {
         if (pending != nullptr) pending->appendTo(out);

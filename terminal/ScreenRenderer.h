@@ -32,6 +32,8 @@ class ScreenRenderer {
     // nothing changed). While the terminal is too small, a notice instead; a
     // terminal one row short shows the screen without its blank row 23.
     std::string frame(const pc::TextVideo& video);
+    // The same, appended to `out`: a caller that keeps its buffer allocates once.
+    void frame(const pc::TextVideo& video, std::string& out);
     // What frame(video) shows in place of page 0: the notice.
     bool showsNotice(const pc::TextVideo& video) const;
     // The terminal has (or may have) a new size: the next frame redraws everything.
@@ -98,6 +100,15 @@ class ScreenRenderer {
     static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
     void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
                  int start, int end, bool lastOfRow);
+    int singlesEndFor(int row, int end) const;
+    int drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row, int column,
+                    int end, int singlesEnd);
+    [[gnu::noinline]] char* switchPen(std::string& out, PendingBytes& text, char* bytes,
+                                      uint8_t attribute, bool alternate);
+    // The attribute the pen is known to be (-1 none) and the character set, as one key.
+    unsigned penKey() const {
+        return static_cast<unsigned>(penAttribute_) | unsigned{alternateCharset_} << 8;
+    }
     void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
     static bool isBlank(Cell cell);
     bool erases(Cell cell) const;
@@ -121,10 +132,26 @@ class ScreenRenderer {
         std::array<Horizontal, columns> toColumn;  // to a column by its address
         std::array<Horizontal, columns> returnTo;  // to a column from the row's start
         std::array<Vertical, 2 * lines + 1> vertical;
+        // The bytes of each entry above, where they are few enough to keep:
+        // the usual move is then two copies.
+        struct Bytes {
+            static constexpr uint8_t capacity = 15;
+            static constexpr uint8_t notKept = 0xFF;
+            uint8_t length = notKept;
+            std::array<char, capacity> data{};
+        };
+        std::array<Bytes, columns> forwardBytes;
+        std::array<Bytes, columns> backwardBytes;
+        std::array<Bytes, columns> toColumnBytes;
+        std::array<Bytes, columns> returnToBytes;
+        std::array<Bytes, 2 * lines + 1> verticalBytes;
     };
     static MoveTable movesFor(const TerminalOutput& output);
     template <class Out>
-    void appendHorizontal(Out& out, Horizontal move, int from, int to) const;
+    static void appendHorizontal(Out& out, const TerminalOutput& output, Horizontal move, int from,
+                                 int to);
+    template <class Out>
+    static void appendVertical(Out& out, const TerminalOutput& output, int down, bool bySteps);
     // A move from where the cursor is: an address, a row address, or relative
     // moves (vertical by steps or a count, then the horizontal move).
     struct Move {
@@ -138,6 +165,10 @@ class ScreenRenderer {
     Move planMove(int pcRow, int column) const;
     template <class Out>
     void appendMove(Out& out, const Move& move, int pcRow, int column) const;
+    // The move moveTo would make, where the tables settle it (cursor known,
+    // no wrap pending, no cells worth rewriting in its place); false where
+    // planMove must weigh it.
+    bool quickMove(PendingBytes& pending, int row, int column);
     void drawCursor(std::string& out, const pc::TextVideo& video);
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.

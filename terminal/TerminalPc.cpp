@@ -500,10 +500,14 @@ void TerminalPc::flushFrame() {
         bellPending_ = false;
         return;
     }
-    std::string out = renderer_.frame(video());
+    // The last frame's buffer, taken while in use, so that frames allocate once.
+    std::string out = std::move(frameBuffer_);
+    out.clear();
+    renderer_.frame(video(), out);
     if (bellPending_) out += '\a';
     bellPending_ = false;
     if (!out.empty()) writeTerminal(out);
+    frameBuffer_ = std::move(out);
 }
 
 // The bell goes out at once, with the screen as it is now, so that it sounds

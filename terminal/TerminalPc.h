@@ -120,6 +120,7 @@ class TerminalPc final : public sound::SpeakerPc {
     SignalHandlers signals_;
     TerminalModes modes_;
     ScreenRenderer renderer_;
+    std::string frameBuffer_;
     KeyDecoder decoder_;
     BellSink bell_;
     std::unique_ptr<sound::ToneSink> sound_;  // picked once, from the user's choice
