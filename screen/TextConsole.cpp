@@ -41,12 +41,8 @@ void TextConsole::setColor(int foreground, int background) {
                                       (foreground >= 16 ? 128 : 0));
 }
 
-void TextConsole::setCursor(int row, int column) {
-    if (row < 1 || row > pc::TextVideo::rows || column < 1 || column > columns)
-        illegalFunctionCall();
-    row_ = row;
-    column_ = column;
-    syncHardwareCursor();
+void TextConsole::refuseCursor() {
+    illegalFunctionCall();
 }
 
 void TextConsole::printText(std::string_view text, bool withLineEnd) {
@@ -118,12 +114,6 @@ void TextConsole::scrollUp() {
         }
     }
     video.fillCells(0, scrollRows - 1, 0, columns, ' ', attribute_);
-}
-
-void TextConsole::syncHardwareCursor() {
-    auto& cursor = pc_.video().cursor[0];
-    cursor.row = static_cast<uint8_t>(row_ - 1);
-    cursor.column = static_cast<uint8_t>((column_ > columns ? columns : column_) - 1);
 }
 
 }  // namespace screen

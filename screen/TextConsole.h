@@ -15,7 +15,14 @@ class TextConsole {
 
     void clearScreen();
     void setColor(int foreground, int background);
-    void setCursor(int row, int column);
+    // In line: the program places the cursor before nearly every print.
+    void setCursor(int row, int column) {
+        if (row < 1 || row > pc::TextVideo::rows || column < 1 || column > pc::TextVideo::columns)
+            refuseCursor();
+        row_ = row;
+        column_ = column;
+        syncHardwareCursor();
+    }
     void printText(std::string_view text, bool lineEnd);
     void printNumber(int16_t value);
     // Never waits: "", one character, or code 0 followed by the scan code.
@@ -34,7 +41,13 @@ class TextConsole {
     [[gnu::noinline]] void printAcrossRows(std::string_view text, bool withLineEnd);
     void lineEnd();
     void scrollUp();
-    void syncHardwareCursor();
+    [[noreturn]] static void refuseCursor();
+    void syncHardwareCursor() {
+        auto& cursor = pc_.video().cursor[0];
+        cursor.row = static_cast<uint8_t>(row_ - 1);
+        cursor.column = static_cast<uint8_t>(
+            (column_ > pc::TextVideo::columns ? pc::TextVideo::columns : column_) - 1);
+    }
 
     pc::Pc& pc_;
     int row_ = 1;

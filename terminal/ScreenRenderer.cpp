@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -31,10 +32,25 @@ uint16_t cellWord(const uint8_t* cell) {
     return word;
 }
 
+// A number's decimal digits at `at` (room for eleven); where they end.
+// Moves and counts mostly take one or two, written here at once.
+char* putDecimal(char* at, int value) {
+    if (static_cast<unsigned>(value) < 10) {
+        *at = static_cast<char>('0' + value);
+        return at + 1;
+    }
+    if (static_cast<unsigned>(value) < 100) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+        return at + 2;
+    }
+    return std::to_chars(at, at + 11, value).ptr;
+}
+
 // CSI value final; the parameter is always written, as the entry's strings write it.
 void appendCsi(std::string& out, int value, char final) {
     char sequence[16] = {'\x1B', '['};
-    char* end = std::to_chars(sequence + 2, sequence + 14, value).ptr;
+    char* end = putDecimal(sequence + 2, value);
     *end++ = final;
     out.append(sequence, end);
 }
@@ -57,36 +73,44 @@ class PendingBytes {
     void append(std::size_t times, char c) {
         for (std::size_t i = 0; i < times; ++i) *end_++ = c;
     }
-    void csi(int value, char final) {
-        *end_++ = '\x1B';
-        *end_++ = '[';
-        end_ = std::to_chars(end_, end_ + 11, value).ptr;
-        *end_++ = final;
+    void csi(int value, char final) { end_ = putCsi(end_, value, final); }
+    // CSI value final at `at`; where it ends.
+    static char* putCsi(char* at, int value, char final) {
+        *at++ = '\x1B';
+        *at++ = '[';
+        at = putDecimal(at, value);
+        *at++ = final;
+        return at;
     }
     void glyph(const Glyph& glyph) {
         std::memcpy(end_, glyph.bytes.data(), glyph.bytes.size());
         end_ += glyph.length;
     }
-    // Kept bytes, copied whole (a fixed size copies fastest), `length` of them counted.
+    // Kept bytes at `at`, copied whole (a fixed size copies fastest), `length`
+    // of them counted; where they end.
     template <std::size_t size>
-    void kept(const std::array<char, size>& data, std::size_t length) {
-        std::memcpy(end_, data.data(), size);
-        end_ += length;
+    static char* putKept(char* at, const std::array<char, size>& data, std::size_t length) {
+        std::memcpy(at, data.data(), size);
+        return at + length;
     }
-    // CSI row;column H, its default parameters (1) left out.
-    void address(int row, int column) {
-        *end_++ = '\x1B';
-        *end_++ = '[';
-        if (row > 0 || column > 0) end_ = std::to_chars(end_, end_ + 11, row + 1).ptr;
+    // CSI row;column H at `at`, its default parameters (1) left out; where it ends.
+    static char* putAddress(char* at, int row, int column) {
+        *at++ = '\x1B';
+        *at++ = '[';
+        if (row > 0 || column > 0) at = putDecimal(at, row + 1);
         if (column > 0) {
-            *end_++ = ';';
-            end_ = std::to_chars(end_, end_ + 11, column + 1).ptr;
+            *at++ = ';';
+            at = putDecimal(at, column + 1);
         }
-        *end_++ = 'H';
+        *at++ = 'H';
+        return at;
     }
-    // For a loop that appends in a local pointer and hands it back.
+    // For a loop that appends through a local pointer and hands it back.
     char* end() { return end_; }
     void resumeAt(char* end) { end_ = end; }
+    bool hasRoomForRunAt(const char* end) const {
+        return end + moveCapacity + pcColumns * sizeof(Glyph::bytes) <= data_ + sizeof data_;
+    }
     void appendTo(std::string& out) {
         if (end_ != data_) out.append(data_, end_);
         end_ = data_;
@@ -98,6 +122,21 @@ class PendingBytes {
 };
 
 namespace {
+
+// A glyph's bytes at `at`; where they end. Its bytes and length are one
+// word: one load and one store where the length is its last byte.
+char* putGlyph(char* at, const Glyph& glyph) {
+    static_assert(offsetof(Glyph, length) == sizeof(Glyph::bytes));
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word;
+        std::memcpy(&word, &glyph, sizeof word);
+        std::memcpy(at, &word, sizeof word);
+        return at + (word >> 24);
+    } else {
+        std::memcpy(at, glyph.bytes.data(), glyph.bytes.size());
+        return at + glyph.length;
+    }
+}
 
 void appendCsi(PendingBytes& out, int value, char final) {
     out.csi(value, final);
@@ -470,9 +509,11 @@ void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
 }
 
 // The first column from `column` on, before `end`, where a row of video
-// memory and the terminal's copy differ; `end` where none does. Four cells at a time.
+// memory and the terminal's copy differ; `end` where none does. Four cells
+// at a time, the last four read past `end` (both hold bytes there) and
+// any difference there left out.
 int ScreenRenderer::firstDifference(const uint8_t* now, const uint8_t* was, int column, int end) {
-    for (; column + 4 <= end; column += 4) {
+    for (; column < end; column += 4) {
         uint64_t a;
         uint64_t b;
         std::memcpy(&a, now + column * 2, 8);
@@ -483,11 +524,8 @@ int ScreenRenderer::firstDifference(const uint8_t* now, const uint8_t* was, int 
             const int byte = std::endian::native == std::endian::little
                                  ? std::countr_zero(differing) / 8
                                  : std::countl_zero(differing) / 8;
-            return column + byte / 2;
+            return std::min(column + byte / 2, end);
         }
-    }
-    for (; column < end; ++column) {
-        if (cellWord(now + column * 2) != cellWord(was + column * 2)) return column;
     }
     return end;
 }
@@ -500,27 +538,85 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
     // A terminal one row short shows no row 23.
     if (layout_ == Layout::folded) written.rows &= ~(pc::TextVideo::Rows{1} << foldedRow);
     PendingBytes pending;
+    // The usual run, single cells after a short move, goes out here with
+    // the cursor, the pen and the end of the gathered bytes in locals, which
+    // the bytes' stores cannot make stale; anything else goes through
+    // drawRun, with them handed back first and taken up again after.
+    const bool quick = layout_ == Layout::whole && output_.ansiCursorAddress;
+    const bool rowAddressing = output_.ansiRowAddress;
+    const Glyph* const glyphs = output_.glyphs.data();
+    const int columns = size_.columns;
+    bool known = false;  // the cursor's place, with no wrap pending
+    int atRow = 0;
+    int atColumn = 0;
+    unsigned pen = 0;
+    char* bytes = nullptr;
+    const auto takeUp = [&] {
+        known = at_ && !wrapPending_;
+        if (known) {
+            atRow = at_->row;
+            atColumn = at_->column;
+        }
+        pen = penKey();
+        bytes = pending.end();
+    };
+    const auto handBack = [&] {
+        pending.resumeAt(bytes);
+        if (known) at_ = Position{atRow, atColumn};
+    };
+    takeUp();
     for (pc::TextVideo::Rows rows = written.rows; rows != 0; rows &= rows - 1) {
         const int row = std::countr_zero(rows);
         const int last = written.columns[row].end;
         const uint8_t* now = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
-        const uint8_t* was = &shown_[row * rowBytes];
+        uint8_t* was = &shown_[row * rowBytes];
+        // Writing the terminal's last cell would scroll it.
+        const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
         for (int column = firstDifference(now, was, written.columns[row].first, last);
              column < last;) {
             int end = column + 1;
             while (end < last && cellWord(now + end * 2) != cellWord(was + end * 2)) ++end;
             const int next = firstDifference(now, was, end, last);
-            // The usual run, single cells after a short move, without the
-            // weighing drawRun does.
-            if (!pending.hasRoomForRun()) pending.appendTo(out);
-            const int singlesEnd = singlesEndFor(row, end);
-            if ((isAt(row, column) || quickMove(pending, row, column)) && column < singlesEnd &&
-                (column + 1 >= end || cellWord(now + (column + 1) * 2) != cellWord(now + column * 2)))
-                column = drawSingles(out, pending, now, row, column, end, singlesEnd);
-            if (column < end) drawRun(out, pending, video, row, column, end, next == last);
+            if (!pending.hasRoomForRunAt(bytes)) {
+                pending.resumeAt(bytes);
+                pending.appendTo(out);
+                bytes = pending.end();
+            }
+            const int singlesEnd = cornerRow ? std::min(end, columns - 1) : end;
+            char* moved = nullptr;
+            if (known && column < singlesEnd &&
+                (column + 1 >= end || cellWord(now + (column + 1) * 2) != cellWord(now + column * 2)) &&
+                ((atRow == row && atColumn == column) ||
+                 (quick && (moved = tableMove(moves_, rowAddressing, atRow, atColumn, row, column,
+                                              bytes)) != nullptr))) {
+                if (moved != nullptr) bytes = moved;
+                for (;;) {
+                    bool penDiffers = false;
+                    column = copySingles(now, was, glyphs, column, end, singlesEnd, pen, bytes,
+                                         penDiffers);
+                    if (!penDiffers) break;
+                    bytes = switchPen(out, pending, bytes, now[column * 2 + 1],
+                                      glyphs[now[column * 2]].alternate);
+                    pen = penKey();
+                }
+                atRow = row;
+                atColumn = column;
+                if (column >= columns) {
+                    // Past the last column: advance knows what the terminal does there.
+                    pending.resumeAt(bytes);
+                    advance(row, column - 1);
+                    takeUp();
+                }
+            }
+            if (column < end) {
+                handBack();
+                drawRun(out, pending, video, row, column, end, next == last);
+                takeUp();
+            }
             column = next;
         }
     }
+    handBack();
     pending.appendTo(out);
 }
 
@@ -562,30 +658,46 @@ int ScreenRenderer::singlesEndFor(int row, int end) const {
 // start of a stretch of equal cells before `end`; the column after them.
 int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row,
                                 int column, int end, int singlesEnd) {
-    // Kept in locals: through members, every store into the copy or the
-    // bytes would have them read again.
     uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
-    const Glyph* const glyphs = output_.glyphs.data();
-    // The attribute the pen is known to be, and the character set.
-    unsigned pen = penKey();
     char* bytes = text.end();
+    for (;;) {
+        bool penDiffers = false;
+        column = copySingles(cells, shown, output_.glyphs.data(), column, end, singlesEnd, penKey(),
+                             bytes, penDiffers);
+        if (!penDiffers) break;
+        bytes = switchPen(out, text, bytes, cells[column * 2 + 1],
+                          output_.glyphs[cells[column * 2]].alternate);
+    }
+    text.resumeAt(bytes);
+    advance(row, column - 1);
+    return column;
+}
+
+// The glyphs of single cells whose pen and character set are `pen` (as
+// penKey gives them), from `column` on, after `bytes`, with the copy of
+// what is shown brought up to date: up to `singlesEnd`, the start of a
+// stretch of equal cells before `end`, or a cell in another pen
+// (`penDiffers`). The column after them. Everything in locals, so that
+// the stores have nothing to read again.
+int ScreenRenderer::copySingles(const uint8_t* cells, uint8_t* shown, const Glyph* glyphs,
+                                int column, int end, int singlesEnd, unsigned pen, char*& bytes,
+                                bool& penDiffers) {
+    char* at = bytes;
     for (;;) {
         const uint8_t attribute = cells[column * 2 + 1];
         const Glyph& glyph = glyphs[cells[column * 2]];
         if ((attribute | unsigned{glyph.alternate} << 8) != pen) {
-            bytes = switchPen(out, text, bytes, attribute, glyph.alternate);
-            pen = penKey();
+            penDiffers = true;
+            break;
         }
-        std::memcpy(bytes, glyph.bytes.data(), glyph.bytes.size());
-        bytes += glyph.length;
+        at = putGlyph(at, glyph);
         std::memcpy(shown + column * 2, cells + column * 2, 2);
         ++column;
         if (column >= singlesEnd) break;
         if (column + 1 < end && cellWord(cells + (column + 1) * 2) == cellWord(cells + column * 2))
             break;
     }
-    text.resumeAt(bytes);
-    advance(row, column - 1);
+    bytes = at;
     return column;
 }
 
@@ -720,16 +832,8 @@ void ScreenRenderer::appendCursorAddress(std::string& out, int pcRow, int column
         out += Terminfo::expand(output_.cursorAddress, row, column);
         return;
     }
-    // The ANSI form, its default parameters (1) left out.
-    char sequence[32] = {'\x1B', '['};
-    char* end = sequence + 2;
-    if (row > 0 || column > 0) end = std::to_chars(end, sequence + 14, row + 1).ptr;
-    if (column > 0) {
-        *end++ = ';';
-        end = std::to_chars(end, sequence + 30, column + 1).ptr;
-    }
-    *end++ = 'H';
-    out.append(sequence, end);
+    char sequence[32];
+    out.append(sequence, PendingBytes::putAddress(sequence, row, column));
 }
 
 // The bytes of rewriting the cells [from, to) of a row as they are, in the
@@ -896,64 +1000,68 @@ void ScreenRenderer::appendVertical(Out& out, const TerminalOutput& output, int 
 bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
     if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress)
         return false;
-    const int from = at_->column;
-    const int down = row - at_->row;
+    char* const bytes =
+        tableMove(moves_, output_.ansiRowAddress, at_->row, at_->column, row, column, pending.end());
+    if (bytes == nullptr) return false;
+    pending.resumeAt(bytes);
+    at_ = Position{row, column};
+    return true;
+}
+
+// The terminal's rows are page 0's, the cursor's place is known, no wrap is
+// pending and the entry addresses the cursor in the ANSI form.
+char* ScreenRenderer::tableMove(const MoveTable& moves, bool rowAddressing, int atRow, int atColumn,
+                                int row, int column, char* out) {
+    const int from = atColumn;
+    const int down = row - atRow;
     if (static_cast<unsigned>(from) >= MoveTable::columns ||
         static_cast<unsigned>(column) >= MoveTable::columns || down < -MoveTable::lines ||
         down > MoveTable::lines)
-        return false;
+        return nullptr;
     // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
-    if (down == 0 && from < column && column - from <= 8) return false;
+    if (down == 0 && from < column && column - from <= 8) return nullptr;
     // Along the row as horizontalMove chooses, the first of equal costs winning.
     static constexpr Horizontal stay{0, Horizontal::none};
     static constexpr MoveTable::Bytes nothing{0, {}};
     const Horizontal* horizontal = &stay;
     const MoveTable::Bytes* bytes = &nothing;
     if (column > from) {
-        horizontal = &moves_.forward[column - from];
-        bytes = &moves_.forwardBytes[column - from];
+        horizontal = &moves.forward[column - from];
+        bytes = &moves.forwardBytes[column - from];
     } else if (column < from) {
-        horizontal = &moves_.backward[from - column];
-        bytes = &moves_.backwardBytes[from - column];
+        horizontal = &moves.backward[from - column];
+        bytes = &moves.backwardBytes[from - column];
     }
-    if (column != from && moves_.toColumn[column].cost < horizontal->cost) {
-        horizontal = &moves_.toColumn[column];
-        bytes = &moves_.toColumnBytes[column];
+    if (column != from && moves.toColumn[column].cost < horizontal->cost) {
+        horizontal = &moves.toColumn[column];
+        bytes = &moves.toColumnBytes[column];
     }
-    if (column < from && moves_.returnTo[column].cost < horizontal->cost) {
-        horizontal = &moves_.returnTo[column];
-        bytes = &moves_.returnToBytes[column];
+    if (column < from && moves.returnTo[column].cost < horizontal->cost) {
+        horizontal = &moves.returnTo[column];
+        bytes = &moves.returnToBytes[column];
     }
-    const MoveTable::Vertical& vertical = moves_.vertical[down + MoveTable::lines];
-    const MoveTable::Bytes& verticalBytes = moves_.verticalBytes[down + MoveTable::lines];
+    const MoveTable::Vertical& vertical = moves.vertical[down + MoveTable::lines];
+    const MoveTable::Bytes& verticalBytes = moves.verticalBytes[down + MoveTable::lines];
     const int relative = vertical.cost + horizontal->cost;
     if (relative >= 3) {
         // An address or a row address may be shorter, as planMove weighs them.
         const int address = row == 0 && column == 0
                                 ? 3
                                 : csiLength(row + 1) + (column > 0 ? csiLength(column + 1) - 2 : 0);
-        const int rowAddress = down != 0 && output_.ansiRowAddress
-                                   ? csiLength(row + 1) + horizontal->cost
-                                   : unreachable;
+        const int rowAddress =
+            down != 0 && rowAddressing ? csiLength(row + 1) + horizontal->cost : unreachable;
         if (address <= std::min(relative, rowAddress)) {
-            pending.address(row, column);
-        } else if (rowAddress < relative) {
-            if (bytes->length == MoveTable::Bytes::notKept) return false;
-            pending.csi(row + 1, 'd');
-            pending.kept(bytes->data, bytes->length);
-        } else {
-            if (bytes->length == MoveTable::Bytes::notKept ||
-                verticalBytes.length == MoveTable::Bytes::notKept)
-                return false;
-            pending.kept(verticalBytes.data, verticalBytes.length);
-            pending.kept(bytes->data, bytes->length);
+            return PendingBytes::putAddress(out, row, column);
         }
-    } else {
-        pending.kept(verticalBytes.data, verticalBytes.length);
-        pending.kept(bytes->data, bytes->length);
+        if (bytes->length == MoveTable::Bytes::notKept) return nullptr;
+        if (rowAddress < relative) {
+            out = PendingBytes::putCsi(out, row + 1, 'd');
+            return PendingBytes::putKept(out, bytes->data, bytes->length);
+        }
+        if (verticalBytes.length == MoveTable::Bytes::notKept) return nullptr;
     }
-    at_ = Position{row, column};
-    return true;
+    out = PendingBytes::putKept(out, verticalBytes.data, verticalBytes.length);
+    return PendingBytes::putKept(out, bytes->data, bytes->length);
 }
 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,

@@ -103,6 +103,8 @@ class ScreenRenderer {
     int singlesEndFor(int row, int end) const;
     int drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row, int column,
                     int end, int singlesEnd);
+    static int copySingles(const uint8_t* cells, uint8_t* shown, const Glyph* glyphs, int column,
+                           int end, int singlesEnd, unsigned pen, char*& bytes, bool& penDiffers);
     [[gnu::noinline]] char* switchPen(std::string& out, PendingBytes& text, char* bytes,
                                       uint8_t attribute, bool alternate);
     // The attribute the pen is known to be (-1 none) and the character set, as one key.
@@ -169,6 +171,10 @@ class ScreenRenderer {
     // no wrap pending, no cells worth rewriting in its place); false where
     // planMove must weigh it.
     bool quickMove(PendingBytes& pending, int row, int column);
+    // That move's bytes from a known place, written at `out`; where they
+    // end, or null, nothing written, where planMove must weigh it.
+    static char* tableMove(const MoveTable& moves, bool rowAddressing, int atRow, int atColumn,
+                           int row, int column, char* out);
     void drawCursor(std::string& out, const pc::TextVideo& video);
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.
@@ -190,7 +196,8 @@ class ScreenRenderer {
 
     // What the terminal shows of page 0, in video memory's layout (character,
     // attribute), so that a row compares with one memcmp.
-    std::array<uint8_t, pc::TextVideo::columns * pc::TextVideo::rows * 2> shown_{};
+    // Eight bytes over, so that the last row too reads four cells at a time.
+    std::array<uint8_t, pc::TextVideo::columns * pc::TextVideo::rows * 2 + 8> shown_{};
     // Which video shown_ copies, and when it was taken: the rows written since.
     pc::TextVideo::Reading reading_;
     TerminalSize size_{};
