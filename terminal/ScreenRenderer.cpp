@@ -32,6 +32,17 @@ uint16_t cellWord(const uint8_t* cell) {
     return word;
 }
 
+// Whether the cell at `column` starts equal cells whose bytes drawSame
+// weighs (repeating, erasing, the corner): three or more, two blanks, or two
+// reaching `singlesEnd`. Any other two go out as two glyphs, as single cells do.
+bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd) {
+    if (column + 1 >= end) return false;
+    const uint16_t word = cellWord(cells + column * 2);
+    if (cellWord(cells + (column + 1) * 2) != word) return false;
+    if (column + 2 < end && cellWord(cells + (column + 2) * 2) == word) return true;
+    return column + 1 >= singlesEnd || cells[column * 2] == ' ' || cells[column * 2] == 0;
+}
+
 // A number's decimal digits at `at` (room for eleven); where they end.
 // Moves and counts mostly take one or two, written here at once.
 char* putDecimal(char* at, int value) {
@@ -136,6 +147,35 @@ char* putGlyph(char* at, const Glyph& glyph) {
         std::memcpy(at, glyph.bytes.data(), glyph.bytes.size());
         return at + glyph.length;
     }
+}
+
+// The glyphs of single cells whose pen and character set are `pen` (as
+// penKey gives them), from `column` on, after `bytes`, with the copy of
+// what is shown brought up to date: up to `singlesEnd`, the start of a
+// stretch of equal cells before `end`, or a cell in another pen
+// (`penDiffers`). The column after them. Everything in locals, so that
+// the stores have nothing to read again.
+// In line wherever it is used: a call would put the locals back in memory.
+[[gnu::always_inline]] inline int copySingles(const uint8_t* cells, uint8_t* shown,
+                                              const Glyph* glyphs, int column, int end,
+                                              int singlesEnd, unsigned pen, char*& bytes,
+                                              bool& penDiffers) {
+    char* at = bytes;
+    for (;;) {
+        const uint8_t attribute = cells[column * 2 + 1];
+        const Glyph& glyph = glyphs[cells[column * 2]];
+        if ((attribute | unsigned{glyph.alternate} << 8) != pen) {
+            penDiffers = true;
+            break;
+        }
+        at = putGlyph(at, glyph);
+        std::memcpy(shown + column * 2, cells + column * 2, 2);
+        ++column;
+        if (column >= singlesEnd) break;
+        if (startsStretch(cells, column, end, singlesEnd)) break;
+    }
+    bytes = at;
+    return column;
 }
 
 void appendCsi(PendingBytes& out, int value, char final) {
@@ -584,12 +624,19 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
             }
             const int singlesEnd = cornerRow ? std::min(end, columns - 1) : end;
             char* moved = nullptr;
-            if (known && column < singlesEnd &&
-                (column + 1 >= end || cellWord(now + (column + 1) * 2) != cellWord(now + column * 2)) &&
-                ((atRow == row && atColumn == column) ||
-                 (quick && (moved = tableMove(moves_, rowAddressing, atRow, atColumn, row, column,
-                                              bytes)) != nullptr))) {
-                if (moved != nullptr) bytes = moved;
+            if (known && column < singlesEnd && !startsStretch(now, column, end, singlesEnd)) {
+                if (atRow == row && atColumn == column) {
+                    moved = bytes;
+                } else if (quick) {
+                    moved = tableMove(moves_, rowAddressing, atRow, atColumn, row, column, bytes);
+                    // Rewriting a few unchanged cells as they are may be shorter.
+                    if (moved != nullptr && atRow == row && atColumn < column &&
+                        column - atColumn <= 8)
+                        moved = rewriteIfShorter(now, glyphs, pen, atColumn, column, bytes, moved);
+                }
+            }
+            if (moved != nullptr) {
+                bytes = moved;
                 for (;;) {
                     bool penDiffers = false;
                     column = copySingles(now, was, glyphs, column, end, singlesEnd, pen, bytes,
@@ -633,7 +680,8 @@ void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::Tex
         const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
         while (column + count < end && cellWord(cells + (column + count) * 2) == word) ++count;
-        if (count == 1 && column < singlesEnd && isAt(row, column)) {
+        if (column < singlesEnd && !startsStretch(cells, column, end, singlesEnd) &&
+            isAt(row, column)) {
             column = drawSingles(out, text, cells, row, column, end, singlesEnd);
             continue;
         }
@@ -673,33 +721,6 @@ int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint
     return column;
 }
 
-// The glyphs of single cells whose pen and character set are `pen` (as
-// penKey gives them), from `column` on, after `bytes`, with the copy of
-// what is shown brought up to date: up to `singlesEnd`, the start of a
-// stretch of equal cells before `end`, or a cell in another pen
-// (`penDiffers`). The column after them. Everything in locals, so that
-// the stores have nothing to read again.
-int ScreenRenderer::copySingles(const uint8_t* cells, uint8_t* shown, const Glyph* glyphs,
-                                int column, int end, int singlesEnd, unsigned pen, char*& bytes,
-                                bool& penDiffers) {
-    char* at = bytes;
-    for (;;) {
-        const uint8_t attribute = cells[column * 2 + 1];
-        const Glyph& glyph = glyphs[cells[column * 2]];
-        if ((attribute | unsigned{glyph.alternate} << 8) != pen) {
-            penDiffers = true;
-            break;
-        }
-        at = putGlyph(at, glyph);
-        std::memcpy(shown + column * 2, cells + column * 2, 2);
-        ++column;
-        if (column >= singlesEnd) break;
-        if (column + 1 < end && cellWord(cells + (column + 1) * 2) == cellWord(cells + column * 2))
-            break;
-    }
-    bytes = at;
-    return column;
-}
 
 // A single cell's pen and character set, where they differ from the
 // terminal's: what is gathered goes out first. The gathered bytes' end after.
@@ -997,9 +1018,28 @@ void ScreenRenderer::appendVertical(Out& out, const TerminalOutput& output, int 
     }
 }
 
+// A move along a row to `column`, `from` cells before it, written at
+// `bytes` and ending at `moved`: the cells between rewritten as they are in
+// its place where that is no longer, as moveTo weighs it. Where the bytes
+// end; null where a cell between is in another pen than `pen`, for moveTo.
+char* ScreenRenderer::rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen,
+                                       int from, int column, char* bytes, char* moved) {
+    int rewrite = 0;
+    for (int c = from; c < column; ++c) {
+        const Glyph& glyph = glyphs[cells[c * 2]];
+        if ((cells[c * 2 + 1] | unsigned{glyph.alternate} << 8) != pen) return nullptr;
+        rewrite += glyph.length;
+    }
+    if (rewrite > moved - bytes) return moved;
+    for (int c = from; c < column; ++c) bytes = putGlyph(bytes, glyphs[cells[c * 2]]);
+    return bytes;
+}
+
 bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
     if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress)
         return false;
+    // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
+    if (at_->row == row && at_->column < column && column - at_->column <= 8) return false;
     char* const bytes =
         tableMove(moves_, output_.ansiRowAddress, at_->row, at_->column, row, column, pending.end());
     if (bytes == nullptr) return false;
@@ -1018,8 +1058,6 @@ char* ScreenRenderer::tableMove(const MoveTable& moves, bool rowAddressing, int 
         static_cast<unsigned>(column) >= MoveTable::columns || down < -MoveTable::lines ||
         down > MoveTable::lines)
         return nullptr;
-    // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
-    if (down == 0 && from < column && column - from <= 8) return nullptr;
     // Along the row as horizontalMove chooses, the first of equal costs winning.
     static constexpr Horizontal stay{0, Horizontal::none};
     static constexpr MoveTable::Bytes nothing{0, {}};

@@ -103,8 +103,6 @@ class ScreenRenderer {
     int singlesEndFor(int row, int end) const;
     int drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row, int column,
                     int end, int singlesEnd);
-    static int copySingles(const uint8_t* cells, uint8_t* shown, const Glyph* glyphs, int column,
-                           int end, int singlesEnd, unsigned pen, char*& bytes, bool& penDiffers);
     [[gnu::noinline]] char* switchPen(std::string& out, PendingBytes& text, char* bytes,
                                       uint8_t attribute, bool alternate);
     // The attribute the pen is known to be (-1 none) and the character set, as one key.
@@ -168,13 +166,15 @@ class ScreenRenderer {
     template <class Out>
     void appendMove(Out& out, const Move& move, int pcRow, int column) const;
     // The move moveTo would make, where the tables settle it (cursor known,
-    // no wrap pending, no cells worth rewriting in its place); false where
-    // planMove must weigh it.
+    // no wrap pending, no cells ahead on the row that rewriting might
+    // replace it with); false where planMove must weigh it.
     bool quickMove(PendingBytes& pending, int row, int column);
     // That move's bytes from a known place, written at `out`; where they
     // end, or null, nothing written, where planMove must weigh it.
     static char* tableMove(const MoveTable& moves, bool rowAddressing, int atRow, int atColumn,
                            int row, int column, char* out);
+    static char* rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen, int from,
+                                  int column, char* bytes, char* moved);
     void drawCursor(std::string& out, const pc::TextVideo& video);
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.
