@@ -546,6 +546,17 @@ const DiffCase diffCases[] = {
          v.setCell(0, 0, 25, 'B', 0x07);
      },
      "\x1B[5CA\x1B[19CB\r"},
+    {"two cells close on a row: the cell between is rewritten, not passed",
+     [](pc::TextVideo& v) {
+         v.setCell(0, 0, 5, 'A', 0x07);
+         v.setCell(0, 0, 7, 'B', 0x07);
+     },
+     "\x1B[5CA B\r"},
+    {"a pair of equal cells among others",
+     [](pc::TextVideo& v) { v.setCells(0, 0, 5, "xAAy", 0x07); },
+     "\x1B[5CxAAy\r"},
+    {"a pair of blanks in another colour", [](pc::TextVideo& v) { v.fillCells(0, 0, 5, 2, ' ', 0x17); },
+     "\x1B[5C\x1B[44m  \r"},
     {"cells on two rows",
      [](pc::TextVideo& v) {
          v.setCell(0, 2, 0, 'A', 0x07);
