@@ -45,19 +45,6 @@ void TextConsole::refuseCursor() {
     illegalFunctionCall();
 }
 
-void TextConsole::printText(std::string_view text, bool withLineEnd) {
-    const int room = columns + 1 - column_;
-    if (static_cast<int>(text.size()) <= room) {
-        // What most prints are: all of it within the row.
-        pc_.video().setCells(0, row_ - 1, column_ - 1, text, attribute_);
-        column_ += static_cast<int>(text.size());
-        if (withLineEnd) lineEnd();
-        syncHardwareCursor();
-        return;
-    }
-    printAcrossRows(text, withLineEnd);
-}
-
 void TextConsole::printAcrossRows(std::string_view text, bool withLineEnd) {
     if (column_ != 1) lineEnd();
     // As many characters at a time as the row holds.

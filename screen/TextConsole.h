@@ -23,7 +23,17 @@ class TextConsole {
         column_ = column;
         syncHardwareCursor();
     }
-    void printText(std::string_view text, bool lineEnd);
+    // In line for what most prints are, all of the text within its row.
+    void printText(std::string_view text, bool withLineEnd) {
+        if (static_cast<int>(text.size()) > pc::TextVideo::columns + 1 - column_) {
+            printAcrossRows(text, withLineEnd);
+            return;
+        }
+        pc_.video().setCells(0, row_ - 1, column_ - 1, text, attribute_);
+        column_ += static_cast<int>(text.size());
+        if (withLineEnd) lineEnd();
+        syncHardwareCursor();
+    }
     void printNumber(int16_t value);
     // Never waits: "", one character, or code 0 followed by the scan code.
     std::string readKey();

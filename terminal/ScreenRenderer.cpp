@@ -302,9 +302,8 @@ ScreenRenderer::MoveTable ScreenRenderer::movesFor(const TerminalOutput& output)
     };
     for (int n = 0; n < MoveTable::columns; ++n) {
         const auto horizontal = [&](MoveTable::Bytes& bytes, Horizontal move, int from, int to) {
-            keep(bytes, move.cost, [&](std::string& out) {
-                appendHorizontal(out, output, move, from, to);
-            });
+            keep(bytes, move.cost,
+                 [&](std::string& out) { appendHorizontal(out, output, move, from, to); });
         };
         horizontal(table.forwardBytes[n], table.forward[n], 0, n);
         horizontal(table.backwardBytes[n], table.backward[n], n, 0);
@@ -721,7 +720,6 @@ int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint
     return column;
 }
 
-
 // A single cell's pen and character set, where they differ from the
 // terminal's: what is gathered goes out first. The gathered bytes' end after.
 char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* bytes,
@@ -1040,8 +1038,8 @@ bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
         return false;
     // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
     if (at_->row == row && at_->column < column && column - at_->column <= 8) return false;
-    char* const bytes =
-        tableMove(moves_, output_.ansiRowAddress, at_->row, at_->column, row, column, pending.end());
+    char* const bytes = tableMove(moves_, output_.ansiRowAddress, at_->row, at_->column, row,
+                                  column, pending.end());
     if (bytes == nullptr) return false;
     pending.resumeAt(bytes);
     at_ = Position{row, column};

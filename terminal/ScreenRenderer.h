@@ -171,8 +171,9 @@ class ScreenRenderer {
     bool quickMove(PendingBytes& pending, int row, int column);
     // That move's bytes from a known place, written at `out`; where they
     // end, or null, nothing written, where planMove must weigh it.
-    static char* tableMove(const MoveTable& moves, bool rowAddressing, int atRow, int atColumn,
-                           int row, int column, char* out);
+    [[gnu::always_inline]] static inline char* tableMove(const MoveTable& moves, bool rowAddressing,
+                                                         int atRow, int atColumn, int row,
+                                                         int column, char* out);
     static char* rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen, int from,
                                   int column, char* bytes, char* moved);
     void drawCursor(std::string& out, const pc::TextVideo& video);

@@ -553,10 +553,9 @@ const DiffCase diffCases[] = {
      },
      "\x1B[5CA B\r"},
     {"a pair of equal cells among others",
-     [](pc::TextVideo& v) { v.setCells(0, 0, 5, "xAAy", 0x07); },
-     "\x1B[5CxAAy\r"},
-    {"a pair of blanks in another colour", [](pc::TextVideo& v) { v.fillCells(0, 0, 5, 2, ' ', 0x17); },
-     "\x1B[5C\x1B[44m  \r"},
+     [](pc::TextVideo& v) { v.setCells(0, 0, 5, "xAAy", 0x07); }, "\x1B[5CxAAy\r"},
+    {"a pair of blanks in another colour",
+     [](pc::TextVideo& v) { v.fillCells(0, 0, 5, 2, ' ', 0x17); }, "\x1B[5C\x1B[44m  \r"},
     {"cells on two rows",
      [](pc::TextVideo& v) {
          v.setCell(0, 2, 0, 'A', 0x07);
