@@ -34,11 +34,13 @@ uint16_t cellWord(const uint8_t* cell) {
 
 // Whether the cell at `column` starts equal cells whose bytes drawSame
 // weighs (repeating, erasing, the corner): three or more, two blanks, or two
-// reaching `singlesEnd`. Any other two go out as two glyphs, as single cells do.
-bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd) {
+// reaching `singlesEnd`. Any other two go out as two glyphs, as single cells
+// do, unless `pairsAsSingles` is false.
+bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd, bool pairsAsSingles) {
     if (column + 1 >= end) return false;
     const uint16_t word = cellWord(cells + column * 2);
     if (cellWord(cells + (column + 1) * 2) != word) return false;
+    if (!pairsAsSingles) return true;
     if (column + 2 < end && cellWord(cells + (column + 2) * 2) == word) return true;
     return column + 1 >= singlesEnd || cells[column * 2] == ' ' || cells[column * 2] == 0;
 }
@@ -158,8 +160,8 @@ char* putGlyph(char* at, const Glyph& glyph) {
 // In line wherever it is used: a call would put the locals back in memory.
 [[gnu::always_inline]] inline int copySingles(const uint8_t* cells, uint8_t* shown,
                                               const Glyph* glyphs, int column, int end,
-                                              int singlesEnd, unsigned pen, char*& bytes,
-                                              bool& penDiffers) {
+                                              int singlesEnd, bool pairsAsSingles, unsigned pen,
+                                              char*& bytes, bool& penDiffers) {
     char* at = bytes;
     for (;;) {
         const uint8_t attribute = cells[column * 2 + 1];
@@ -172,7 +174,7 @@ char* putGlyph(char* at, const Glyph& glyph) {
         std::memcpy(shown + column * 2, cells + column * 2, 2);
         ++column;
         if (column >= singlesEnd) break;
-        if (startsStretch(cells, column, end, singlesEnd)) break;
+        if (startsStretch(cells, column, end, singlesEnd, pairsAsSingles)) break;
     }
     bytes = at;
     return column;
@@ -623,7 +625,8 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
             }
             const int singlesEnd = cornerRow ? std::min(end, columns - 1) : end;
             char* moved = nullptr;
-            if (known && column < singlesEnd && !startsStretch(now, column, end, singlesEnd)) {
+            if (known && !weighEveryRun_ && column < singlesEnd &&
+                !startsStretch(now, column, end, singlesEnd, true)) {
                 if (atRow == row && atColumn == column) {
                     moved = bytes;
                 } else if (quick) {
@@ -638,8 +641,8 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
                 bytes = moved;
                 for (;;) {
                     bool penDiffers = false;
-                    column = copySingles(now, was, glyphs, column, end, singlesEnd, pen, bytes,
-                                         penDiffers);
+                    column = copySingles(now, was, glyphs, column, end, singlesEnd, true, pen,
+                                         bytes, penDiffers);
                     if (!penDiffers) break;
                     bytes = switchPen(out, pending, bytes, now[column * 2 + 1],
                                       glyphs[now[column * 2]].alternate);
@@ -679,8 +682,8 @@ void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::Tex
         const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
         while (column + count < end && cellWord(cells + (column + count) * 2) == word) ++count;
-        if (column < singlesEnd && !startsStretch(cells, column, end, singlesEnd) &&
-            isAt(row, column)) {
+        if (column < singlesEnd &&
+            !startsStretch(cells, column, end, singlesEnd, !weighEveryRun_) && isAt(row, column)) {
             column = drawSingles(out, text, cells, row, column, end, singlesEnd);
             continue;
         }
@@ -709,8 +712,8 @@ int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint
     char* bytes = text.end();
     for (;;) {
         bool penDiffers = false;
-        column = copySingles(cells, shown, output_.glyphs.data(), column, end, singlesEnd, penKey(),
-                             bytes, penDiffers);
+        column = copySingles(cells, shown, output_.glyphs.data(), column, end, singlesEnd,
+                             !weighEveryRun_, penKey(), bytes, penDiffers);
         if (!penDiffers) break;
         bytes = switchPen(out, text, bytes, cells[column * 2 + 1],
                           output_.glyphs[cells[column * 2]].alternate);
@@ -1034,7 +1037,8 @@ char* ScreenRenderer::rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs
 }
 
 bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
-    if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress)
+    if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress ||
+        weighEveryRun_)
         return false;
     // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
     if (at_->row == row && at_->column < column && column - at_->column <= 8) return false;

@@ -56,6 +56,10 @@ class ScreenRenderer {
     // are separated by \n. The advice says what to do about it.
     static std::string tooSmallNotice(TerminalSize size, bool advice = true);
 
+    // For tests: every run and move weighed in full, none taken from the
+    // tables in the frame's own loop. The bytes must not change.
+    void weighEveryRun() { weighEveryRun_ = true; }
+
   private:
     struct Cell {
         uint8_t character = 0;
@@ -216,6 +220,7 @@ class ScreenRenderer {
     bool lookChanged_ = false;  // a look was set that leaving must undo
     std::optional<uint32_t> cursorColour_;
     bool colourChanged_ = false;  // a cursor colour was set that leaving must undo
+    bool weighEveryRun_ = false;
 };
 
 }  // namespace terminal

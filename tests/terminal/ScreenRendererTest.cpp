@@ -1303,3 +1303,65 @@ INSTANTIATE_TEST_SUITE_P(Shortcuts, ScreenRendererShortcutRandomTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Runs and moves taken straight from the tables in the frame's own loop send
+// what weighing every way would: the same bytes, frame after frame, for
+// entries with and without the shortcuts and in two character sets.
+class ScreenRendererTableTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenRendererTableTest, TheTablesSendWhatWeighingEveryWayWould) {
+    for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
+        const auto output = terminal::TerminalOutput::forTerminal(GetParam(), codeset);
+        ScreenRenderer fromTables(output);
+        ScreenRenderer weighed(output);
+        weighed.weighEveryRun();
+        std::mt19937 random(777);
+        pc::TextVideo video;
+        drawBase(video);
+        for (int frame = 0; frame < 400; ++frame) {
+            // Mostly prints like the program's, in a few colours: digits (so
+            // pairs and runs of equal cells), blanks, a line character, a name.
+            const int prints = frame == 0 ? 0 : static_cast<int>(random() % 14);
+            for (int i = 0; i < prints; ++i) {
+                const int row = static_cast<int>(random() % 25);
+                const int column = static_cast<int>(random() % 80);
+                const int length =
+                    std::min(80 - column, 1 + static_cast<int>(random() % (i % 5 == 0 ? 40 : 6)));
+                const uint8_t attributes[] = {0x1F, 0x1F, 0x1E, 0x70, 0x17, 0x9F, 0x4E};
+                const uint8_t attribute = attributes[random() % 7];
+                std::string text;
+                for (int c = 0; c < length; ++c) {
+                    const char characters[] = {'0', '1', '2', ' ', ' ', '\xCD', 'a', 'b'};
+                    text += characters[random() % 8];
+                }
+                video.setCells(0, row, column, text, attribute);
+            }
+            if (random() % 25 == 0) {
+                const TerminalSize sizes[] = {{80, 25}, {80, 24}, {100, 30}};
+                const TerminalSize size = sizes[random() % 3];
+                fromTables.resize(size);
+                weighed.resize(size);
+            }
+            video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                               static_cast<uint8_t>(random() % 80)};
+            video.cursorShape = random() % 4 == 0 ? pc::TextVideo::hiddenCursor : 0x0607;
+            ASSERT_EQ(printable(fromTables.frame(video)), printable(weighed.frame(video)))
+                << codeset << ", frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTableTest,
+                         testing::Values("xterm-256color", "linux", "vt220", "screen-256color",
+                                         "rxvt-unicode-256color", "putty"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (auto& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
