@@ -128,6 +128,8 @@ class PendingBytes {
         if (end_ != data_) out.append(data_, end_);
         end_ = data_;
     }
+    std::string_view gathered() const { return {data_, static_cast<std::size_t>(end_ - data_)}; }
+    void clear() { end_ = data_; }
 
   private:
     char data_[1024];
@@ -295,17 +297,21 @@ ScreenRenderer::MoveTable ScreenRenderer::movesFor(const TerminalOutput& output)
         table.vertical[down + MoveTable::lines] = {down == 0 ? 0 : std::min(stepsCost, countCost),
                                                    stepsCost <= countCost};
     }
-    const auto keep = [](MoveTable::Bytes& bytes, int cost, const auto& build) {
+    // Built on the stack, as moves are: this runs before the first frame.
+    PendingBytes built;
+    const auto keep = [&built](MoveTable::Bytes& bytes, int cost, const auto& build) {
         if (cost > MoveTable::Bytes::capacity) return;
-        std::string built;
         build(built);
-        std::copy(built.begin(), built.end(), bytes.data.begin());
-        bytes.length = static_cast<uint8_t>(built.size());
+        // All of the room copied, as one fixed-size copy: the buffer holds more.
+        const std::string_view kept = built.gathered();
+        std::memcpy(bytes.data.data(), kept.data(), bytes.data.size());
+        bytes.length = static_cast<uint8_t>(kept.size());
+        built.clear();
     };
     for (int n = 0; n < MoveTable::columns; ++n) {
         const auto horizontal = [&](MoveTable::Bytes& bytes, Horizontal move, int from, int to) {
             keep(bytes, move.cost,
-                 [&](std::string& out) { appendHorizontal(out, output, move, from, to); });
+                 [&](PendingBytes& out) { appendHorizontal(out, output, move, from, to); });
         };
         horizontal(table.forwardBytes[n], table.forward[n], 0, n);
         horizontal(table.backwardBytes[n], table.backward[n], n, 0);
@@ -315,7 +321,7 @@ ScreenRenderer::MoveTable ScreenRenderer::movesFor(const TerminalOutput& output)
     for (int down = -MoveTable::lines; down <= MoveTable::lines; ++down) {
         const MoveTable::Vertical vertical = table.vertical[down + MoveTable::lines];
         keep(table.verticalBytes[down + MoveTable::lines], vertical.cost,
-             [&](std::string& out) { appendVertical(out, output, down, vertical.bySteps); });
+             [&](PendingBytes& out) { appendVertical(out, output, down, vertical.bySteps); });
     }
     return table;
 }
