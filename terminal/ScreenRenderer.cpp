@@ -60,12 +60,40 @@ char* putDecimal(char* at, int value) {
     return std::to_chars(at, at + 11, value).ptr;
 }
 
-// CSI value final; the parameter is always written, as the entry's strings write it.
+// CSI value final at `at`, the parameter always written, as the entry's
+// strings write it; where it ends.
+char* putCsi(char* at, int value, char final) {
+    *at++ = '\x1B';
+    *at++ = '[';
+    at = putDecimal(at, value);
+    *at++ = final;
+    return at;
+}
+
+// CSI row;column H at `at`, its default parameters (1) left out; where it ends.
+char* putAddress(char* at, int row, int column) {
+    *at++ = '\x1B';
+    *at++ = '[';
+    if (row > 0 || column > 0) at = putDecimal(at, row + 1);
+    if (column > 0) {
+        *at++ = ';';
+        at = putDecimal(at, column + 1);
+    }
+    *at++ = 'H';
+    return at;
+}
+
+// Kept bytes at `at`, copied whole (a fixed size copies fastest), `length`
+// of them counted; where they end.
+template <std::size_t size>
+char* putKept(char* at, const std::array<char, size>& data, std::size_t length) {
+    std::memcpy(at, data.data(), size);
+    return at + length;
+}
+
 void appendCsi(std::string& out, int value, char final) {
-    char sequence[16] = {'\x1B', '['};
-    char* end = putDecimal(sequence + 2, value);
-    *end++ = final;
-    out.append(sequence, end);
+    char sequence[16];
+    out.append(sequence, putCsi(sequence, value, final));
 }
 
 }  // namespace
@@ -77,8 +105,9 @@ class PendingBytes {
   public:
     static constexpr int moveCapacity = 128;
     // Room for a move and a row of single cells after the bytes gathered.
-    bool hasRoomForRun() const {
-        return end_ + moveCapacity + pcColumns * sizeof(Glyph::bytes) <= data_ + sizeof data_;
+    bool hasRoomForRun() const { return hasRoomForRunAt(end_); }
+    bool hasRoomForRunAt(const char* end) const {
+        return end + moveCapacity + pcColumns * sizeof(Glyph::bytes) <= data_ + sizeof data_;
     }
     void operator+=(const std::string& bytes) {
         for (const char c : bytes) *end_++ = c;
@@ -87,43 +116,9 @@ class PendingBytes {
         for (std::size_t i = 0; i < times; ++i) *end_++ = c;
     }
     void csi(int value, char final) { end_ = putCsi(end_, value, final); }
-    // CSI value final at `at`; where it ends.
-    static char* putCsi(char* at, int value, char final) {
-        *at++ = '\x1B';
-        *at++ = '[';
-        at = putDecimal(at, value);
-        *at++ = final;
-        return at;
-    }
-    void glyph(const Glyph& glyph) {
-        std::memcpy(end_, glyph.bytes.data(), glyph.bytes.size());
-        end_ += glyph.length;
-    }
-    // Kept bytes at `at`, copied whole (a fixed size copies fastest), `length`
-    // of them counted; where they end.
-    template <std::size_t size>
-    static char* putKept(char* at, const std::array<char, size>& data, std::size_t length) {
-        std::memcpy(at, data.data(), size);
-        return at + length;
-    }
-    // CSI row;column H at `at`, its default parameters (1) left out; where it ends.
-    static char* putAddress(char* at, int row, int column) {
-        *at++ = '\x1B';
-        *at++ = '[';
-        if (row > 0 || column > 0) at = putDecimal(at, row + 1);
-        if (column > 0) {
-            *at++ = ';';
-            at = putDecimal(at, column + 1);
-        }
-        *at++ = 'H';
-        return at;
-    }
     // For a loop that appends through a local pointer and hands it back.
     char* end() { return end_; }
     void resumeAt(char* end) { end_ = end; }
-    bool hasRoomForRunAt(const char* end) const {
-        return end + moveCapacity + pcColumns * sizeof(Glyph::bytes) <= data_ + sizeof data_;
-    }
     void appendTo(std::string& out) {
         if (end_ != data_) out.append(data_, end_);
         end_ = data_;
@@ -617,8 +612,7 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
         const int last = written.columns[row].end;
         const uint8_t* now = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
         uint8_t* was = &shown_[row * rowBytes];
-        // Writing the terminal's last cell would scroll it.
-        const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
+        const int singlesLimit = singlesLimitFor(row);
         for (int column = firstDifference(now, was, written.columns[row].first, last);
              column < last;) {
             int end = column + 1;
@@ -629,7 +623,7 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
                 pending.appendTo(out);
                 bytes = pending.end();
             }
-            const int singlesEnd = cornerRow ? std::min(end, columns - 1) : end;
+            const int singlesEnd = std::min(end, singlesLimit);
             char* moved = nullptr;
             if (known && !weighEveryRun_ && column < singlesEnd &&
                 !startsStretch(now, column, end, singlesEnd, true)) {
@@ -683,7 +677,7 @@ void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::Tex
     if (!text.hasRoomForRun()) text.appendTo(out);
     moveTo(out, video, row, start, &text);
     const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
-    const int singlesEnd = singlesEndFor(row, end);
+    const int singlesEnd = std::min(end, singlesLimitFor(row));
     for (int column = start; column < end;) {
         const uint16_t word = cellWord(cells + column * 2);
         int count = 1;
@@ -701,11 +695,11 @@ void ScreenRenderer::drawRun(std::string& out, PendingBytes& text, const pc::Tex
     }
 }
 
-// Where single cells of a row may go out one after another, before `end`:
-// not onto the terminal's last cell, which writing would scroll.
-int ScreenRenderer::singlesEndFor(int row, int end) const {
+// The column single cells of a row go out one after another before: not
+// onto the terminal's last cell, which writing would scroll.
+int ScreenRenderer::singlesLimitFor(int row) const {
     const bool cornerRow = output_.lastCellScrolls && screenRow(row) == size_.rows - 1;
-    return cornerRow ? std::min(end, size_.columns - 1) : end;
+    return cornerRow ? size_.columns - 1 : size_.columns;
 }
 
 // Single cells are most of what changes: their glyphs gather in `text`,
@@ -861,7 +855,7 @@ void ScreenRenderer::appendCursorAddress(std::string& out, int pcRow, int column
         return;
     }
     char sequence[32];
-    out.append(sequence, PendingBytes::putAddress(sequence, row, column));
+    out.append(sequence, putAddress(sequence, row, column));
 }
 
 // The bytes of rewriting the cells [from, to) of a row as they are, in the
@@ -1097,17 +1091,17 @@ char* ScreenRenderer::tableMove(const MoveTable& moves, bool rowAddressing, int 
         const int rowAddress =
             down != 0 && rowAddressing ? csiLength(row + 1) + horizontal->cost : unreachable;
         if (address <= std::min(relative, rowAddress)) {
-            return PendingBytes::putAddress(out, row, column);
+            return putAddress(out, row, column);
         }
         if (bytes->length == MoveTable::Bytes::notKept) return nullptr;
         if (rowAddress < relative) {
-            out = PendingBytes::putCsi(out, row + 1, 'd');
-            return PendingBytes::putKept(out, bytes->data, bytes->length);
+            out = putCsi(out, row + 1, 'd');
+            return putKept(out, bytes->data, bytes->length);
         }
         if (verticalBytes.length == MoveTable::Bytes::notKept) return nullptr;
     }
-    out = PendingBytes::putKept(out, verticalBytes.data, verticalBytes.length);
-    return PendingBytes::putKept(out, bytes->data, bytes->length);
+    out = putKept(out, verticalBytes.data, verticalBytes.length);
+    return putKept(out, bytes->data, bytes->length);
 }
 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,

@@ -104,7 +104,7 @@ class ScreenRenderer {
     static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
     void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
                  int start, int end, bool lastOfRow);
-    int singlesEndFor(int row, int end) const;
+    int singlesLimitFor(int row) const;
     int drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row, int column,
                     int end, int singlesEnd);
     [[gnu::noinline]] char* switchPen(std::string& out, PendingBytes& text, char* bytes,
