@@ -1,5 +1,7 @@
 # clang-format over every layer, platform, test, benchmark and fuzz target:
-#   cmake -P cmake/Format.cmake
+#   cmake -P cmake/Format.cmake              formats them in place
+#   cmake -DCHECK=ON -P cmake/Format.cmake   fails, naming them, where one is not formatted
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(source_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(patterns ${source_root}/main.cpp)
@@ -8,6 +10,13 @@ foreach(folder ${HOFEDIT_LAYERS} ${HOFEDIT_OTHER_PLATFORMS} tests bench fuzz)
 endforeach()
 file(GLOB_RECURSE sources ${patterns})
 list(FILTER sources EXCLUDE REGEX "/node_modules/")
+if(CHECK)
+  execute_process(COMMAND clang-format --dry-run -Werror ${sources} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "not formatted (make format formats them): see clang-format's lines above")
+  endif()
+  return()
+endif()
 execute_process(COMMAND clang-format -i ${sources} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "clang-format failed (${status})")

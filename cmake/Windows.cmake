@@ -74,10 +74,10 @@ if(HOFEDIT_TESTS)
   set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
   add_test(NAME windows.WinePrefix COMMAND ${wine} start ${prefix})
   add_test(NAME windows.WineStop COMMAND ${wine} stop ${prefix})
-  set_tests_properties(windows.WinePrefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
-  set_tests_properties(windows.WineStop PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(windows.WinePrefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+  set_tests_properties(windows.WineStop PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
   add_test(NAME windows.UnitTests COMMAND ${wine} run ${prefix} $<TARGET_FILE:windows_tests>)
-  set_tests_properties(windows.UnitTests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  set_tests_properties(windows.UnitTests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows)
 endif()
 
 # The zip for Windows users (make package): the program, the README, the
