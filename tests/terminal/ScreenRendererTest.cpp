@@ -969,6 +969,33 @@ TEST(ScreenRendererTest, ASmallerWindowShowsThePartThatHoldsTheCursor) {
     }
 }
 
+// One row short with something on row 23, where the screen cannot fold, the
+// window shows the part that holds the cursor rather than the notice: here
+// the rows from 2 on, the cursor on the last.
+TEST(ScreenRendererTest, OneRowShortWithRow23InUseShowsThePartThatHoldsTheCursor) {
+    pc::TextVideo video;
+    for (int column = 0; column < 80; ++column) {
+        video.setCell(0, 1, column, 'a', 0x1F);
+        video.setCell(0, leftOutRow, column, 'b', 0x1F);
+        video.setCell(0, 24, column, 'c', 0x1F);
+    }
+    video.cursorShape = 0x0607;
+    video.cursor[0] = {24, 10};
+    ScreenRenderer renderer;
+    renderer.setSmallestView({44, 3});
+    renderer.resize({80, 24});
+    EXPECT_FALSE(renderer.showsNotice(video));
+    ModelTerminal screen(80, 24);
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.rowText(0), std::string(80, 'a'));
+    EXPECT_EQ(screen.rowText(21), std::string(80, 'b'));
+    EXPECT_EQ(screen.rowText(23), std::string(80, 'c'));
+    EXPECT_EQ(screen.at(0, 0).background, ansiFor(7));   // the cut top edge, marked
+    EXPECT_EQ(screen.at(23, 0).background, ansiFor(1));  // the screen's own last row
+    EXPECT_EQ(screen.cursorRow, 23);
+    EXPECT_EQ(screen.cursorColumn, 10);
+}
+
 // Below the smallest view the notice shows, and says that Esc leaves.
 TEST(ScreenRendererTest, BelowTheSmallestViewTheNoticeSaysEscLeaves) {
     for (const TerminalSize size : {TerminalSize{43, 25}, TerminalSize{80, 2}}) {
