@@ -259,7 +259,8 @@ TEST_P(EmulatorTest, ATooSmallWindowShowsTheNoticeThenTheScreenComesBackWhole) {
     ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 20s).empty());
     const auto full = session.screenshot();
 
-    session.resizeWindow(full.width * 3 / 4, full.height * 3 / 4);
+    // 40 columns: narrower than the smallest view, which shows part of the screen.
+    session.resizeWindow(full.width / 2, full.height * 3 / 4);
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (showsThePcBlue(session.screenshot()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
