@@ -1,4 +1,6 @@
 // hofedit: the command line (cli/Program.h) on the terminal PC.
+#include "app/BrowseScreen.h"
+#include "app/PilotForm.h"
 #include "cli/EditorRun.h"
 #include "cli/Program.h"
 #include "posix/PendingTemporary.h"
@@ -33,12 +35,21 @@ terminal::ColourChoice terminalColours(cli::Colours colours) {
     return terminal::ColourChoice::automatic;
 }
 
+// The smallest window the editor is of use in: the widest field (the name)
+// with its label, and a marked edge on either side; its row, and a marked
+// edge above and below. A smaller one shows a notice that Esc leaves.
+constexpr terminal::TerminalSize smallestView{app::BrowseScreen::valueColumn +
+                                                  static_cast<int>(app::PilotForm::nameWidth) -
+                                                  app::BrowseScreen::labelColumn + 2,
+                                              3};
+
 class TerminalPlatform final : public cli::Platform {
   public:
     cli::EditorEnd runEditor(const cli::Options& options, cli::HistoryKeeper& versions) override {
         try {
             auto pc = terminal::TerminalPc::openControllingTerminal(
                 terminalSound(options.sound), terminalColours(options.colours));
+            pc->setSmallestView(smallestView);
             const std::string notice = pc->fallbackNotice();
             cli::EditorEnd end;
             // pc goes out of scope on return: the terminal is restored before anything more is

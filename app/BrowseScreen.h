@@ -8,6 +8,8 @@ namespace app {
 // thirteen texts in the value column.
 class BrowseScreen {
   public:
+    // The labels of the value column's rows start here; each ends a blank before its value.
+    static constexpr int labelColumn = 5;
     static constexpr int valueColumn = 25;
 
     BrowseScreen(EditorState& state, screen::TextConsole& console)

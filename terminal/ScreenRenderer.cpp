@@ -345,29 +345,41 @@ std::array<ScreenRenderer::Pen, 256> ScreenRenderer::pensFor(const TerminalOutpu
     return pens;
 }
 
-std::string ScreenRenderer::tooSmallNotice(TerminalSize size, bool advice) {
-    const std::string least = std::to_string(pcColumns) + " \u00D7 " + std::to_string(pcRows);
-    std::string notice = "hofedit needs a terminal of at least " + least + ";\nthis one is " +
-                         std::to_string(size.columns) + " \u00D7 " + std::to_string(size.rows) +
-                         ".";
-    if (advice) {
-        notice += "\nMake the window at least " + least + ",\nor run: resize -s " +
-                  std::to_string(pcRows) + " " + std::to_string(pcColumns);
+// Keys typed at the notice are dropped, Esc's excepted: the terminal PC
+// leaves the program with it.
+std::string ScreenRenderer::tooSmallNotice(TerminalSize size, TerminalSize least, int brevity) {
+    const auto times = [](TerminalSize s) {
+        return std::to_string(s.columns) + " \u00D7 " + std::to_string(s.rows);
+    };
+    // Short lines, so that a narrow window breaks none of them.
+    if (brevity >= briefest) return "Too small: Esc leaves hofedit.";
+    if (brevity == 1) {
+        return "hofedit needs " + times(least) + ";\nthis is " + times(size) +
+               ".\nEsc leaves hofedit.";
     }
-    return notice;
+    return "hofedit needs at least " + times(least) + ";\nthis window is " + times(size) +
+           ".\nMake the window larger,\nor press Esc to leave hofedit\n(unsaved changes are "
+           "dropped).";
 }
 
 ScreenRenderer::Layout ScreenRenderer::layoutFor(const pc::TextVideo& video) const {
     if (!tooSmall()) return Layout::whole;
-    if (size_.columns < pcColumns || size_.rows != pcRows - 1) return Layout::notice;
+    if (foldable(video)) return Layout::folded;
+    if (size_.columns >= smallestView_.columns && size_.rows >= smallestView_.rows)
+        return Layout::cropped;
+    return Layout::notice;
+}
+
+bool ScreenRenderer::foldable(const pc::TextVideo& video) const {
+    if (size_.columns < pcColumns || size_.rows != pcRows - 1) return false;
     // Row 23 is blank on every screen but a few: left out, it hides nothing,
     // unless the cursor stands on it.
     const auto& cursor = video.cursor[0];
-    if (video.cursorVisible() && cursor.row == foldedRow) return Layout::notice;
+    if (video.cursorVisible() && cursor.row == foldedRow) return false;
     for (int column = 0; column < pcColumns; ++column) {
-        if (!isBlank(cellAt(video, foldedRow, column))) return Layout::notice;
+        if (!isBlank(cellAt(video, foldedRow, column))) return false;
     }
-    return Layout::folded;
+    return true;
 }
 
 bool ScreenRenderer::showsNotice(const pc::TextVideo& video) const {
@@ -433,19 +445,26 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
         if (!noticeShown_) drawNotice(out);
         return;
     }
+    // A smaller window shows its part of page 0 as a page of its own.
+    const pc::TextVideo& shown =
+        layout == Layout::cropped ? cropped_.follow(video, size_.columns, size_.rows) : video;
     const bool everything = !screenKnown_;
-    if (everything) startScreen(out, video);
-    drawCells(out, video, everything);
-    drawCursor(out, video);
+    if (everything) {
+        startScreen(out, shown);
+        if (layout == Layout::cropped) keepOutsideTheWindow(shown);
+    }
+    drawCells(out, shown, everything);
+    drawCursor(out, shown);
 }
 
 void ScreenRenderer::drawNotice(std::string& out) {
     startFullRedraw(out);
     const int width = std::max(size_.columns, 1);
-    auto lines = wrap(tooSmallNotice(size_), width);
-    // A window too small for the advice still says what is wrong.
-    if (static_cast<int>(lines.size()) > size_.rows)
-        lines = wrap(tooSmallNotice(size_, false), width);
+    // A window too small for the advice still says what is wrong, and how to leave.
+    auto lines = wrap(tooSmallNotice(size_, smallestView_), width);
+    for (int brevity = 1; brevity <= briefest && static_cast<int>(lines.size()) > size_.rows;
+         ++brevity)
+        lines = wrap(tooSmallNotice(size_, smallestView_, brevity), width);
     const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(pc::glyphCount(lines[i]));
@@ -531,7 +550,9 @@ void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
     // A larger window keeps the default colours outside the PC screen.
     if (clearPen && (size_.columns > pcColumns || size_.rows > pcRows)) {
         setPen(out, Pen{});
-        for (int row = 0; row < pcRows && size_.columns > pcColumns; ++row) {
+        // (Only the rows the window has: a move past its last would scroll it.)
+        for (int row = 0; row < pcRows && size_.columns > pcColumns && screenRow(row) < size_.rows;
+             ++row) {
             moveTo(out, video, row, pcColumns);
             out += output_.eraseLineEnd;
         }
@@ -547,6 +568,17 @@ void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
             clearPen && isBlank(cell) && looksErased(pens_[cell.attribute], *clearPen);
         shown_[i * 2] = cleared ? cell.character : static_cast<uint8_t>(~cell.character);
         shown_[i * 2 + 1] = cell.attribute;
+    }
+}
+
+void ScreenRenderer::keepOutsideTheWindow(const pc::TextVideo& view) {
+    for (int row = 0; row < pcRows; ++row) {
+        for (int column = 0; column < pcColumns; ++column) {
+            if (row < size_.rows && column < size_.columns) continue;
+            const int i = row * pcColumns + column;
+            shown_[i * 2] = view.character(0, row, column);
+            shown_[i * 2 + 1] = view.attribute(0, row, column);
+        }
     }
 }
 

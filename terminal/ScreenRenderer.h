@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/TextVideo.h"
+#include "terminal/CroppedView.h"
 #include "terminal/TerminalOutput.h"
 
 namespace terminal {
@@ -29,8 +30,9 @@ class ScreenRenderer {
     explicit ScreenRenderer(TerminalOutput output);
 
     // The bytes that make the terminal show page 0 as it is now (empty when
-    // nothing changed). While the terminal is too small, a notice instead; a
-    // terminal one row short shows the screen without its blank row 23.
+    // nothing changed). A terminal one row short shows the screen without its
+    // blank row 23; a smaller one the part that holds the cursor (CroppedView),
+    // down to the smallest view; smaller still, a notice instead.
     std::string frame(const pc::TextVideo& video);
     // The same, appended to `out`: a caller that keeps its buffer allocates once.
     void frame(const pc::TextVideo& video, std::string& out);
@@ -43,6 +45,9 @@ class ScreenRenderer {
     void invalidate();
     // Too small for all of page 0 (maybe not for all but row 23 of it).
     bool tooSmall() const;
+    // The smallest window that shows part of page 0; the notice below it. By
+    // default the PC's screen: the notice in any smaller window.
+    void setSmallestView(TerminalSize size) { smallestView_ = size; }
     // What undoes the attributes and cursor looks the frames have set; to be
     // sent before the terminal's modes are put back.
     std::string leaveSequence() const;
@@ -52,9 +57,11 @@ class ScreenRenderer {
     TerminalSize size() const { return size_; }
     const TerminalOutput& output() const { return output_; }
 
-    // What is shown while the terminal is too small for the PC screen; lines
-    // are separated by \n. The advice says what to do about it.
-    static std::string tooSmallNotice(TerminalSize size, bool advice = true);
+    // What is shown while the terminal is smaller than `least`; lines are
+    // separated by \n. Each brevity up to the last says less than the one
+    // before, for a window too small for it; Esc is told of at every one.
+    static constexpr int briefest = 2;
+    static std::string tooSmallNotice(TerminalSize size, TerminalSize least, int brevity = 0);
 
     // For tests: every run and move weighed in full, none taken from the
     // tables in the frame's own loop. The bytes must not change.
@@ -84,11 +91,13 @@ class ScreenRenderer {
     static std::array<Pen, 256> pensFor(const TerminalOutput& output);
 
     // How page 0 goes onto the terminal: whole; without the row that a
-    // terminal one row short leaves out (the rows below move up by one); or not
-    // at all, the notice in its place.
-    enum class Layout { whole, folded, notice };
+    // terminal one row short leaves out (the rows below move up by one); the
+    // part a smaller window holds, drawn as a page of its own; or not at all,
+    // the notice in its place.
+    enum class Layout { whole, folded, cropped, notice };
     static constexpr int foldedRow = pc::TextVideo::rows - 3;
     Layout layoutFor(const pc::TextVideo& video) const;
+    bool foldable(const pc::TextVideo& video) const;
     // The terminal's row for a row of page 0.
     int screenRow(int row) const {
         return layout_ == Layout::folded && row > foldedRow ? row - 1 : row;
@@ -100,6 +109,9 @@ class ScreenRenderer {
     static bool looksErased(Pen pen, Pen erasing);
     std::optional<Pen> clearPenFor(const pc::TextVideo& video) const;
     void startScreen(std::string& out, const pc::TextVideo& video);
+    // The cells of the cropped page past the window's edges, which nothing
+    // shows, as shown: never drawn.
+    void keepOutsideTheWindow(const pc::TextVideo& view);
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
     static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
     void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
@@ -209,6 +221,8 @@ class ScreenRenderer {
     bool screenKnown_ = false;
     bool noticeShown_ = false;
     Layout layout_ = Layout::whole;
+    TerminalSize smallestView_{};
+    CroppedView cropped_;
     // The terminal's state as far as we know it; empty means unknown.
     std::optional<Pen> pen_;
     int penAttribute_ = -1;  // an attribute whose pen pen_ is, while known

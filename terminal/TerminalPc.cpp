@@ -164,6 +164,23 @@ std::string windowSizeRequest(TerminalSize size) {
     return "\x1B[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
 }
 
+// The key a byte types on its own, where it types one.
+std::optional<pc::BiosKey> keyTypedBy(cc_t byte, const KeyDecoder::Options& options) {
+    KeyDecoder decoder(options);
+    const char typed = static_cast<char>(byte);
+    decoder.feed(std::string_view(&typed, 1));
+    if (auto key = decoder.next()) return key;
+    return decoder.force();
+}
+
+// The key of the terminal's suspend character, unless it is switched off.
+std::optional<pc::BiosKey> suspendKeyOf(const termios& settings,
+                                        const KeyDecoder::Options& options) {
+    const cc_t suspend = settings.c_cc[VSUSP];
+    if (suspend == _POSIX_VDISABLE) return std::nullopt;
+    return keyTypedBy(suspend, options);
+}
+
 const char* terminalNameFromEnvironment() {
     const char* name = std::getenv("TERM");
     return name != nullptr ? name : "";
@@ -219,6 +236,7 @@ TerminalPc::TerminalPc(int terminalFd, const char* terminalName,
       sound_(toneSinkFor(sound, bell_)),
       escTimeout_(escTimeoutFrom(std::getenv("ESCDELAY"))),
       quiet_(sound == SoundChoice::off),
+      suspendKey_(suspendKeyOf(raw_.original(), KeyDecoder::optionsFor(entry))),
       resizable_(honoursWindowSizeRequest(terminalName != nullptr ? terminalName : "")) {
     soundThrough(*sound_);
     modes_ = programModes(renderer_.output(), entry);
@@ -300,8 +318,8 @@ void TerminalPc::leaveTerminal() noexcept {
     if (fileFlags_ != -1) fcntl(fd_, F_SETFL, fileFlags_);
 }
 
-// SIGTSTP from outside (Ctrl-Z itself arrives as a key): give the terminal
-// back, stop, and take it again when continued.
+// SIGTSTP from outside, or the suspend key (which raw mode delivers as a
+// key): give the terminal back, stop, and take it again when continued.
 void TerminalPc::stopForJobControl() {
     const bool wasActive = active_;
     leaveTerminal();
@@ -413,16 +431,35 @@ void TerminalPc::decodeInput() {
         while (auto key = decoder_.next()) takeKey(*key);
         lastInput_ = Clock::now();
     }
+    handOnEscapes();
 }
 
 void TerminalPc::takeKey(pc::BiosKey key) {
+    // Stopping acts on nothing the screen hides: at the notice too.
+    if (active_ && suspendKey_ && key == *suspendKey_) {
+        stopForJobControl();
+        return;
+    }
     if (!active_ || !renderer_.showsNotice(video())) {
         bufferKey(key);
+        return;
+    }
+    if (key == pc::pcKey(pc::Key::Esc)) {
+        escapesLeft_ = escapesToLeave;
         return;
     }
     const auto now = Clock::now();
     if (!quiet_ && (!dropped_ || now - *dropped_ > burstGap)) ringBell();
     dropped_ = now;
+}
+
+// Leaving from the notice takes the program's own way out, whatever it
+// shows: Esc as often as it asks for a key, so that a form is left (its
+// changes dropped, as Esc there drops them) and then the program.
+void TerminalPc::handOnEscapes() {
+    if (escapesLeft_ == 0 || keyBuffered()) return;
+    bufferKey(*pc::pcKey(pc::Key::Esc));
+    --escapesLeft_;
 }
 
 void TerminalPc::collectKeys(bool wait) {

@@ -74,6 +74,14 @@ class TerminalPc final : public sound::SpeakerPc {
     // What to say on standard error after the terminal is restored when no
     // terminfo entry was found for it; empty otherwise.
     std::string fallbackNotice() const { return renderer_.output().fallbackNotice(); }
+    // The smallest window the program is of use in: a smaller one shows the
+    // notice, which keys do not pass, Esc's excepted. By default the PC's
+    // whole screen; any window between shows the part that holds the cursor.
+    void setSmallestView(TerminalSize size) { renderer_.setSmallestView(size); }
+    // Esc keys the program is handed on its way out after Esc at the notice,
+    // one each time it looks for a key and finds none: enough for the deepest
+    // way out (a form's field, its screen, a report of a failure on the way).
+    static constexpr int escapesToLeave = 4;
 
     // pc::Pc
     bool standardInputIsConsole() const override;
@@ -94,8 +102,10 @@ class TerminalPc final : public sound::SpeakerPc {
     // fresh: read even where the terminal was read dry since the last wait.
     void readAvailableInput(bool fresh);
     void decodeInput();
-    // A key typed while the notice hides the screen is dropped: it would act unseen.
+    // A key typed while the notice hides the screen is dropped: it would act
+    // unseen. Esc there leaves the program; the suspend key stops it anywhere.
     void takeKey(pc::BiosKey key);
+    void handOnEscapes();
     void askForRoom();
     void noticeSize(TerminalSize size);
     std::string windowSizeBack() const;
@@ -139,6 +149,10 @@ class TerminalPc final : public sound::SpeakerPc {
     Clock::time_point lastInput_{};
     bool quiet_ = false;                        // no sound at all, not even the bell
     std::optional<Clock::time_point> dropped_;  // when a key was last dropped
+    // The key the terminal's suspend character (VSUSP) types, where one is set:
+    // with ISIG off it arrives as a key, and stops the program as SIGTSTP does.
+    std::optional<pc::BiosKey> suspendKey_;
+    int escapesLeft_ = 0;  // Esc keys still to hand the program, leaving
     // Keys dropped closer together than this are one burst, told by one bell.
     static constexpr std::chrono::seconds burstGap{1};
     // The window-size request: whether the terminal's family honours it, and

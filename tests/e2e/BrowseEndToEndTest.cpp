@@ -108,8 +108,8 @@ TEST_F(EndToEndTest, SmallTerminalShowsANoticeUntilItGrows) {
     useSample();
     startEditor();
     ASSERT_TRUE(session->waitFor(title));
-    session->resize(60, 20);
-    ASSERT_TRUE(session->waitFor("80 × 25")) << session->screenText();
+    session->resize(40, 20);  // narrower than the smallest view
+    ASSERT_TRUE(session->waitFor("44 × 3")) << session->screenText();
     session->keys({"Space"});  // dropped: it would act unseen
     session->resize(80, 25);
     ASSERT_TRUE(session->waitFor(title)) << session->screenText();

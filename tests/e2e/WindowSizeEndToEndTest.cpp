@@ -1,6 +1,6 @@
 // The editor in windows smaller than the PC's screen: one row short it shows
-// all but the blank row 23; smaller still, a notice, and keys typed then are
-// not taken.
+// all but the blank row 23; below the smallest view, a notice, and keys typed
+// then are not taken.
 #include <string>
 #include <vector>
 
@@ -81,16 +81,17 @@ TEST_F(WindowSizeTest, OneRowShortShowsTheMissingFileBoxWithoutRow23) {
     EXPECT_EQ(shown[1], expected);
 }
 
-// At 70 x 20 the notice shows and says what to do; Space, E and F1 typed then
-// are dropped, so that nothing happens unseen; grown again, the browse screen
-// of pilot 1 is back at once, and the file is as it was.
+// At 40 x 20, narrower than the smallest view, the notice shows and says what
+// to do; Space, E and F1 typed then are dropped, so that nothing happens
+// unseen; grown again, the browse screen of pilot 1 is back at once, and the
+// file is as it was.
 TEST_F(WindowSizeTest, KeysTypedWhileTheNoticeShowsAreDropped) {
     useSample();
-    columns = 70;
+    columns = 40;
     rows = 20;
     startEditor();
-    ASSERT_TRUE(session->waitFor("this one is 70 \u00D7 20.")) << session->screenText();
-    EXPECT_TRUE(session->waitFor("resize -s 25 80")) << session->screenText();
+    ASSERT_TRUE(session->waitFor("this window is 40 \u00D7 20.")) << session->screenText();
+    EXPECT_TRUE(session->waitFor("Make the window larger,")) << session->screenText();
     session->keys({"Space"});
     session->keys({"e"});
     session->keys({"F1"});

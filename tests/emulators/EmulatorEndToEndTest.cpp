@@ -84,6 +84,61 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     EXPECT_EQ(session.file(), expected);
 }
 
+// kitty as it opens by default (71 x 22 with its default font) shows the part
+// of the screen that holds the cursor, its cut edges marked, cell for cell
+// against the scripted PC's screen; an edit typed in it saves as in 80 x 25.
+TEST(KittyAtItsDefaultSize, ShowsThePartThatHoldsTheCursorAndSavesAnEdit) {
+    EmulatorSession session(emulators::kitty, sample, {.defaultSize = true});
+    const auto failure = session.openWindow();
+    ASSERT_FALSE(failure) << *failure;
+    std::optional<std::pair<int, int>> cells;
+    for (int attempt = 0; attempt < 100 && !cells; ++attempt) {
+        cells = session.windowCells();
+        if (!cells) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(cells) << session.log();
+    const auto [columns, rows] = *cells;
+    std::cout << "kitty opens at " << columns << " x " << rows << "\n";
+    ASSERT_TRUE(columns < 80 && rows < 24) << columns << " x " << rows << ": nothing to crop";
+    // Where the window's top lies once the cursor has come down to `row`.
+    const auto topFor = [rows](int row) {
+        return row > rows - 2 ? std::min(25 - rows, row + 2 - rows) : 0;
+    };
+    const auto cropped = [&](const emulators::PcScreen& screen, int cursorRow) {
+        return emulators::croppedTo(screen, columns, rows, topFor(cursorRow), 0);
+    };
+
+    auto differences = session.waitForCells(cropped(pcScreenAfter(sample), 0), 20s);
+    session.keepScreenshot("browse");
+    ASSERT_TRUE(differences.empty()) << "browse screen: " << summary(differences) << "\n"
+                                     << session.log();
+    const auto& x = session.display();
+    const auto typed = [](bool save) {
+        return [save](pc::ScriptedPc& pc) {
+            pc.type(pc::Key::E).type(pc::Key::End, {.ctrl = true}).typeText("Zed Kowa");
+            for (int i = 0; i < 11; ++i) pc.type(pc::Key::Down);
+            pc.type(pc::Key::End, {.ctrl = true}).typeText("4242");
+            if (save) pc.type(pc::Key::F1);
+        };
+    };
+    x.keys({"e", "ctrl+End"});
+    x.type("Zed Kowa");
+    for (int i = 0; i < 11; ++i) x.keys({"Down"});
+    x.keys({"ctrl+End"});
+    x.type("4242");
+    // The total score's row (21) is the cursor's.
+    differences = session.waitForCells(cropped(pcScreenAfter(sample, typed(false)), 20), 15s);
+    session.keepScreenshot("edit");
+    ASSERT_TRUE(differences.empty()) << "edit form: " << summary(differences);
+    x.keys({"F1"});
+    differences = session.waitForCells(cropped(pcScreenAfter(sample, typed(true)), 0), 15s);
+    ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
+    x.keys({"Escape"});
+    ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
+    EXPECT_EQ(session.errorOutput(), "");
+    EXPECT_EQ(session.file(), testing_support::withNameAndScore(sample, 0, "Zed Kowa", 4242));
+}
+
 // With ESCDELAY far above the time a key takes to arrive, Esc ends the
 // editor at once only where the terminal reports Esc as a key of its own.
 TEST_P(EmulatorTest, EscWaitsForTheTimeoutOnlyWhereTheTerminalCannotTellEscApart) {
@@ -204,7 +259,8 @@ TEST_P(EmulatorTest, ATooSmallWindowShowsTheNoticeThenTheScreenComesBackWhole) {
     ASSERT_TRUE(session.waitForColours(pcScreenAfter(sample), 20s).empty());
     const auto full = session.screenshot();
 
-    session.resizeWindow(full.width * 3 / 4, full.height * 3 / 4);
+    // 40 columns: narrower than the smallest view, which shows part of the screen.
+    session.resizeWindow(full.width / 2, full.height * 3 / 4);
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (showsThePcBlue(session.screenshot()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -67,10 +68,11 @@ std::vector<std::string> xtermCommand(const std::string& home, const std::string
 std::vector<std::string> kittyCommand(const std::string& home, const std::string& script,
                                       const SessionOptions& options) {
     std::string config = "font_family " + font + "\nfont_size " + std::to_string(fontSize) +
-                         "\nremember_window_size no\ninitial_window_width 80c\n"
-                         "initial_window_height " +
-                         std::to_string(options.rows) +
-                         "c\nwindow_padding_width 0\n"
+                         "\nremember_window_size no\n" +
+                         (options.defaultSize ? std::string()
+                                              : "initial_window_width 80c\ninitial_window_height " +
+                                                    std::to_string(options.rows) + "c\n") +
+                         "window_padding_width 0\n"
                          "placement_strategy top-left\nallow_remote_control yes\n"
                          "shell_integration disabled\nupdate_check_interval 0\n"
                          "enable_audio_bell no\ncursor_blink_interval 0\n"
@@ -287,6 +289,22 @@ TerminalScreen EmulatorSession::readScreen() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     throw std::runtime_error("xterm wrote no screen file");
+}
+
+std::optional<std::pair<int, int>> EmulatorSession::windowCells() const {
+    if (&emulator_ != &kitty) throw std::logic_error(emulator_.name + " cannot tell its size");
+    try {
+        const std::string windows =
+            display_.run({"kitty", "@", "--to", "unix:" + dir_.file("home/kitty.socket"), "ls"});
+        std::smatch columns;
+        std::smatch lines;
+        if (!std::regex_search(windows, columns, std::regex("\"columns\": *([0-9]+)")) ||
+            !std::regex_search(windows, lines, std::regex("\"lines\": *([0-9]+)")))
+            return std::nullopt;
+        return std::pair(std::stoi(columns[1]), std::stoi(lines[1]));
+    } catch (const std::runtime_error&) {
+        return std::nullopt;  // not listening yet
+    }
 }
 
 void EmulatorSession::resizeWindow(int width, int height) const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -22,6 +23,7 @@ struct SessionOptions {
     bool ownColours = false;   // the emulator's own palette and cursor, not the PC's
     int rows = 25;             // of the window at start
     bool windowOps = false;    // xterm lets programs resize its window (allowWindowOps)
+    bool defaultSize = false;  // kitty's window as it opens by default, not 80 x rows
 };
 
 struct Emulator {
@@ -72,6 +74,8 @@ class EmulatorSession {
     CursorLook waitForCursor(const PcScreen& screen, std::chrono::milliseconds timeout) const;
     // kitty's through its remote control, xterm's through its print-immediate action.
     TerminalScreen readScreen() const;
+    // kitty's window in cells (columns, rows), through its remote control.
+    std::optional<std::pair<int, int>> windowCells() const;
 
     testing_support::Image screenshot() const { return display_.screenshot(window_); }
     // Resizes the window as a user dragging its corner would.

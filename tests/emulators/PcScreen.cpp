@@ -207,6 +207,53 @@ PcScreen pcScreenAfter(const std::vector<uint8_t>& hallOfFame,
     return screen;
 }
 
+PcScreen croppedTo(const PcScreen& screen, int columns, int rows, int top, int left) {
+    const auto blankAt = [&](int row, int column) {
+        if (row < 0 || row >= PcScreen::rows || column < 0 || column >= PcScreen::columns)
+            return true;
+        const uint8_t character = screen.character(row, column);
+        return character == ' ' || character == 0;
+    };
+    PcScreen cropped;
+    cropped.characters.fill(' ');
+    cropped.attributes.fill(0x07);
+    const int shownRows = std::min(rows, PcScreen::rows);
+    const int shownColumns = std::min(columns, PcScreen::columns);
+    for (int row = 0; row < shownRows; ++row) {
+        const int pcRow = top + row;
+        const bool rowEdge =
+            (row == 0 && top > 0) || (row == shownRows - 1 && pcRow + 1 < PcScreen::rows);
+        for (int column = 0; column < shownColumns; ++column) {
+            const int pcColumn = left + column;
+            const bool columnEdge = (column == 0 && left > 0) || (column == shownColumns - 1 &&
+                                                                  pcColumn + 1 < PcScreen::columns);
+            uint8_t character = screen.character(pcRow, pcColumn);
+            uint8_t attribute = screen.attribute(pcRow, pcColumn);
+            if (rowEdge || columnEdge) {
+                attribute = static_cast<uint8_t>((attribute & 0x80) | (attribute & 0x07) << 4 |
+                                                 (attribute >> 4 & 0x07));
+                const bool blank = character == ' ' || character == 0;
+                if (blank && rowEdge && !columnEdge && blankAt(pcRow, pcColumn - 1) &&
+                    blankAt(pcRow, pcColumn + 1))
+                    character = row == 0 ? 0x18 : 0x19;  // up, down
+                if (blank && columnEdge && !rowEdge && blankAt(pcRow - 1, pcColumn) &&
+                    blankAt(pcRow + 1, pcColumn))
+                    character = column == 0 ? 0x1B : 0x1A;  // left, right
+            }
+            cropped.characters[row * PcScreen::columns + column] = character;
+            cropped.attributes[row * PcScreen::columns + column] = attribute;
+        }
+    }
+    cropped.cursorShape = screen.cursorShape;
+    if (screen.cursorCell) {
+        const int row = *screen.cursorCell / PcScreen::columns - top;
+        const int column = *screen.cursorCell % PcScreen::columns - left;
+        if (row >= 0 && row < shownRows && column >= 0 && column < shownColumns)
+            cropped.cursorCell = row * PcScreen::columns + column;
+    }
+    return cropped;
+}
+
 TerminalScreen parseAnsiScreen(const std::string& text) {
     TerminalScreen screen(1);
     TerminalCell pen;

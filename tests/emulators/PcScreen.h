@@ -31,6 +31,14 @@ struct PcScreen {
 PcScreen pcScreenAfter(const std::vector<uint8_t>& hallOfFame,
                        const std::function<void(pc::ScriptedPc&)>& script = {});
 
+// What a window of columns x rows shows of the screen from the cell (top,
+// left) on, at its own top left: where the screen goes on past an edge of the
+// window, that edge's cells have their colours swapped (blinking kept), and
+// a blank there whose neighbours along the edge are blank too (the corners
+// aside) shows an arrow pointing out. The cells past the window are blanks,
+// the cursor is moved with the rest (none where it falls outside).
+PcScreen croppedTo(const PcScreen& screen, int columns, int rows, int top, int left);
+
 // The colours every emulator in these tests is configured with: the PC's
 // text palette, by PC colour number.
 constexpr std::array<uint32_t, 16> pcPalette{

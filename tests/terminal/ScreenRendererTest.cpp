@@ -737,9 +737,8 @@ TEST(ScreenRendererTest, TooSmallShowsANoticeUntilLargeEnough) {
     small.feed(renderer.frame(video));
     std::string shown;
     for (int row = 0; row < 20; ++row) shown += small.rowText(row) + "\n";
-    EXPECT_NE(shown.find("hofedit needs a terminal of at least 80 \u00D7 25;"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("this one is 70 \u00D7 20."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("hofedit needs at least 80 \u00D7 25;"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("this window is 70 \u00D7 20."), std::string::npos) << shown;
     EXPECT_FALSE(small.cursorVisible);
     EXPECT_EQ(small.at(0, 0).background, ModelTerminal::defaultColour);
     EXPECT_EQ(small.at(0, 0).glyph, U' ');
@@ -893,8 +892,8 @@ TEST(ScreenRendererTest, OneRowShortSwitchesBetweenScreenAndNotice) {
     screen.feed(renderer.frame(video));
     std::string shown;
     for (int row = 0; row < 24; ++row) shown += screen.rowText(row) + "\n";
-    EXPECT_NE(shown.find("this one is 80 \u00D7 24."), std::string::npos) << shown;
-    EXPECT_NE(shown.find("or run: resize -s 25 80"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("this window is 80 \u00D7 24."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("or press Esc to leave hofedit"), std::string::npos) << shown;
 
     video.setCell(0, leftOutRow, 40, ' ', 0x07);
     video.setCell(0, 24, 0, 'C', 0x4E);
@@ -903,11 +902,123 @@ TEST(ScreenRendererTest, OneRowShortSwitchesBetweenScreenAndNotice) {
     expectShows(screen, video, "row 23 blank again", leftOutRow);
 }
 
+// A window smaller than the PC's screen, down to the smallest view, shows the
+// part CroppedView gives, cell for cell and cursor too, as the program draws
+// and the cursor moves; it is never written past its edges (nothing scrolls
+// or wraps). Grown again, it shows the whole screen at once.
+TEST(ScreenRendererTest, ASmallerWindowShowsThePartThatHoldsTheCursor) {
+    for (const TerminalSize size :
+         {TerminalSize{71, 22}, TerminalSize{44, 3}, TerminalSize{79, 25}, TerminalSize{100, 20}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        std::mt19937 random(77);
+        pc::TextVideo video;
+        ScreenRenderer renderer;
+        renderer.setSmallestView({44, 3});
+        renderer.resize(size);
+        ModelTerminal screen(size.columns, size.rows);
+        screen.poison();
+        terminal::CroppedView expected;
+        const int rows = std::min(size.rows, 25);
+        const int columns = std::min(size.columns, 80);
+        for (int frame = 0; frame < 120; ++frame) {
+            const int changes = frame == 0 ? 2000 : static_cast<int>(random() % 40);
+            for (int i = 0; i < changes; ++i) {
+                const uint8_t attributes[] = {0x07, 0x1F, 0x70, 0x8C, 0x4E};
+                const uint8_t characters[] = {' ', 'x', 0xCD, 0x00, 'Q'};
+                video.setCell(0, static_cast<int>(random() % 25), static_cast<int>(random() % 80),
+                              characters[random() % 5], attributes[random() % 5]);
+            }
+            // Now and then the cursor hides (the view goes to the top left) or jumps.
+            video.cursorShape = frame % 17 == 5 ? pc::TextVideo::hiddenCursor : 0x0607;
+            if (frame % 9 == 0) {
+                video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                                   static_cast<uint8_t>(random() % 80)};
+            } else {
+                auto& cursor = video.cursor[0];
+                cursor.column = static_cast<uint8_t>((cursor.column + random() % 3 + 79) % 80);
+            }
+            ASSERT_FALSE(renderer.showsNotice(video));
+            screen.feed(renderer.frame(video));
+            const pc::TextVideo& view = expected.follow(video, size.columns, size.rows);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    const auto& cell = screen.at(row, column);
+                    const uint8_t ch = view.character(0, row, column);
+                    const uint8_t attribute = view.attribute(0, row, column);
+                    ASSERT_TRUE(cell.glyph == pc::cp437ToUnicode(ch) &&
+                                cell.foreground == ansiFor(attribute & 0x0F) &&
+                                cell.background == ansiFor((attribute >> 4) & 7) &&
+                                cell.blink == ((attribute & 0x80) != 0))
+                        << "frame " << frame << ", cell " << row << "," << column;
+                }
+            }
+            ASSERT_EQ(screen.cursorVisible, view.cursorVisible()) << "frame " << frame;
+            if (view.cursorVisible()) {
+                ASSERT_EQ(screen.cursorRow, view.cursor[0].row) << "frame " << frame;
+                ASSERT_EQ(screen.cursorColumn, view.cursor[0].column) << "frame " << frame;
+                // Inside the marked edges, the cursor's cell is page 0's.
+                ASSERT_EQ(view.attribute(0, view.cursor[0].row, view.cursor[0].column),
+                          video.attribute(0, video.cursor[0].row, video.cursor[0].column));
+            }
+        }
+        renderer.resize({80, 25});
+        ModelTerminal large(80, 25);
+        large.poison();
+        large.feed(renderer.frame(video));
+        expectShows(large, video, "grown to 80 x 25");
+    }
+}
+
+// One row short with something on row 23, where the screen cannot fold, the
+// window shows the part that holds the cursor rather than the notice: here
+// the rows from 2 on, the cursor on the last.
+TEST(ScreenRendererTest, OneRowShortWithRow23InUseShowsThePartThatHoldsTheCursor) {
+    pc::TextVideo video;
+    for (int column = 0; column < 80; ++column) {
+        video.setCell(0, 1, column, 'a', 0x1F);
+        video.setCell(0, leftOutRow, column, 'b', 0x1F);
+        video.setCell(0, 24, column, 'c', 0x1F);
+    }
+    video.cursorShape = 0x0607;
+    video.cursor[0] = {24, 10};
+    ScreenRenderer renderer;
+    renderer.setSmallestView({44, 3});
+    renderer.resize({80, 24});
+    EXPECT_FALSE(renderer.showsNotice(video));
+    ModelTerminal screen(80, 24);
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.rowText(0), std::string(80, 'a'));
+    EXPECT_EQ(screen.rowText(21), std::string(80, 'b'));
+    EXPECT_EQ(screen.rowText(23), std::string(80, 'c'));
+    EXPECT_EQ(screen.at(0, 0).background, ansiFor(7));   // the cut top edge, marked
+    EXPECT_EQ(screen.at(23, 0).background, ansiFor(1));  // the screen's own last row
+    EXPECT_EQ(screen.cursorRow, 23);
+    EXPECT_EQ(screen.cursorColumn, 10);
+}
+
+// Below the smallest view the notice shows, and says that Esc leaves.
+TEST(ScreenRendererTest, BelowTheSmallestViewTheNoticeSaysEscLeaves) {
+    for (const TerminalSize size : {TerminalSize{43, 25}, TerminalSize{80, 2}}) {
+        pc::TextVideo video;
+        ScreenRenderer renderer;
+        renderer.setSmallestView({44, 3});
+        renderer.resize(size);
+        EXPECT_TRUE(renderer.showsNotice(video));
+        ModelTerminal screen(size.columns, size.rows);
+        screen.feed(renderer.frame(video));
+        std::string shown;
+        for (int row = 0; row < size.rows; ++row) shown += screen.rowText(row) + "\n";
+        EXPECT_NE(shown.find("Esc"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("hofedit"), std::string::npos) << shown;
+    }
+}
+
 TEST(ScreenRendererTest, NoticeWrapsOnANarrowTerminal) {
-    // Where the whole notice does not fit, the advice is left out.
-    const std::pair<TerminalSize, bool> cases[] = {
-        {{20, 6}, false}, {{20, 8}, true}, {{33, 24}, true}, {{79, 25}, true}, {{200, 10}, true}};
-    for (const auto& [size, advice] : cases) {
+    // Where the whole notice does not fit, a briefer one; each says how to leave.
+    const std::pair<TerminalSize, int> cases[] = {
+        {{20, 3}, 2}, {{20, 6}, 1}, {{20, 12}, 0}, {{33, 24}, 0}, {{79, 25}, 0}, {{200, 10}, 0},
+    };
+    for (const auto& [size, brevity] : cases) {
         pc::TextVideo video;
         ScreenRenderer renderer;
         renderer.resize(size);
@@ -922,7 +1033,8 @@ TEST(ScreenRendererTest, NoticeWrapsOnANarrowTerminal) {
             line = line.substr(first, line.find_last_not_of(' ') - first + 1);
             words += (words.empty() ? "" : " ") + line;
         }
-        std::string notice = ScreenRenderer::tooSmallNotice(size, advice);
+        std::string notice = ScreenRenderer::tooSmallNotice(size, {80, 25}, brevity);
+        EXPECT_NE(notice.find("Esc"), std::string::npos) << notice;
         std::replace(notice.begin(), notice.end(), '\n', ' ');
         EXPECT_EQ(words, notice) << size.columns << " x " << size.rows;
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -90,14 +91,21 @@ class Session {
   public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
+    // suspend: the terminal's suspend character, where not the usual Ctrl-Z.
     explicit Session(std::function<void(TerminalPc&)> then = {}, Environment environment = {},
-                     int rows = 25) {
+                     int rows = 25, std::optional<cc_t> suspend = std::nullopt) {
         auto pty = testing_support::openPseudoTerminal(80, rows);
         if (!pty.master) return;
         terminal_.attach(std::move(pty.master));
         slave_ = std::move(pty.slave);
         const int master = terminal_.fd();
         const int slave = slave_.get();
+        if (suspend) {
+            termios settings{};
+            tcgetattr(slave, &settings);
+            settings.c_cc[VSUSP] = *suspend;
+            tcsetattr(slave, TCSANOW, &settings);
+        }
         tcgetattr(slave, &original_);
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
@@ -406,9 +414,9 @@ TEST(TerminalPcTest, SmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
     const auto shown = session.waitFor(ready);
     ASSERT_NE(shown, std::string::npos);
     session.resize(60, 20);
-    const auto notice = session.waitFor("this one is 60 \u00D7 20.", shown);
+    const auto notice = session.waitFor("this window is 60 \u00D7 20.", shown);
     ASSERT_NE(notice, std::string::npos) << printable(session.output().substr(shown));
-    EXPECT_NE(session.output().find("at least 80 \u00D7 25;", shown), std::string::npos);
+    EXPECT_NE(session.output().find("needs at least 80 \u00D7 25;", shown), std::string::npos);
     session.type("x");
     ASSERT_TRUE(session.shows("\a", notice));
     session.type("y\x1B[A");
@@ -425,6 +433,86 @@ TEST(TerminalPcTest, SmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
     session.quit();
     EXPECT_EQ(session.output().find("KEY0=2D78"), std::string::npos) << "x was taken";
 }
+
+// Esc at the notice leaves the program its own way: it is handed Esc each time
+// it looks for a key, a few times at most; the keys typed before stay dropped.
+TEST(TerminalPcTest, EscAtTheNoticeHandsTheProgramEscUntilItEnds) {
+    Session session([](TerminalPc& pc) { pc.setSmallestView({44, 3}); });
+    const auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos);
+    session.resize(40, 20);
+    const auto notice = session.waitFor("press Esc to leave hofedit", shown);
+    ASSERT_NE(notice, std::string::npos) << printable(session.output().substr(shown));
+    session.type("x");
+    ASSERT_TRUE(session.shows("\a", notice));
+    session.type("\x1B");
+    session.drain();
+    session.resize(80, 25);
+    const auto redrawn = session.waitFor("\x1B[2J", notice);
+    ASSERT_NE(redrawn, std::string::npos);
+    const int last = TerminalPc::escapesToLeave - 1;
+    EXPECT_TRUE(session.shows("KEY0=011B", redrawn));
+    EXPECT_TRUE(session.shows("KEY" + std::to_string(last) + "=011B", redrawn));
+    session.type("k");
+    EXPECT_TRUE(session.shows("KEY" + std::to_string(last + 1) + "=256B", redrawn));
+    session.quit();
+    EXPECT_EQ(session.output().find("=2D78"), std::string::npos) << "x was taken";
+}
+
+// With ISIG off the suspend character arrives as a key: where the terminal
+// has one set, that key stops the program as SIGTSTP does (the terminal given
+// back, taken again on SIGCONT); any other key, Ctrl-Z included, is a key.
+struct SuspendCase {
+    const char* name;
+    std::optional<cc_t> suspend;  // none: the terminal's own, Ctrl-Z
+    std::string before;           // typed first, and shown
+    std::string typed;
+    bool stops;
+};
+const SuspendCase suspendCases[] = {
+    {"Ctrl-Z", std::nullopt, "", "\x1A", true},
+    {"Ctrl-Z in the keyboard protocol's form", std::nullopt, flagsAnswer + attributesAnswer,
+     "\x1B[122;5u", true},
+    {"Ctrl-Y where it is the suspend character", 0x19, "", "\x19", true},
+    {"Ctrl-Z where Ctrl-Y is the suspend character", 0x19, "", "\x1A", false},
+    {"Ctrl-Z where no suspend character is set", _POSIX_VDISABLE, "", "\x1A", false},
+};
+
+class TerminalPcSuspendTest : public testing::TestWithParam<SuspendCase> {};
+
+TEST_P(TerminalPcSuspendTest, TheSuspendKeyStopsTheProgram) {
+    const auto& c = GetParam();
+    Session session({}, {}, 25, c.suspend);
+    auto shown = session.waitFor(ready);
+    ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    if (!c.before.empty()) {
+        session.type(c.before);
+        shown = session.waitFor(protocolPush, shown);
+        ASSERT_NE(shown, std::string::npos) << printable(session.output());
+    }
+    session.type(c.typed);
+    if (!c.stops) {
+        EXPECT_TRUE(session.shows("KEY0=2C1A", shown));  // Ctrl-Z, as the program reads it
+        session.quit();
+        return;
+    }
+    ASSERT_EQ(session.nextReport(), "stopped");
+    session.drain();
+    const auto left = session.output().find(leaveAlternate, shown);
+    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(shown));
+    expectSameSettings(session.current(), session.original());
+    kill(session.program(), SIGCONT);
+    const auto back = session.waitFor(enterAlternate, left);
+    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(shown));
+    ASSERT_TRUE(session.shows(ready, back));
+    expectRaw(session.current());
+    session.type("k");
+    EXPECT_TRUE(session.shows("KEY0=256B", back));
+    session.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalPcSuspendTest, testing::ValuesIn(suspendCases),
+                         testing_support::nameOfCase);
 
 // Where the terminal's family takes the window-size request, a window one row
 // short is asked for 25 rows, and given its own size back on the way out.
