@@ -1,6 +1,9 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "dos/FileIdentity.h"
 
 namespace app {
 
@@ -12,8 +15,12 @@ class VersionKeeper {
     virtual ~VersionKeeper() = default;
     virtual void keep(const std::string& hallOfFamePath) = 0;
     // The same in two steps, for a keep made aside: the file is read now, and
-    // what was read is kept when the step returned is run (on any thread, once).
-    virtual std::function<void()> keepLater(const std::string& hallOfFamePath) {
+    // what was read is kept when the step returned is run (on any thread,
+    // once). Given the file expected (the one locked), a name that leads to
+    // another file now is not read.
+    virtual std::function<void()> keepLater(const std::string& hallOfFamePath,
+                                            std::optional<dos::FileIdentity> expected) {
+        static_cast<void>(expected);
         keep(hallOfFamePath);
         return [] {};
     }

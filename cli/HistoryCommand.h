@@ -14,7 +14,8 @@ namespace cli {
 class HistoryKeeper : public app::VersionKeeper {
   public:
     void keep(const std::string& hallOfFamePath) override;
-    std::function<void()> keepLater(const std::string& hallOfFamePath) override;
+    std::function<void()> keepLater(const std::string& hallOfFamePath,
+                                    std::optional<dos::FileIdentity> expected) override;
     // "hofedit: no version ... was kept ...: reason", or empty.
     std::string failureLine() const;
 
@@ -29,10 +30,11 @@ class HistoryKeeper : public app::VersionKeeper {
 void showHistory(const std::string& directory, std::ostream& out);
 
 // --restore: puts version number (1 the newest) back into HALLFAME, after
-// keeping what the file holds now as a version; written aside, flushed and
-// renamed over it (or made anew, should it have gone). Refuses, changing nothing, a version that
-// does not exist, a file that is not a regular file, and a history that cannot keep the contents
-// now. Throws Failure.
+// keeping what the file holds now as a version; written in place through the
+// one descriptor the file was checked on (or made anew, should it have gone),
+// so that its owner, group and mode stay. Refuses, changing nothing, a version
+// that does not exist, a file that is not a regular file (a link included),
+// and a history that cannot keep the contents now. Throws Failure.
 void restoreVersion(int number, const std::string& directory, std::ostream& out);
 
 }  // namespace cli

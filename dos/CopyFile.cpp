@@ -38,9 +38,9 @@ std::string directoryOf(const std::string& path) {
 
 // Copies the open regular file in, of that status, to target.
 bool copyOpenFile(int in, const struct stat& status, const std::string& target) {
-    std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
     // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(temporary);
+    const posix::PendingTemporary pending(AT_FDCWD, directoryOf(target) + "/.hofedit-copy-");
+    const std::string& temporary = pending.name();
     posix::FileDescriptor out(pending.descriptor());
     if (out.get() < 0) return false;
     const bool copied =
@@ -63,9 +63,9 @@ bool copyOpenFile(int in, const struct stat& status, const std::string& target) 
 
 int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
     const std::string directory = directoryOf(target);
-    std::string temporary = directory + "/.hofedit-copy-XXXXXX";
     // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(temporary);
+    const posix::PendingTemporary pending(AT_FDCWD, directory + "/.hofedit-copy-");
+    const std::string& temporary = pending.name();
     posix::FileDescriptor out(pending.descriptor());
     if (out.get() < 0) return errno;
     int error = 0;
@@ -88,12 +88,14 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
     return copyFileReplacingLater(source, target)();
 }
 
-std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
+                                             std::optional<FileIdentity> expected) {
     // Shared, as a std::function is copied.
     auto in = std::make_shared<posix::FileDescriptor>(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (in->get() < 0 || ::fstat(in->get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (in->get() < 0 || ::fstat(in->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (expected && *expected != FileIdentity{status.st_dev, status.st_ino}))
         return [] { return false; };
     // Named from the directory the program is in now, wherever it is when the step runs.
     std::string named = target;

@@ -111,7 +111,9 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
 }
 
 // Copied at once; the step only tells how it went.
-std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+// The file expected is not checked: Win32's names lead to no other file here.
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
+                                             std::optional<FileIdentity>) {
     const bool copied = copyFileReplacing(source, target);
     return [copied] { return copied; };
 }
