@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -113,6 +114,133 @@ TEST_F(InterruptedWritesTest, ARestoreKeepsTheOwnerGroupAndModeOfTheFile) {
         ASSERT_EQ(run("--restore 2", prefix), 0) << err;
         EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
         EXPECT_EQ(statusOf(dir.file("HALLFAME")), before);
+    }
+}
+
+// The restore reads and writes only the file it checked: while it waits in
+// each open of HALLFAME in turn, the file is swapped for a link to a secret
+// of root's, which must never be kept as a version nor written into.
+TEST_F(InterruptedWritesTest, ARestoreNeverReadsOrWritesALinkSwappedIn) {
+    const testing_support::TempDir elsewhere;
+    const std::string secret = elsewhere.file("secret");
+    const std::vector<uint8_t> secretBytes(258, 'S');
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE("held in open " + std::to_string(nth));
+        fs::remove_all(state.path() + "/hofedit");
+        fs::remove(dir.file("HALLFAME"));
+        fs::remove(dir.file("HALLFAME.moved"));
+        useSample();
+        importThreePilots();
+        testing_support::writeBytes(secret, secretBytes);
+        chmod(secret.c_str(), 0600);
+        const std::string held = dir.file("held");
+        std::atomic<bool> ended{false};
+        int status = -1;
+        std::thread restore([&] {
+            status = run("--restore 2", fault("open", "HALLFAME", nth, "hold:" + held));
+            ended = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ended && !fs::exists(held) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const bool wasHeld = fs::exists(held);
+        if (wasHeld) {
+            fs::rename(dir.file("HALLFAME"), dir.file("HALLFAME.moved"));
+            fs::create_symlink(secret, dir.file("HALLFAME"));
+            fs::remove(held);
+        }
+        restore.join();
+        EXPECT_EQ(testing_support::readBytes(secret), secretBytes);
+        for (const auto& version : versionsUnder(state.path()))
+            EXPECT_NE(version, secretBytes) << "kept as a version";
+        if (wasHeld) EXPECT_TRUE(fs::is_symlink(dir.file("HALLFAME")));
+        // Refused, or done on the file that was checked.
+        if (status == 0) {
+            EXPECT_EQ(testing_support::readBytes(dir.file(wasHeld ? "HALLFAME.moved" : "HALLFAME")),
+                      e2e::sampleBytes());
+        } else {
+            EXPECT_EQ(status, 1) << err;
+            EXPECT_NE(err.find("cannot restore 'HALLFAME': "), std::string::npos) << err;
+        }
+    }
+}
+
+// A signal at any step of a restore's or an import's writes leaves none of
+// their temporary files, in the game's folder or the history's, and the file
+// whole: as it was, or as the command makes it.
+TEST_F(InterruptedWritesTest, ASignalDuringARestoreOrAnImportLeavesNoTemporary) {
+    struct Case {
+        const char* command;
+        const char* call;
+        const char* path;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"--restore 2", "openat", ".new-", "signal-after:15"},
+        {"--restore 2", "write", ".new-", "signal:2"},
+        {"--restore 2", "fsync", ".new-", "signal:1"},
+        {"--restore 2", "renameat", ".new-", "signal:15"},
+        {"--restore 2", "pwrite", "HALLFAME", "signal:15"},
+        {"--import d.json", "openat", ".new-", "signal-after:15"},
+        {"--import d.json", "write", ".new-", "signal:15"},
+        {"--import d.json", "fsync", ".new-", "signal:1"},
+        {"--import d.json", "write", ".hofedit-copy-", "signal:2"},
+        {"--import d.json", "rename", ".hofedit-copy-", "signal:15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.action + " at " + c.call + " " + c.path);
+        fs::remove_all(state.path() + "/hofedit");
+        useSample();
+        importThreePilots();
+        // Contents that no version holds, so that the command keeps one anew:
+        // the restore puts the sample back, the import renames three pilots.
+        const bool isImport = std::string(c.command).starts_with("--import");
+        auto before = isImport ? e2e::sampleBytes() : imported;
+        auto whole = isImport ? imported : e2e::sampleBytes();
+        before.back() ^= 0x55;
+        if (isImport) whole.back() ^= 0x55;
+        testing_support::writeBytes(dir.file("HALLFAME"), before);
+        const std::string action = c.action;
+        const int signal = std::stoi(action.substr(action.find(':') + 1));
+        EXPECT_EQ(run(c.command, fault(c.call, c.path, 1, action)), 128 + signal) << err;
+        EXPECT_EQ(temporariesUnder(dir.path()), std::vector<std::string>());
+        EXPECT_EQ(temporariesUnder(state.path()), std::vector<std::string>());
+        const auto after = testing_support::readBytes(dir.file("HALLFAME"));
+        EXPECT_TRUE(after == before || after == whole);
+    }
+}
+
+// An import signalled, or failing, between its record writes: the file is
+// never part new and part old.
+TEST_F(InterruptedWritesTest, AnImportIsWholeOrNotAtAll) {
+    struct Case {
+        const char* name;
+        int nth;  // of the record writes
+        const char* action;
+        int status;
+        bool written;  // else the file is as it was
+    };
+    const Case cases[] = {
+        {"SIGTERM before the first record", 1, "signal:15", 143, true},
+        {"SIGTERM before the second record", 2, "signal:15", 143, true},
+        {"SIGINT before the third record", 3, "signal:2", 130, true},
+        {"the disk full at the second record", 2, "fail:28", 1, false},
+        {"an I/O error at the third record", 3, "fail:5", 1, false},
+    };
+    useSample();
+    importThreePilots();  // what a whole import makes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(state.path() + "/hofedit");
+        useSample();
+        EXPECT_EQ(run("--import d.json", fault("pwrite", "HALLFAME", c.nth, c.action)), c.status)
+            << err;
+        const auto after = testing_support::readBytes(dir.file("HALLFAME"));
+        EXPECT_EQ(after, c.written ? imported : e2e::sampleBytes());
+        if (!c.written) EXPECT_NE(err.find("; nothing written"), std::string::npos) << err;
+        // What the file holds is the newest version: the one after the import, or before it.
+        const auto versions = versionsUnder(state.path());
+        EXPECT_NE(std::find(versions.begin(), versions.end(), after), versions.end());
     }
 }
 
