@@ -244,4 +244,33 @@ TEST_F(InterruptedWritesTest, AnImportIsWholeOrNotAtAll) {
     }
 }
 
+// A crash signal while the start's worker writes the version or the backup:
+// the handler on the main thread removes the worker's temporary file too.
+TEST_F(InterruptedWritesTest, ACrashSignalDuringTheStartsWritesLeavesNoTemporary) {
+    struct Case {
+        const char* call;
+        const char* path;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"openat", ".new-", "signal-after:3"},   {"write", ".new-", "signal:3"},
+        {"fsync", ".new-", "signal:11"},         {"openat", ".hofedit-copy-", "signal-after:11"},
+        {"write", ".hofedit-copy-", "signal:3"}, {"fsync", ".hofedit-copy-", "signal:11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " at " + c.call + " " + c.path);
+        fs::remove_all(state.path() + "/hofedit");
+        useSample();
+        startEditor(fault(c.call, c.path, 1, c.action));
+        ASSERT_TRUE(session->waitFor("exit-status=")) << session->screenText();
+        // Ended by the signal, not by a key.
+        EXPECT_EQ(session->screenText().find("exit-status=0"), std::string::npos)
+            << session->screenText();
+        session.reset();
+        EXPECT_EQ(temporariesUnder(dir.path()), std::vector<std::string>());
+        EXPECT_EQ(temporariesUnder(state.path()), std::vector<std::string>());
+        EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    }
+}
+
 }  // namespace
