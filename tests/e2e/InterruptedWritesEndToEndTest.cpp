@@ -153,7 +153,9 @@ TEST_F(InterruptedWritesTest, ARestoreNeverReadsOrWritesALinkSwappedIn) {
         EXPECT_EQ(testing_support::readBytes(secret), secretBytes);
         for (const auto& version : versionsUnder(state.path()))
             EXPECT_NE(version, secretBytes) << "kept as a version";
-        if (wasHeld) EXPECT_TRUE(fs::is_symlink(dir.file("HALLFAME")));
+        if (wasHeld) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("HALLFAME")));
+        }
         // Refused, or done on the file that was checked.
         if (status == 0) {
             EXPECT_EQ(testing_support::readBytes(dir.file(wasHeld ? "HALLFAME.moved" : "HALLFAME")),
@@ -237,7 +239,9 @@ TEST_F(InterruptedWritesTest, AnImportIsWholeOrNotAtAll) {
             << err;
         const auto after = testing_support::readBytes(dir.file("HALLFAME"));
         EXPECT_EQ(after, c.written ? imported : e2e::sampleBytes());
-        if (!c.written) EXPECT_NE(err.find("; nothing written"), std::string::npos) << err;
+        if (!c.written) {
+            EXPECT_NE(err.find("; nothing written"), std::string::npos) << err;
+        }
         // What the file holds is the newest version: the one after the import, or before it.
         const auto versions = versionsUnder(state.path());
         EXPECT_NE(std::find(versions.begin(), versions.end(), after), versions.end());
