@@ -25,6 +25,12 @@ class VersionKeeper {
         return [] {};
     }
 
+    // Told around a run of writes that must be whole (an import's records),
+    // after the version before them is kept: should the program be killed
+    // between them (SIGKILL, a power cut), the history can tell so later.
+    virtual void writesBegin() {}
+    virtual void writesEnded() {}
+
     // Keeps nothing.
     static VersionKeeper& none() {
         static struct : VersionKeeper {

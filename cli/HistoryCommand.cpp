@@ -71,6 +71,7 @@ std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath
         return [this, note, contents] {
             try {
                 history_->keep(*contents);
+                lastKept_ = history::digestOf(*contents);
             } catch (const history::Unavailable& error) {
                 note(error);
             }
@@ -79,6 +80,18 @@ std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath
         note(error);
         return [] {};
     }
+}
+
+void HistoryKeeper::writesBegin() {
+    try {
+        if (history_ && lastKept_) history_->noteUnfinishedWrites(*lastKept_);
+    } catch (const history::Unavailable& error) {
+        if (failure_.empty()) failure_ = error.what();
+    }
+}
+
+void HistoryKeeper::writesEnded() {
+    if (history_) history_->forgetUnfinishedWrites();
 }
 
 std::string HistoryKeeper::failureLine() const {
@@ -110,6 +123,16 @@ void showHistory(const std::string& directory, std::ostream& out) {
         out << "Versions of " << shown << " kept in " << history.folderPath()
             << ", newest first:\n";
         if (!unreadable.empty()) out << "(" << unreadable << ")\n";
+        if (const auto unfinished = history.unfinishedWrites()) {
+            const auto before = std::find_if(versions.begin(), versions.end(), [&](const auto& v) {
+                return v.digest == unfinished->digest;
+            });
+            out << "(An import begun " << localTime(unfinished->microseconds)
+                << " did not finish: the file may hold some of its pilots and not the others";
+            if (before != versions.end())
+                out << "; version " << before - versions.begin() + 1 << " is the file before it";
+            out << ".)\n";
+        }
         for (std::size_t i = 0; i < versions.size(); ++i) {
             const auto contents = history.contentsOf(versions[i]);
             std::string number = std::to_string(i + 1);
@@ -145,6 +168,8 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
                           "' cannot be read or is damaged; nothing changed");
         if (found) history.keep(file.contents());
         file.replaceContents(*contents);
+        // Whatever an unfinished import left is replaced now.
+        history.forgetUnfinishedWrites();
         out << "Version " << number << " of " << localTime(version.microseconds) << " is back in "
             << shown << (found ? "; what it held before is kept as version 1.\n" : ".\n");
     } catch (const history::Unavailable& error) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,12 +17,15 @@ class HistoryKeeper : public app::VersionKeeper {
     void keep(const std::string& hallOfFamePath) override;
     std::function<void()> keepLater(const std::string& hallOfFamePath,
                                     std::optional<dos::FileIdentity> expected) override;
+    void writesBegin() override;
+    void writesEnded() override;
     // "hofedit: no version ... was kept ...: reason", or empty.
     std::string failureLine() const;
 
   private:
     std::optional<history::GameHistory> history_;  // of the current directory, from the first keep
     std::string failure_;
+    std::optional<uint64_t> lastKept_;  // the digest of the contents kept last
 };
 
 // --history: the versions kept of HALLFAME in the current directory (named in

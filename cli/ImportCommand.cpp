@@ -111,11 +111,13 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
                 throw changedMeanwhile();
         }
         const EndHeld held;
+        versions.writesBegin();
         for (; written < writes.size(); ++written)
             file.writeRecord(app::PilotRecord::filePosition(writes[written].number),
                              writes[written].record);
         file.close();
         versions.keepLater(contents.path, contents.expected)();
+        versions.writesEnded();
     } catch (const failure::FatalError& error) {
         // The file as it was, record by record, or as much of it as goes back.
         std::string outcome = "; nothing written";
@@ -125,6 +127,7 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
                 file.writeRecord(app::PilotRecord::filePosition(undone.number),
                                  contents.records[undone.number - 1]);
             }
+            versions.writesEnded();
         } catch (const failure::FatalError&) {
             outcome =
                 "; some pilots are written and some not: HALLFAME.BAK holds the file as "

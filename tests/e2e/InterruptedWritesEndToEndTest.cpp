@@ -277,4 +277,25 @@ TEST_F(InterruptedWritesTest, ACrashSignalDuringTheStartsWritesLeavesNoTemporary
     }
 }
 
+// SIGKILL between the records cannot be held: the file is then part new, and
+// --history says so, naming the version before the import, until a restore
+// (or a later import) has written the file whole.
+TEST_F(InterruptedWritesTest, AnImportKilledPartWayIsToldByTheHistory) {
+    useSample();
+    const std::string document = threePilots;
+    testing_support::writeBytes(dir.file("d.json"), {document.begin(), document.end()});
+    EXPECT_EQ(run("--import d.json", fault("pwrite", "HALLFAME", 2, "signal:9")), 137) << err;
+    const auto torn = testing_support::readBytes(dir.file("HALLFAME"));
+    EXPECT_NE(torn, e2e::sampleBytes());
+    ASSERT_EQ(run("--history"), 0) << err;
+    EXPECT_NE(out.find(" did not finish: the file may hold some of its pilots and not the others; "
+                       "version 1 is the file before it.)\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(run("--restore 1"), 0) << err;
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    ASSERT_EQ(run("--history"), 0) << err;
+    EXPECT_EQ(out.find("did not finish"), std::string::npos) << out;
+}
+
 }  // namespace
