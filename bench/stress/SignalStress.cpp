@@ -4,7 +4,7 @@
 // signalled between its (slowed) record writes, SIGKILL inside a version's
 // write, and a crash signal while the start's worker writes. Prints what each
 // found and ends with status 1 if any run broke a promise.
-//   hofedit_stress [runs per race]
+//   hofedit_stress [runs per race [program]]   (the program: this build's by default)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +31,8 @@
 extern char** environ;
 
 namespace {
+
+const char* program = HOFEDIT_BINARY;
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -68,7 +70,7 @@ pid_t start(const Game& game, const std::vector<std::string>& arguments,
             environment.emplace_back(*variable);
     if (!settings.empty()) environment.push_back(std::string("LD_PRELOAD=") + HOFEDIT_CALL_SHIM);
     environment.insert(environment.end(), settings.begin(), settings.end());
-    std::vector<std::string> words = {HOFEDIT_BINARY};
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (auto& word : words) argv.push_back(word.data());
@@ -83,8 +85,7 @@ pid_t start(const Game& game, const std::vector<std::string>& arguments,
     const std::string here = fs::current_path();
     fs::current_path(game.dir.path());
     pid_t pid = -1;
-    if (posix_spawn(&pid, HOFEDIT_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     fs::current_path(here);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -124,12 +125,13 @@ std::vector<Bytes> versions(const Game& game) {
 }
 
 struct Tally {
+    explicit Tally(const char* name) : race(name) {}
     const char* race;
     int runs = 0;
     int broken = 0;
     std::string findings;
     void report() const {
-        std::printf("%-46s %5d runs  %5d broken  %s\n", race, runs, broken, findings.c_str());
+        std::printf("%-54s %5d runs  %5d broken  %s\n", race, runs, broken, findings.c_str());
     }
 };
 
@@ -143,7 +145,7 @@ Bytes prepare(const Game& game, Bytes& imported) {
 }
 
 Tally restoreAgainstALinkSwap(int runs) {
-    Tally tally{"restore while HALLFAME is swapped for a link"};
+    Tally tally("restore, HALLFAME swapped for a link (secret kept)");
     Game game;
     Bytes imported;
     prepare(game, imported);
@@ -176,18 +178,23 @@ Tally restoreAgainstALinkSwap(int runs) {
         if (leaked) ++tally.broken;
         if (leaked) testing_support::writeBytes(secret, secretBytes);
     }
-    tally.findings = std::to_string(refused) + " refused, the secret never kept nor written";
+    tally.findings = std::to_string(refused) + " refused";
     return tally;
 }
 
 Tally signalledAtRandom(int runs) {
-    Tally tally{"restore or import signalled at a random moment"};
+    Tally tally("restore/import signalled at random (temp left, torn)");
     Game game;
     Bytes imported;
     const Bytes sample = prepare(game, imported);
     const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    // Each run starts from the same two versions, so that version 2 is the sample.
+    const std::string snapshot = game.file("snapshot");
+    fs::copy(game.state, snapshot, fs::copy_options::recursive);
     int ended = 0;
     for (int run = 0; run < runs; ++run, ++tally.runs) {
+        fs::remove_all(game.state);
+        fs::copy(snapshot, game.state, fs::copy_options::recursive);
         const bool restore = run % 2 == 0;
         // Contents no version holds yet, so that a version is written each time.
         Bytes before = restore ? imported : sample;
@@ -203,17 +210,21 @@ Tally signalledAtRandom(int runs) {
         const Bytes after = testing_support::readBytes(game.file("HALLFAME"));
         Bytes whole = restore ? sample : imported;
         if (!restore) whole[257] = static_cast<uint8_t>(run);
-        const bool leftover = !temporaries(game.dir.path()).empty();
-        if (leftover || (after != before && after != whole)) ++tally.broken;
-        for (const auto& left : temporaries(game.dir.path())) fs::remove(left);
+        auto left = temporaries(game.dir.path());
+        for (const auto& path : temporaries(game.state)) left.push_back(path);
+        if (!left.empty() || (after != before && after != whole)) {
+            ++tally.broken;
+            std::fprintf(stderr, "run %d (%s): %s\n", run, restore ? "restore" : "import",
+                         left.empty() ? "the file torn" : left.front().c_str());
+        }
+        for (const auto& path : left) fs::remove(path);
     }
-    tally.findings =
-        std::to_string(ended) + " ended by the signal; no temporary left, no file torn";
+    tally.findings = std::to_string(ended) + " ended by the signal";
     return tally;
 }
 
 Tally importSignalledBetweenRecords(int runs) {
-    Tally tally{"import signalled between slowed record writes"};
+    Tally tally("import signalled between records (mixed, unkept)");
     Game game;
     Bytes imported;
     const Bytes sample = prepare(game, imported);
@@ -235,13 +246,13 @@ Tally importSignalledBetweenRecords(int runs) {
         if ((after != imported && after != sample) || (after == imported && !afterKept))
             ++tally.broken;
     }
-    tally.findings = std::to_string(whole) + " whole, " + std::to_string(untouched) +
-                     " as they were, every result kept as a version";
+    tally.findings =
+        std::to_string(whole) + " whole, " + std::to_string(untouched) + " as they were";
     return tally;
 }
 
 Tally killedInAVersionsWrite(int runs) {
-    Tally tally{"SIGKILL inside a version's write, then one run"};
+    Tally tally("SIGKILL in a version's write (stale left after)");
     Game game;
     Bytes imported;
     const Bytes sample = prepare(game, imported);
@@ -271,7 +282,7 @@ Tally killedInAVersionsWrite(int runs) {
 }
 
 Tally crashWhileTheStartWrites(int runs) {
-    Tally tally{"crash signal while the start's worker writes"};
+    Tally tally("crash signal during the start's writes (temp left)");
     Game game;
     const Bytes sample = testing_support::readBytes(testing_support::sampleFile());
     const int signals[] = {SIGQUIT, SIGSEGV};
@@ -286,17 +297,18 @@ Tally crashWhileTheStartWrites(int runs) {
             ::setenv("LD_PRELOAD", HOFEDIT_CALL_SHIM, 1);
             ::setenv("HOFEDIT_SHIM_CALL", "write", 1);
             ::setenv("HOFEDIT_SHIM_ACTION", "sleep:2", 1);
-            ::execl(HOFEDIT_BINARY, HOFEDIT_BINARY, "--sound=off", static_cast<char*>(nullptr));
+            ::execl(program, program, "--sound=off", static_cast<char*>(nullptr));
             _exit(127);
         });
         sleepMs(between(0, 30));
         kill(child.pid(), signals[between(0, 1)]);
         child.wait();
-        const auto left = temporaries(game.dir.path());
+        auto left = temporaries(game.dir.path());
+        for (const auto& path : temporaries(game.state)) left.push_back(path);
         if (!left.empty()) ++tally.broken;
         for (const auto& path : left) fs::remove(path);
     }
-    tally.findings = "no temporary of either thread left";
+    tally.findings = "";
     return tally;
 }
 
@@ -304,7 +316,8 @@ Tally crashWhileTheStartWrites(int runs) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 300;
-    std::printf("hofedit %s against faults from outside, %d runs each\n", HOFEDIT_BINARY, runs);
+    if (argc > 2) program = argv[2];
+    std::printf("hofedit %s against faults from outside, %d runs each\n", program, runs);
     const Tally tallies[] = {restoreAgainstALinkSwap(runs), signalledAtRandom(runs),
                              importSignalledBetweenRecords(runs), killedInAVersionsWrite(runs),
                              crashWhileTheStartWrites(runs)};
