@@ -167,6 +167,67 @@ TEST_F(InterruptedWritesTest, ARestoreNeverReadsOrWritesALinkSwappedIn) {
     }
 }
 
+// The import and the start read, keep and back up only the file they locked:
+// while either waits in each later open of HALLFAME in turn, the file is swapped for
+// a link to a secret of root's, which no version nor backup may then hold.
+TEST_F(InterruptedWritesTest, AnImportOrAStartNeverReadsALinkSwappedIn) {
+    const testing_support::TempDir elsewhere;
+    const std::string secret = elsewhere.file("secret");
+    const std::vector<uint8_t> secretBytes(258, 'S');
+    const std::string held = dir.file("held");
+    for (const bool editor : {false, true}) {
+        // The first open is the lock's check: a link found there is the file,
+        // followed as the editor follows it; every later one must be the file locked.
+        for (int nth = 2; nth <= 5; ++nth) {
+            SCOPED_TRACE(std::string(editor ? "the start" : "the import") + ", held in open " +
+                         std::to_string(nth));
+            fs::remove_all(state.path() + "/hofedit");
+            for (const char* name : {"HALLFAME", "HALLFAME.moved", "HALLFAME.BAK"})
+                fs::remove(dir.file(name));
+            useSample();
+            const std::string document = threePilots;
+            testing_support::writeBytes(dir.file("d.json"), {document.begin(), document.end()});
+            testing_support::writeBytes(secret, secretBytes);
+            chmod(secret.c_str(), 0600);
+            const std::string hold = fault("open", "HALLFAME", nth, "hold:" + held);
+            std::atomic<bool> ended{false};
+            std::thread import;
+            if (editor)
+                startEditor(hold);
+            else
+                import = std::thread([&] {
+                    run("--import d.json", hold);
+            ended = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && !fs::exists(held) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (fs::exists(held)) {
+            fs::rename(dir.file("HALLFAME"), dir.file("HALLFAME.moved"));
+            fs::create_symlink(secret, dir.file("HALLFAME"));
+            fs::remove(held);
+        }
+        if (editor) {
+            // The browse screen or the report: either ends with a key or two.
+            for (int attempt = 0;
+                 attempt < 40 && !session->waitFor("exit-status=", std::chrono::milliseconds(250));
+                 ++attempt)
+                session->keys({attempt % 2 == 0 ? "Escape" : "q"});
+            EXPECT_TRUE(session->waitFor("exit-status=")) << session->screenText();
+            session.reset();
+        } else {
+            import.join();
+        }
+        EXPECT_EQ(testing_support::readBytes(secret), secretBytes);
+        for (const auto& version : versionsUnder(state.path()))
+            EXPECT_NE(version, secretBytes) << "kept as a version";
+        if (fs::exists(dir.file("HALLFAME.BAK"))) {
+            EXPECT_NE(testing_support::readBytes(dir.file("HALLFAME.BAK")), secretBytes);
+        }
+    }
+}
+}  // namespace
+
 // A signal at any step of a restore's or an import's writes leaves none of
 // their temporary files, in the game's folder or the history's, and the file
 // whole: as it was, or as the command makes it.
