@@ -61,29 +61,6 @@ bool copyOpenFile(int in, const struct stat& status, const std::string& target) 
 
 }  // namespace
 
-int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
-    const std::string directory = directoryOf(target);
-    // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(AT_FDCWD, directory + "/.hofedit-copy-");
-    const std::string& temporary = pending.name();
-    posix::FileDescriptor out(pending.descriptor());
-    if (out.get() < 0) return errno;
-    int error = 0;
-    if (!posix::writeFully(out.get(), contents) ||
-        ::fchmod(out.get(), mode & 07777 & ~06000) != 0 || ::fsync(out.get()) != 0 ||
-        !out.close() || ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    // The file is in place; some file systems cannot flush a directory, and say so.
-    const posix::FileDescriptor folder(
-        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) ::fsync(folder.get());
-    return 0;
-}
-
 bool copyFileReplacing(const std::string& source, const std::string& target) {
     return copyFileReplacingLater(source, target)();
 }

@@ -23,9 +23,4 @@ bool copyFileReplacing(const std::string& source, const std::string& target);
 std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
                                              std::optional<FileIdentity> expected = std::nullopt);
 
-// Puts contents in place of target the same safe way, with the permissions
-// mode, and flushes the directory so that the new name lasts. Returns 0, or
-// the errno of the failure (nothing is left behind then).
-int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode);
-
 }  // namespace dos
