@@ -45,7 +45,8 @@ RestoredFile::RestoredFile(const std::string& path, const std::string& shown, bo
     if (fd_ < 0) refuse(errno == ELOOP ? notRegular : std::strerror(errno));
     struct stat opened {};
     if (calls_.fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) refuse(notRegular);
-    if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino)
+    // Where lstat and fstat tell files apart alike (not Win32's, whose lstat has no inode).
+    if (noFollow != 0 && (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino))
         refuse("it was replaced by another program meanwhile; nothing changed");
     calls_.makeBlocking(fd_);
     // Held to the end: no editor or import works on the file meanwhile.
