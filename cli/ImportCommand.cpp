@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/FieldValidator.h"
 #include "app/HallOfFameFile.h"
@@ -102,6 +103,8 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
     };
     if (contents.expected && file.openFile() != *contents.expected) throw changedMeanwhile();
     std::size_t written = 0;
+    // Outside the try: a failure's putting back is held too.
+    std::optional<EndHeld> held;
     try {
         // A program that takes no lock (the game) may have written since the
         // records were read: then nothing is written over its change.
@@ -110,7 +113,7 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
             if (file.readRecord(position) != contents.records[write.number - 1])
                 throw changedMeanwhile();
         }
-        const EndHeld held;
+        held.emplace();
         versions.writesBegin();
         for (; written < writes.size(); ++written)
             file.writeRecord(app::PilotRecord::filePosition(writes[written].number),
@@ -127,7 +130,7 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
                 file.writeRecord(app::PilotRecord::filePosition(undone.number),
                                  contents.records[undone.number - 1]);
             }
-            versions.writesEnded();
+            if (held) versions.writesEnded();
         } catch (const failure::FatalError&) {
             outcome =
                 "; some pilots are written and some not: HALLFAME.BAK holds the file as "
