@@ -13,15 +13,17 @@ namespace app {
 class VersionKeeper {
   public:
     virtual ~VersionKeeper() = default;
-    virtual void keep(const std::string& hallOfFamePath) = 0;
+    // Given the file expected (the one saved into), a name that leads to
+    // another file now is not read.
+    virtual void keep(const std::string& hallOfFamePath,
+                      std::optional<dos::FileIdentity> expected) = 0;
     // The same in two steps, for a keep made aside: the file is read now, and
     // what was read is kept when the step returned is run (on any thread,
     // once). Given the file expected (the one locked), a name that leads to
     // another file now is not read.
     virtual std::function<void()> keepLater(const std::string& hallOfFamePath,
                                             std::optional<dos::FileIdentity> expected) {
-        static_cast<void>(expected);
-        keep(hallOfFamePath);
+        keep(hallOfFamePath, expected);
         return [] {};
     }
 
@@ -34,7 +36,7 @@ class VersionKeeper {
     // Keeps nothing.
     static VersionKeeper& none() {
         static struct : VersionKeeper {
-            void keep(const std::string&) override {}
+            void keep(const std::string&, std::optional<dos::FileIdentity>) override {}
         } keeper;
         return keeper;
     }

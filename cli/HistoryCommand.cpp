@@ -54,8 +54,9 @@ history::GameHistory currentHistory() {
 
 }  // namespace
 
-void HistoryKeeper::keep(const std::string& hallOfFamePath) {
-    keepLater(hallOfFamePath, std::nullopt)();
+void HistoryKeeper::keep(const std::string& hallOfFamePath,
+                         std::optional<dos::FileIdentity> expected) {
+    keepLater(hallOfFamePath, expected)();
 }
 
 std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath,

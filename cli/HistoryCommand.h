@@ -14,7 +14,8 @@ namespace cli {
 // remembered for one line after the run.
 class HistoryKeeper : public app::VersionKeeper {
   public:
-    void keep(const std::string& hallOfFamePath) override;
+    void keep(const std::string& hallOfFamePath,
+              std::optional<dos::FileIdentity> expected) override;
     std::function<void()> keepLater(const std::string& hallOfFamePath,
                                     std::optional<dos::FileIdentity> expected) override;
     void writesBegin() override;

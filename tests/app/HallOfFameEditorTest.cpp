@@ -205,7 +205,9 @@ TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup
 // of the file as it was found, before the first byte of it is written.
 TEST_F(HallOfFameEditorTest, ASaveRightAfterStartFindsTheBackupComplete) {
     struct SlowKeeper : app::VersionKeeper {
-        void keep(const std::string& path) override { kept.push_back(readBytes(path)); }
+        void keep(const std::string& path, std::optional<dos::FileIdentity>) override {
+            kept.push_back(readBytes(path));
+        }
         std::function<void()> keepLater(const std::string& path,
                                         std::optional<dos::FileIdentity>) override {
             return [this, read = readBytes(path),

@@ -228,6 +228,41 @@ TEST_F(InterruptedWritesTest, AnImportOrAStartNeverReadsALinkSwappedIn) {
 }
 }  // namespace
 
+// The version kept after a save with F1 is of the file saved into: the file
+// swapped for a link while the keep waits in its open is not read.
+TEST_F(InterruptedWritesTest, ASavesVersionIsOfTheFileSavedInto) {
+    const testing_support::TempDir elsewhere;
+    const std::string secret = elsewhere.file("secret");
+    const std::vector<uint8_t> secretBytes(258, 'S');
+    testing_support::writeBytes(secret, secretBytes);
+    chmod(secret.c_str(), 0600);
+    useSample();
+    const std::string held = dir.file("held");
+    // The lock's, the start's version's, the backup's and the editor's opens come first.
+    startEditor(fault("open", "HALLFAME", 5, "hold:" + held));
+    ASSERT_TRUE(session->waitFor("SPACEBAR - Next Pilot")) << session->screenText();
+    session->keys({"e"});
+    ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
+    session->keys({"C-End"});
+    session->type("Zed");
+    session->keys({"F1"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(held) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(fs::exists(held)) << session->screenText();
+    fs::rename(dir.file("HALLFAME"), dir.file("HALLFAME.moved"));
+    fs::create_symlink(secret, dir.file("HALLFAME"));
+    fs::remove(held);
+    ASSERT_TRUE(session->waitFor("Pilot's Name....... Zed")) << session->screenText();
+    session->keys({"Escape"});
+    ASSERT_TRUE(waitForExit(0)) << session->screenText();
+    EXPECT_EQ(testing_support::readBytes(secret), secretBytes);
+    for (const auto& version : versionsUnder(state.path()))
+        EXPECT_NE(version, secretBytes) << "kept as a version";
+    EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.moved")),
+              testing_support::withNameAndScore(e2e::sampleBytes(), 0, "Zed", 1874250));
+}
+
 // A signal at any step of a restore's or an import's writes leaves none of
 // their temporary files, in the game's folder or the history's, and the file
 // whole: as it was, or as the command makes it.
