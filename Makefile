@@ -19,7 +19,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
+.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
 
 all: build
 
@@ -108,6 +108,13 @@ bench: deps
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
 	$(MAKE) --no-print-directory windows-bench
+
+# Races of some hundreds of runs each against the Release program: signals,
+# SIGKILL and a link swapped in, at chosen system calls (bench/stress).
+stress: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
+	cmake --build build-bench -j $(JOBS) --target hofedit_stress
+	build-bench/hofedit_stress
 
 # hofedit.exe, the Windows console program, cross-compiled with mingw-w64.
 windows: windows-deps

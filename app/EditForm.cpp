@@ -76,7 +76,8 @@ void EditForm::run() {
         switch (exitScanCode) {
             case pc::scan::f1:
                 SavePilot(state_);
-                state_.versions->keep(state_.file.path());
+                // Of the file saved into, whatever the name leads to now.
+                state_.versions->keep(state_.file.path(), state_.file.openFile());
                 return;
             case pc::scan::up:
                 currentField = currentField == 1 ? PilotForm::fieldCount

@@ -90,8 +90,9 @@ void HallOfFameEditor::makeBackup() {
     // Made aside, so that the first frame does not wait for the disk. The
     // backup replaces the last one; the version kept first is never replaced.
     // Both read the file found now, whatever happens to its name meanwhile.
-    std::function<void()> keep = state_.versions->keepLater(hallOfFamePath_);
-    std::function<bool()> backUp = backUpHallOfFameLater(hallOfFamePath_);
+    std::function<void()> keep =
+        state_.versions->keepLater(hallOfFamePath_, state_.file.lockedFile());
+    std::function<bool()> backUp = backUpHallOfFameLater(hallOfFamePath_, state_.file.lockedFile());
     state_.startBackup.start([keep = std::move(keep), backUp = std::move(backUp)] {
         keep();
         // A failed copy goes unnoticed: the program carries on with the file as it is.

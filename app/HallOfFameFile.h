@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -46,6 +47,10 @@ class HallOfFameFile {
     void writeRecord(int32_t position, const PilotRecord& record);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The file lock() locked; none when it took no lock.
+    std::optional<dos::FileIdentity> lockedFile() const { return lock_.identity(); }
+    // The file that is open.
+    dos::FileIdentity openFile() const { return {device_, inode_}; }
     // The name it was opened under.
     const std::string& path() const { return path_; }
 

@@ -35,15 +35,17 @@ std::optional<std::string> findHallOfFame() {
     return found.path;
 }
 
-bool backUpHallOfFame(const std::string& hallOfFamePath) {
-    return backUpHallOfFameLater(hallOfFamePath)();
+bool backUpHallOfFame(const std::string& hallOfFamePath,
+                      std::optional<dos::FileIdentity> expected) {
+    return backUpHallOfFameLater(hallOfFamePath, expected)();
 }
 
-std::function<bool()> backUpHallOfFameLater(const std::string& hallOfFamePath) {
+std::function<bool()> backUpHallOfFameLater(const std::string& hallOfFamePath,
+                                            std::optional<dos::FileIdentity> expected) {
     // An existing backup under another case is the one to replace.
     const Found found = findFirst(std::string("HALLFAME.BAK\0", 13), 0x27);
     const std::string target = found.error == 0 ? found.path : "HALLFAME.BAK";
-    return dos::copyFileReplacingLater(hallOfFamePath, target);
+    return dos::copyFileReplacingLater(hallOfFamePath, target, expected);
 }
 
 }  // namespace app

@@ -1,7 +1,5 @@
 #include "cli/HistoryCommand.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,11 +10,12 @@
 #include "app/PilotRecord.h"
 #include "app/StartUpFiles.h"
 #include "charset/Codeset.h"
+#include "cli/CheckedRead.h"
 #include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "cli/PilotFile.h"
 #include "cli/PilotValues.h"
-#include "dos/CopyFile.h"
+#include "cli/RestoredFile.h"
 #include "history/Folder.h"
 
 namespace cli {
@@ -55,11 +54,13 @@ history::GameHistory currentHistory() {
 
 }  // namespace
 
-void HistoryKeeper::keep(const std::string& hallOfFamePath) {
-    keepLater(hallOfFamePath)();
+void HistoryKeeper::keep(const std::string& hallOfFamePath,
+                         std::optional<dos::FileIdentity> expected) {
+    keepLater(hallOfFamePath, expected)();
 }
 
-std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath) {
+std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath,
+                                               std::optional<dos::FileIdentity> expected) {
     const auto note = [this](const history::Unavailable& error) {
         if (failure_.empty()) failure_ = error.what();
     };
@@ -67,10 +68,11 @@ std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath
         if (!history_) history_.emplace(currentDirectory());
         // Shared, as a std::function is copied.
         auto contents = std::make_shared<const std::string>(
-            history::readRegularFile(hallOfFamePath, history::VersionStore::largestContents));
+            readCheckedFile(hallOfFamePath, history::VersionStore::largestContents, expected));
         return [this, note, contents] {
             try {
                 history_->keep(*contents);
+                lastKept_ = history::digestOf(*contents);
             } catch (const history::Unavailable& error) {
                 note(error);
             }
@@ -79,6 +81,18 @@ std::function<void()> HistoryKeeper::keepLater(const std::string& hallOfFamePath
         note(error);
         return [] {};
     }
+}
+
+void HistoryKeeper::writesBegin() {
+    try {
+        if (history_ && lastKept_) history_->noteUnfinishedWrites(*lastKept_);
+    } catch (const history::Unavailable& error) {
+        if (failure_.empty()) failure_ = error.what();
+    }
+}
+
+void HistoryKeeper::writesEnded() {
+    if (history_) history_->forgetUnfinishedWrites();
 }
 
 std::string HistoryKeeper::failureLine() const {
@@ -95,7 +109,7 @@ void showHistory(const std::string& directory, std::ostream& out) {
     std::string now, unreadable = found ? "" : "there is no HALLFAME there now";
     if (found) {
         try {
-            now = history::readRegularFile(*found, history::VersionStore::largestContents);
+            now = readCheckedFile(*found, history::VersionStore::largestContents, std::nullopt);
         } catch (const history::Unavailable& error) {
             unreadable = error.what();
         }
@@ -110,6 +124,16 @@ void showHistory(const std::string& directory, std::ostream& out) {
         out << "Versions of " << shown << " kept in " << history.folderPath()
             << ", newest first:\n";
         if (!unreadable.empty()) out << "(" << unreadable << ")\n";
+        if (const auto unfinished = history.unfinishedWrites()) {
+            const auto before = std::find_if(versions.begin(), versions.end(), [&](const auto& v) {
+                return v.digest == unfinished->digest;
+            });
+            out << "(An import begun " << localTime(unfinished->microseconds)
+                << " did not finish: the file may hold some of its pilots and not the others";
+            if (before != versions.end())
+                out << "; version " << before - versions.begin() + 1 << " is the file before it";
+            out << ".)\n";
+        }
         for (std::size_t i = 0; i < versions.size(); ++i) {
             const auto contents = history.contentsOf(versions[i]);
             std::string number = std::to_string(i + 1);
@@ -128,16 +152,9 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
     const std::string shown = shownPath(directory, found.value_or("HALLFAME"));
     // A file deleted by mistake is put back too, under the name the game looks for.
     const std::string target = found.value_or("HALLFAME");
-    // As the editor does, only a regular file; a link is not followed out of the directory.
-    struct stat status {};
-    status.st_mode = S_IFREG | 0644;
-    if (found && lstat(found->c_str(), &status) != 0)
-        throw Failure("cannot restore '" + shown + "': " + std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        throw Failure("cannot restore '" + shown + "': it is not a regular file");
-    // Held to the end: no editor or import works on the file meanwhile.
-    dos::FileLock lock;
-    if (found) lockForWriting(lock, {*found, shown, {}});
+    // Opened once: what is kept and what is written are the file checked, which keeps
+    // its owner, group and mode, and no lock held on it is lost.
+    RestoredFile file(target, shown, found.has_value());
     try {
         const auto versions = history.versions();
         if (number < 1 || static_cast<std::size_t>(number) > versions.size())
@@ -150,9 +167,10 @@ void restoreVersion(int number, const std::string& directory, std::ostream& out)
         if (!contents)
             throw Failure("version " + std::to_string(number) + " of '" + shown +
                           "' cannot be read or is damaged; nothing changed");
-        if (found) history.keepFile(*found);
-        if (const int error = dos::writeFileReplacing(target, *contents, status.st_mode))
-            throw Failure("cannot restore '" + shown + "': " + std::strerror(error));
+        if (found) history.keep(file.contents());
+        file.replaceContents(*contents);
+        // Whatever an unfinished import left is replaced now.
+        history.forgetUnfinishedWrites();
         out << "Version " << number << " of " << localTime(version.microseconds) << " is back in "
             << shown << (found ? "; what it held before is kept as version 1.\n" : ".\n");
     } catch (const history::Unavailable& error) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,14 +14,19 @@ namespace cli {
 // remembered for one line after the run.
 class HistoryKeeper : public app::VersionKeeper {
   public:
-    void keep(const std::string& hallOfFamePath) override;
-    std::function<void()> keepLater(const std::string& hallOfFamePath) override;
+    void keep(const std::string& hallOfFamePath,
+              std::optional<dos::FileIdentity> expected) override;
+    std::function<void()> keepLater(const std::string& hallOfFamePath,
+                                    std::optional<dos::FileIdentity> expected) override;
+    void writesBegin() override;
+    void writesEnded() override;
     // "hofedit: no version ... was kept ...: reason", or empty.
     std::string failureLine() const;
 
   private:
     std::optional<history::GameHistory> history_;  // of the current directory, from the first keep
     std::string failure_;
+    std::optional<uint64_t> lastKept_;  // the digest of the contents kept last
 };
 
 // --history: the versions kept of HALLFAME in the current directory (named in
@@ -29,10 +35,11 @@ class HistoryKeeper : public app::VersionKeeper {
 void showHistory(const std::string& directory, std::ostream& out);
 
 // --restore: puts version number (1 the newest) back into HALLFAME, after
-// keeping what the file holds now as a version; written aside, flushed and
-// renamed over it (or made anew, should it have gone). Refuses, changing nothing, a version that
-// does not exist, a file that is not a regular file, and a history that cannot keep the contents
-// now. Throws Failure.
+// keeping what the file holds now as a version; written in place through the
+// one descriptor the file was checked on (or made anew, should it have gone),
+// so that its owner, group and mode stay. Refuses, changing nothing, a version
+// that does not exist, a file that is not a regular file (a link included),
+// and a history that cannot keep the contents now. Throws Failure.
 void restoreVersion(int number, const std::string& directory, std::ostream& out);
 
 }  // namespace cli

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/FieldValidator.h"
 #include "app/HallOfFameFile.h"
 #include "app/PilotForm.h"
 #include "app/StartUpFiles.h"
+#include "cli/EndHeld.h"
 #include "cli/Failure.h"
 #include "cli/PilotFile.h"
 #include "failure/FatalError.h"
@@ -81,6 +83,63 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
     return write;
 }
 
+// Writes the planned records whole or not at all: what would end the program
+// waits from the first record to the version kept after the last, and a write
+// that fails puts back the records written before it.
+void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite>& writes,
+              app::VersionKeeper& versions) {
+    app::HallOfFameFile file;
+    const auto cannotWrite = [&](const std::string& reason) {
+        return Failure("cannot write '" + contents.shown + "': " + reason);
+    };
+    try {
+        file.open(contents.path);
+    } catch (const failure::FatalError& error) {
+        throw cannotWrite(error.what());
+    }
+    const auto changedMeanwhile = [&] {
+        return Failure("'" + contents.shown + "' was changed by another program while it was " +
+                       "read; nothing written");
+    };
+    if (contents.expected && file.openFile() != *contents.expected) throw changedMeanwhile();
+    std::size_t written = 0;
+    // Outside the try: a failure's putting back is held too.
+    std::optional<EndHeld> held;
+    try {
+        // A program that takes no lock (the game) may have written since the
+        // records were read: then nothing is written over its change.
+        for (const auto& write : writes) {
+            const int32_t position = app::PilotRecord::filePosition(write.number);
+            if (file.readRecord(position) != contents.records[write.number - 1])
+                throw changedMeanwhile();
+        }
+        held.emplace();
+        versions.writesBegin();
+        for (; written < writes.size(); ++written)
+            file.writeRecord(app::PilotRecord::filePosition(writes[written].number),
+                             writes[written].record);
+        file.close();
+        versions.keepLater(contents.path, contents.expected)();
+        versions.writesEnded();
+    } catch (const failure::FatalError& error) {
+        // The file as it was, record by record, or as much of it as goes back.
+        std::string outcome = "; nothing written";
+        try {
+            while (written > 0) {
+                const PlannedWrite& undone = writes[--written];
+                file.writeRecord(app::PilotRecord::filePosition(undone.number),
+                                 contents.records[undone.number - 1]);
+            }
+            if (held) versions.writesEnded();
+        } catch (const failure::FatalError&) {
+            outcome =
+                "; some pilots are written and some not: HALLFAME.BAK holds the file as "
+                "it was";
+        }
+        throw cannotWrite(error.what() + outcome);
+    }
+}
+
 }  // namespace
 
 void importPilots(const std::string& jsonText, const std::string& documentName,
@@ -90,6 +149,8 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
     // Held to the end: no editor or other command works on the file meanwhile.
     dos::FileLock lock;
     lockForWriting(lock, contents);
+    // Each step below reaches the file locked, or does nothing.
+    contents.expected = lock.identity();
     readRecords(contents);
 
     // Every pilot is converted and checked before anything is touched.
@@ -107,31 +168,14 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
         writes.push_back(plan(change, record, wanted, nameCp437, documentName));
     }
 
-    versions.keep(contents.path);
+    versions.keepLater(contents.path, contents.expected)();
     // A script has nobody watching: without a backup nothing is written.
-    if (!app::backUpHallOfFame(contents.path))
+    if (!app::backUpHallOfFame(contents.path, contents.expected))
         throw Failure("cannot back up '" + contents.shown + "' to HALLFAME.BAK; nothing written");
     for (const auto& write : writes)
         for (const auto& line : write.corrections) err << "hofedit: " << line << '\n';
     if (writes.empty()) return;
-    try {
-        app::HallOfFameFile file;
-        file.open(contents.path);
-        // A program that takes no lock (the game) may have written since the
-        // records were read: then nothing is written over its change.
-        for (const auto& write : writes) {
-            const int32_t position = app::PilotRecord::filePosition(write.number);
-            if (file.readRecord(position) != contents.records[write.number - 1])
-                throw Failure("'" + contents.shown + "' was changed by another program while " +
-                              "it was read; nothing written");
-        }
-        for (const auto& write : writes)
-            file.writeRecord(app::PilotRecord::filePosition(write.number), write.record);
-        file.close();
-        versions.keep(contents.path);
-    } catch (const failure::FatalError& error) {
-        throw Failure("cannot write '" + contents.shown + "': " + error.what());
-    }
+    writeAll(contents, writes, versions);
 }
 
 }  // namespace cli

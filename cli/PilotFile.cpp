@@ -50,6 +50,11 @@ File openChecked(const HallOfFameContents& contents) {
         ::close(fd);
         cannotRead(contents, "not a regular file");
     }
+    if (contents.expected &&
+        *contents.expected != dos::FileIdentity{opened.st_dev, opened.st_ino}) {
+        ::close(fd);
+        cannotRead(contents, "it was replaced by another file meanwhile");
+    }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     File file(fdopen(fd, "rb"), std::fclose);
@@ -135,8 +140,13 @@ HallOfFameContents readHallOfFame(const std::string& directory) {
 
 void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents) {
     if (lock.takeExclusive(contents.path) != dos::FileLock::Outcome::heldElsewhere) return;
-    const long holder = lockHolder(contents.path);
-    throw Failure("'" + contents.shown + "' is locked by another hofedit" +
+
+    refuseLockedFile(contents.path, contents.shown);
+}
+
+void refuseLockedFile(const std::string& path, const std::string& shown) {
+    const long holder = lockHolder(path);
+    throw Failure("'" + shown + "' is locked by another hofedit" +
                   (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                   "; nothing written");
 }

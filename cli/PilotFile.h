@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/PilotRecord.h"
 #include "cli/PilotValues.h"
+#include "dos/FileIdentity.h"
 #include "dos/FileLock.h"
 
 namespace cli {
@@ -14,6 +16,8 @@ struct HallOfFameContents {
     std::string path;   // the entry as found, relative to the current directory
     std::string shown;  // how messages name it: with the DIRECTORY the user gave
     std::array<app::PilotRecord, pilotCount> records;
+    // The file the records must come from (the one locked); any when none.
+    std::optional<dos::FileIdentity> expected;
 };
 
 // Finds the file (without regard to case, as the editor does) and reads its
@@ -36,6 +40,10 @@ std::array<app::PilotRecord, pilotCount> recordsOf(std::string_view bytes);
 // process's lock, when another hofedit holds it. A file that takes no lock is
 // left for the command's own open to refuse or use.
 void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents);
+
+// Throws the Failure of lockForWriting: another hofedit holds the lock on the
+// file at path.
+[[noreturn]] void refuseLockedFile(const std::string& path, const std::string& shown);
 
 // A file name as messages show it: inside directory unless that is empty.
 std::string shownPath(const std::string& directory, const std::string& name);

@@ -92,7 +92,9 @@ int runProgram(int argc, char** argv, Platform& platform) {
                 flushStandardOutput();
                 return 0;
             case Mode::restore:
-                restoreVersion(options.restoreVersion, options.directory, std::cout);
+                // Its history's temporaries go too, should a signal end it.
+                platform.runImport(
+                    [&] { restoreVersion(options.restoreVersion, options.directory, std::cout); });
                 return 0;
             default:
                 return runEditor(platform, options, versions);

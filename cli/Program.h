@@ -34,8 +34,9 @@ class Platform {
     // Ends the process as the signal a run ended with would have; called once
     // everything is said. Only a platform whose runs report signals needs it.
     virtual void endBySignal(int signal) { static_cast<void>(signal); }
-    // Runs the import; a platform whose signals would leave the backup's
-    // temporary copy behind removes it around the call.
+    // Runs the import (or the restore); a platform whose signals would leave
+    // the backup's or the history's temporary files behind removes them
+    // around the call.
     virtual void runImport(const std::function<void()>& import) { import(); }
 };
 

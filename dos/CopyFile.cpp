@@ -38,9 +38,9 @@ std::string directoryOf(const std::string& path) {
 
 // Copies the open regular file in, of that status, to target.
 bool copyOpenFile(int in, const struct stat& status, const std::string& target) {
-    std::string temporary = directoryOf(target) + "/.hofedit-copy-XXXXXX";
     // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(temporary);
+    const posix::PendingTemporary pending(AT_FDCWD, directoryOf(target) + "/.hofedit-copy-");
+    const std::string& temporary = pending.name();
     posix::FileDescriptor out(pending.descriptor());
     if (out.get() < 0) return false;
     const bool copied =
@@ -61,39 +61,18 @@ bool copyOpenFile(int in, const struct stat& status, const std::string& target) 
 
 }  // namespace
 
-int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
-    const std::string directory = directoryOf(target);
-    std::string temporary = directory + "/.hofedit-copy-XXXXXX";
-    // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(temporary);
-    posix::FileDescriptor out(pending.descriptor());
-    if (out.get() < 0) return errno;
-    int error = 0;
-    if (!posix::writeFully(out.get(), contents) ||
-        ::fchmod(out.get(), mode & 07777 & ~06000) != 0 || ::fsync(out.get()) != 0 ||
-        !out.close() || ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    // The file is in place; some file systems cannot flush a directory, and say so.
-    const posix::FileDescriptor folder(
-        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) ::fsync(folder.get());
-    return 0;
-}
-
 bool copyFileReplacing(const std::string& source, const std::string& target) {
     return copyFileReplacingLater(source, target)();
 }
 
-std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
+                                             std::optional<FileIdentity> expected) {
     // Shared, as a std::function is copied.
     auto in = std::make_shared<posix::FileDescriptor>(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (in->get() < 0 || ::fstat(in->get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (in->get() < 0 || ::fstat(in->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (expected && *expected != FileIdentity{status.st_dev, status.st_ino}))
         return [] { return false; };
     // Named from the directory the program is in now, wherever it is when the step runs.
     std::string named = target;

@@ -2,8 +2,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "dos/FileIdentity.h"
 
 namespace dos {
 
@@ -15,12 +18,9 @@ namespace dos {
 bool copyFileReplacing(const std::string& source, const std::string& target);
 // The same in two steps: the source is opened now, so that the copy is of the
 // file found under its name now, and copied when the step returned is run (on
-// any thread, once).
-std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target);
-
-// Puts contents in place of target the same safe way, with the permissions
-// mode, and flushes the directory so that the new name lasts. Returns 0, or
-// the errno of the failure (nothing is left behind then).
-int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode);
+// any thread, once). Given the file expected, a source that is another file
+// (one put under the name since it was checked) is not copied.
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
+                                             std::optional<FileIdentity> expected = std::nullopt);
 
 }  // namespace dos

@@ -1,9 +1,11 @@
 #pragma once
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "dos/FileCalls.h"
+#include "dos/FileIdentity.h"
 
 namespace dos {
 
@@ -33,6 +35,10 @@ class FileLock {
     // The file that is locked.
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
+    // The same, none when no lock is held.
+    std::optional<FileIdentity> identity() const {
+        return held() ? std::optional(FileIdentity{device_, inode_}) : std::nullopt;
+    }
 
   private:
     FileCalls& calls_;

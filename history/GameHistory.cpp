@@ -10,6 +10,8 @@ namespace history {
 namespace {
 
 constexpr std::size_t longestName = 200;  // well inside any file system's limit
+// Beside the versions, of a name no version has.
+constexpr const char* unfinishedName = "unfinished-import";
 
 int64_t microsecondsNow() {
     using namespace std::chrono;
@@ -67,6 +69,27 @@ void GameHistory::keepFile(const std::string& path) {
 
 void GameHistory::keep(const std::string& contents) {
     VersionStore(*folder(true)).keep(contents, microsecondsNow());
+}
+
+void GameHistory::noteUnfinishedWrites(uint64_t digestBefore) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld %016llx\n", static_cast<long long>(microsecondsNow()),
+                  static_cast<unsigned long long>(digestBefore));
+    folder(true)->write(unfinishedName, text);
+}
+
+void GameHistory::forgetUnfinishedWrites() {
+    if (Folder* const found = folder(false)) found->remove(unfinishedName);
+}
+
+std::optional<GameHistory::UnfinishedWrites> GameHistory::unfinishedWrites() {
+    Folder* const found = folder(false);
+    const auto text = found ? found->read(unfinishedName, 64) : std::nullopt;
+    long long microseconds = 0;
+    unsigned long long digest = 0;
+    if (!text || std::sscanf(text->c_str(), "%lld %llx", &microseconds, &digest) != 2)
+        return std::nullopt;
+    return UnfinishedWrites{microseconds, digest};
 }
 
 std::vector<Version> GameHistory::versions() {

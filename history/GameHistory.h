@@ -36,6 +36,17 @@ class GameHistory {
     std::vector<Version> versions();
     std::optional<std::string> contentsOf(const Version& version);
 
+    // A run of writes that must be whole began, after the version of that
+    // digest was kept; forgotten once they ended. What is noted and not
+    // forgotten tells of a run killed part way. Throws Unavailable.
+    struct UnfinishedWrites {
+        int64_t microseconds = 0;
+        uint64_t digest = 0;
+    };
+    void noteUnfinishedWrites(uint64_t digestBefore);
+    void forgetUnfinishedWrites();
+    std::optional<UnfinishedWrites> unfinishedWrites();
+
   private:
     Folder* folder(bool create);
 

@@ -9,14 +9,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <ctime>
 
 #include "history/GameHistory.h"
+#include "posix/PendingTemporary.h"
 #include "posix/WriteFully.h"
 
 namespace history {
 
 namespace {
+
+constexpr const char* temporaryPrefix = ".new-";
+constexpr time_t staleAfterSeconds = 60;
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw Unavailable("cannot " + what + " " + path + ": " + std::strerror(error));
@@ -62,6 +66,73 @@ std::string readOpen(int fd, std::size_t limit, int& error) {
     return contents;
 }
 
+// The base, made as mkdir -p makes it; none when missing and not to be made.
+posix::FileDescriptor openBase(const std::string& base, bool create) {
+    if (create) makeFolders(base);
+    // The base is the user's own choice, and may well be a link.
+    posix::FileDescriptor fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && !(!create && errno == ENOENT)) fail("open", base, errno);
+    return fd;
+}
+
+// Run by root, or with another user's rights than the real user's, the
+// program must not be led by another user's folders or links to make or
+// write files where that user could not: each folder of the state folder's
+// path is the running user's (or root's), and each link on it the running
+// user's own.
+bool privileged() {
+    return ::geteuid() == 0 || ::geteuid() != ::getuid();
+}
+
+bool trustedOwner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+void checkOwner(int fd, const std::string& path) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) fail("use", path, errno);
+    if (!trustedOwner(status.st_uid))
+        throw Unavailable("cannot use " + path + ": it belongs to another user (uid " +
+                          std::to_string(status.st_uid) + ")");
+}
+
+// The base walked from the root one name at a time, each checked before it
+// is entered, and missing ones made there.
+posix::FileDescriptor openOwnedBase(const std::string& base, bool create) {
+    posix::FileDescriptor fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) fail("open", "/", errno);
+    checkOwner(fd.get(), "/");
+    std::string path;
+    for (std::size_t start = 1; start <= base.size();) {
+        std::size_t end = base.find('/', start);
+        if (end == std::string::npos) end = base.size();
+        const std::string name = base.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        path += "/" + name;
+        struct stat entry {};
+        if (::fstatat(fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) fail("use", path, errno);
+            if (!create) return {};
+            if (::mkdirat(fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+                fail("make", path, errno);
+            if (::fstatat(fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+                fail("use", path, errno);
+        }
+        const bool link = S_ISLNK(entry.st_mode);
+        if (link && !trustedOwner(entry.st_uid))
+            throw Unavailable("cannot use " + path + ": it is a link owned by another user (uid " +
+                              std::to_string(entry.st_uid) + ")");
+        // Only a link of the running user's own is followed; where it leads is checked in turn.
+        posix::FileDescriptor inner(::openat(
+            fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
+        if (!inner) fail("open", path, errno == ELOOP ? ENOTDIR : errno);
+        checkOwner(inner.get(), path);
+        fd = std::move(inner);
+    }
+    return fd;
+}
+
 std::string absoluteSetting(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
@@ -83,13 +154,8 @@ std::string stateHome() {
 
 std::unique_ptr<PosixFolder> PosixFolder::open(const std::string& base,
                                                const std::vector<std::string>& parts, bool create) {
-    if (create) makeFolders(base);
-    // The base is the user's own choice, and may well be a link.
-    posix::FileDescriptor fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) {
-        if (!create && errno == ENOENT) return nullptr;
-        fail("open", base, errno);
-    }
+    posix::FileDescriptor fd = privileged() ? openOwnedBase(base, create) : openBase(base, create);
+    if (!fd) return nullptr;
     std::string path = base;
     for (const std::string& part : parts) {
         path += "/" + part;
@@ -102,6 +168,7 @@ std::unique_ptr<PosixFolder> PosixFolder::open(const std::string& base,
             // A link where a folder belongs reads ELOOP or ENOTDIR: either way no folder.
             fail("open", path, errno == ELOOP ? ENOTDIR : errno);
         }
+        if (privileged()) checkOwner(inner.get(), path);
         fd = std::move(inner);
     }
     return std::unique_ptr<PosixFolder>(new PosixFolder(std::move(fd), path));
@@ -136,11 +203,11 @@ std::optional<std::string> PosixFolder::read(const std::string& name, std::size_
 }
 
 void PosixFolder::write(const std::string& name, std::string_view contents) {
-    std::random_device random;
-    const std::string temporary =
-        ".new-" + std::to_string(random()) + "-" + std::to_string(random());
-    posix::FileDescriptor fd(::openat(fd_.get(), temporary.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    removeStaleTemporaries();
+    // Until it is renamed or removed, a signal that ends the program removes it.
+    const posix::PendingTemporary pending(fd_.get(), temporaryPrefix);
+    const std::string& temporary = pending.name();
+    posix::FileDescriptor fd(pending.descriptor());
     if (!fd) fail("write in", path_, errno);
     int error = 0;
     if (!posix::writeFully(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close() ||
@@ -154,7 +221,30 @@ void PosixFolder::write(const std::string& name, std::string_view contents) {
     if (::fsync(fd_.get()) != 0) fail("write in", path_, errno);
 }
 
+// What a run stopped by SIGKILL or a power cut left: temporaries of this
+// program's naming, regular files older than a minute (a write in progress
+// elsewhere is younger). A failure leaves them for the next time.
+void PosixFolder::removeStaleTemporaries() {
+    std::vector<std::string> found;
+    try {
+        found = names();
+    } catch (const Unavailable&) {
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (const std::string& name : found) {
+        if (!posix::isTemporaryName(name, temporaryPrefix)) continue;
+        struct stat status {};
+        if (::fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || now.tv_sec - status.st_mtime < staleAfterSeconds)
+            continue;
+        ::unlinkat(fd_.get(), name.c_str(), 0);
+    }
+}
+
 void PosixFolder::rename(const std::string& from, const std::string& to) {
+    removeStaleTemporaries();
     if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0 || ::fsync(fd_.get()) != 0)
         fail("rename a version in", path_, errno);
 }

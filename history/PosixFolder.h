@@ -28,6 +28,7 @@ class PosixFolder : public Folder {
     const std::string& path() const { return path_; }
 
   private:
+    void removeStaleTemporaries();
     PosixFolder(posix::FileDescriptor fd, std::string path)
         : fd_(std::move(fd)), path_(std::move(path)) {}
 

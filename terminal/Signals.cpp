@@ -122,7 +122,7 @@ void writeRestoreString() {
 }
 
 extern "C" void onCrashSignal(int signal) {
-    posix::removePendingTemporary();
+    posix::removePendingTemporaries();
     if (crashArmed.exchange(false)) {
         writeRestoreString();
         tcsetattr(crashFd, TCSANOW, &crashSettings);

@@ -2,7 +2,6 @@
 // directory listing of a search and the backup copy.
 #include <windows.h>
 
-#include <cerrno>
 #include <string>
 
 #include "dos/CopyFile.h"
@@ -22,27 +21,6 @@ std::wstring directoryOf(const std::wstring& path) {
 constexpr DWORD dosAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
                                 FILE_ATTRIBUTE_ARCHIVE;
-
-// The errno the POSIX calls would give for the same refusal, which the
-// callers turn into words.
-int errnoFor(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        case ERROR_WRITE_PROTECT:
-            return EROFS;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        default:
-            return EIO;
-    }
-}
 
 std::wstring temporaryBeside(const std::wstring& target) {
     static unsigned count = 0;
@@ -111,40 +89,11 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
 }
 
 // Copied at once; the step only tells how it went.
-std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target) {
+// The file expected is not checked: Win32's names lead to no other file here.
+std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
+                                             std::optional<FileIdentity>) {
     const bool copied = copyFileReplacing(source, target);
     return [copied] { return copied; };
-}
-
-// The mode's write bit is the file's read-only attribute.
-int writeFileReplacing(const std::string& target, std::string_view contents, mode_t mode) {
-    const std::wstring to = windows::widen(target);
-    const std::wstring temporary = temporaryBeside(to);
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return errnoFor(GetLastError());
-    DWORD error = 0;
-    for (std::string_view rest = contents; !rest.empty() && error == 0;) {
-        DWORD put = 0;
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20));
-        if (!WriteFile(file, rest.data(), chunk, &put, nullptr) || put == 0)
-            error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
-        rest.remove_prefix(put);
-    }
-    if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
-    if (!CloseHandle(file) && error == 0) error = GetLastError();
-    const DWORD old = GetFileAttributesW(to.c_str());
-    if (error == 0 && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    if (error != 0) {
-        DeleteFileW(temporary.c_str());
-        return errnoFor(error);
-    }
-    if ((mode & S_IWUSR) == 0) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
-    return 0;
 }
 
 }  // namespace dos

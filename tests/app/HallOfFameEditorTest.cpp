@@ -205,8 +205,11 @@ TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup
 // of the file as it was found, before the first byte of it is written.
 TEST_F(HallOfFameEditorTest, ASaveRightAfterStartFindsTheBackupComplete) {
     struct SlowKeeper : app::VersionKeeper {
-        void keep(const std::string& path) override { kept.push_back(readBytes(path)); }
-        std::function<void()> keepLater(const std::string& path) override {
+        void keep(const std::string& path, std::optional<dos::FileIdentity>) override {
+            kept.push_back(readBytes(path));
+        }
+        std::function<void()> keepLater(const std::string& path,
+                                        std::optional<dos::FileIdentity>) override {
             return [this, read = readBytes(path),
                     backup = fs::path(path).parent_path() / "HALLFAME.BAK"] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a slow disk

@@ -154,4 +154,61 @@ TEST_F(HistoryEndToEndTest, RestoreRefusesWhatItCannotDoAndChangesNothing) {
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), edited);
 }
 
+// Run by root, the program keeps no version through another user's folders
+// or links (which could lead it to make root's files anywhere); an ordinary
+// user's own links are followed as ever.
+TEST_F(HistoryEndToEndTest, RootKeepsNoVersionThroughAnotherUsersFoldersOrLinks) {
+    struct Case {
+        const char* name;
+        uid_t homeOwner;
+        bool localIsLink;  // else a folder of the home's owner
+        uid_t localOwner;
+        const char* runner;
+        const char* refusal;  // what the line names after "cannot use <path>: ", or none
+    };
+    const Case cases[] = {
+        {"another user's home", 1000, false, 1000, "",
+         "/home: it belongs to another user (uid 1000)"},
+        {"another user's link in root's home", 0, true, 1000, "",
+         "/home/.local: it is a link owned by another user (uid 1000)"},
+        {"root's own link", 0, true, 0, "", nullptr},
+        {"an ordinary user's own link", 65534, true, 65534, nobody, nullptr},
+    };
+    useSample();
+    chmod(dir.path().c_str(), 0777);  // the backup, made by whoever runs it
+    chmod(dir.file("HALLFAME").c_str(), 0666);
+    testing_support::writeBytes(dir.file("d.json"), {'[', ']'});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::TempDir place;
+        const std::string home = place.file("home"), target = place.file("target");
+        ASSERT_TRUE(std::filesystem::create_directory(home));
+        ASSERT_TRUE(std::filesystem::create_directory(target));
+        ASSERT_EQ(chown(home.c_str(), c.homeOwner, c.homeOwner), 0);
+        ASSERT_EQ(chown(target.c_str(), c.localOwner, c.localOwner), 0);
+        chmod(place.path().c_str(), 0755);
+        const std::string local = home + "/.local";
+        if (c.localIsLink) {
+            ASSERT_EQ(symlink(target.c_str(), local.c_str()), 0);
+            ASSERT_EQ(lchown(local.c_str(), c.localOwner, c.localOwner), 0);
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directory(local));
+            ASSERT_EQ(chown(local.c_str(), c.localOwner, c.localOwner), 0);
+        }
+        std::string out, err;
+        EXPECT_EQ(runBinary(dir.path(), "--import d.json", out, err,
+                            "env -u XDG_STATE_HOME HOME=" + shellQuote(home) + " " + c.runner),
+                  0)
+            << err;
+        if (c.refusal) {
+            EXPECT_EQ(err, "hofedit: no version of HALLFAME was kept in its history: cannot use " +
+                               place.path() + c.refusal + "\n");
+            EXPECT_TRUE(std::filesystem::is_empty(target));
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(std::filesystem::exists(target + "/state/hofedit/history"));
+        }
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 // The history store: version names, folder names, what is kept and dropped,
 // and a history folder that someone else has filled.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -230,6 +232,38 @@ TEST_F(PosixFolderTest, ALinkPlantedOnTheWayIsRefused) {
         fs::remove(at);
         fs::create_directory(at);
     }
+}
+
+// What a run stopped by SIGKILL left goes when the folder is next written:
+// temporaries of the program's own naming older than a minute, and nothing
+// else (a younger one may be another run's write in progress).
+TEST_F(PosixFolderTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
+    const auto folder = open();
+    ASSERT_TRUE(folder);
+    const auto plant = [&](const std::string& name, int ageSeconds) {
+        const std::string path = gameFolder() + "/" + name;
+        testing_support::writeBytes(path, {1, 2, 3});
+        const timespec age[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), age, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    plant(".new-123-456", 120);    // left by a run long gone
+    plant(".new-7-8", 3600 * 24);  // and another
+    plant(".new-9-10", 5);         // a write still in progress, perhaps
+    plant(".new-x-1", 120);        // not the program's naming
+    plant(".newish", 120);
+    plant("notes", 120);
+    fs::create_directory_symlink(outside.path(), gameFolder() + "/.new-11-12");
+    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, (gameFolder() + "/.new-11-12").c_str(), old, AT_SYMLINK_NOFOLLOW);
+    const auto planted = entries(gameFolder());
+    EXPECT_EQ(folder->read("notes", 99), std::string("\1\2\3"));  // reading removes nothing
+    EXPECT_EQ(entries(gameFolder()), planted);
+    VersionStore(*folder).keep("contents", 7);
+    EXPECT_EQ(entries(gameFolder()),
+              (std::vector<std::string>{".new-11-12", ".new-9-10", ".new-x-1", ".newish",
+                                        history::versionName(7, history::digestOf("contents")),
+                                        "notes"}));
+    EXPECT_TRUE(fs::exists(outside.path()));
 }
 
 TEST_F(PosixFolderTest, AHostileFolderIsReadAroundAndNothingOutsideIsTouched) {

@@ -1,0 +1,105 @@
+#include "cli/RestoredFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/EndHeld.h"
+#include "cli/Failure.h"
+#include "cli/PilotFile.h"
+#include "dos/ErrnoMessages.h"
+#include "history/VersionStore.h"
+
+namespace cli {
+
+namespace {
+
+// Where the system has them; Win32's opens never follow a link here (lstat refuses one first).
+#ifdef O_NOFOLLOW
+constexpr int noFollow = O_NOFOLLOW;
+#else
+constexpr int noFollow = 0;
+#endif
+#ifdef O_NONBLOCK
+constexpr int noWait = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#else
+constexpr int noWait = 0;
+#endif
+
+constexpr const char* notRegular = "it is not a regular file";
+
+}  // namespace
+
+RestoredFile::RestoredFile(const std::string& path, const std::string& shown, bool exists,
+                           dos::FileCalls& calls)
+    : calls_(calls), path_(path), shown_(shown) {
+    if (!exists) return;
+    // As the editor does, only a regular file; a link is not followed out of the directory.
+    struct stat checked {};
+    if (::lstat(path.c_str(), &checked) != 0) refuse(std::strerror(errno));
+    if (!S_ISREG(checked.st_mode)) refuse(notRegular);
+    // A FIFO put there since cannot block the open, nor a link swapped in be followed.
+    fd_ = calls_.open(path.c_str(), O_RDWR | noFollow | noWait, 0);
+    if (fd_ < 0) refuse(errno == ELOOP ? notRegular : std::strerror(errno));
+    struct stat opened {};
+    if (calls_.fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) refuse(notRegular);
+    // Where lstat and fstat tell files apart alike (not Win32's, whose lstat has no inode).
+    if (noFollow != 0 && (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino))
+        refuse("it was replaced by another program meanwhile; nothing changed");
+    calls_.makeBlocking(fd_);
+    // Held to the end: no editor or import works on the file meanwhile.
+    if (calls_.lockExclusive(fd_) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
+        refuseLockedFile(path, shown);
+}
+
+RestoredFile::~RestoredFile() {
+    if (fd_ >= 0) calls_.close(fd_);
+}
+
+void RestoredFile::refuse(const std::string& reason) const {
+    throw Failure("cannot restore '" + shown_ + "': " + reason);
+}
+
+std::string RestoredFile::contents() {
+    constexpr std::size_t limit = history::VersionStore::largestContents;
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got =
+            calls_.pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (got < 0 && dos::interrupted(errno)) continue;
+        if (got < 0) refuse(std::string(std::strerror(errno)) + "; nothing changed");
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > limit)
+            refuse("it is larger than " + std::to_string(limit) +
+                   " bytes, which no hall of fame is; nothing changed");
+    }
+}
+
+void RestoredFile::replaceContents(std::string_view contents) {
+    // Nothing was found: made anew, and never over a file that came meanwhile.
+    if (fd_ < 0) {
+        fd_ = calls_.open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | noFollow | noWait, 0644);
+        if (fd_ < 0) refuse(std::strerror(errno));
+        calls_.makeBlocking(fd_);
+    }
+    const EndHeld held;
+    std::size_t done = 0;
+    int error = 0;
+    while (error == 0 && done < contents.size()) {
+        const ssize_t put = calls_.pwrite(fd_, contents.data() + done, contents.size() - done,
+                                          static_cast<off_t>(done));
+        if (put < 0 && dos::interrupted(errno)) continue;
+        if (put <= 0) error = put < 0 ? errno : ENOSPC;
+        if (put > 0) done += static_cast<std::size_t>(put);
+    }
+    if (error == 0 && calls_.ftruncate(fd_, static_cast<off_t>(contents.size())) != 0)
+        error = errno;
+    if (error == 0 && calls_.fsync(fd_) != 0 && !dos::flushUnsupported(errno)) error = errno;
+    if (error != 0) refuse(std::strerror(error));
+}
+
+}  // namespace cli
