@@ -13,8 +13,10 @@ import { launch } from './engines.mjs';
 export { findChromium } from './engines.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
+export const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
 export const webBuild = process.env.HOFEDIT_WEB_BUILD || path.join(sourceDir, 'build-web');
+// What is served of the build: the page's files alone.
+export const pageFolder = path.join(webBuild, 'page');
 const outputDir = process.env.HOFEDIT_WEB_OUTPUT || path.join(sourceDir, 'build-test', 'web-test-output');
 
 // The PC's 16 text colours, as the adapter's palette gives them.
@@ -65,8 +67,8 @@ export async function launchChromium() {
 
 // engine: chromium, firefox or webkit (HOFEDIT_ENGINE, else chromium).
 export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium' } = {}) {
-  if (!fs.existsSync(path.join(webBuild, 'hofedit.wasm'))) {
-    missing(`${webBuild}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
+  if (!fs.existsSync(path.join(pageFolder, 'hofedit.wasm'))) {
+    missing(`${pageFolder}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
   }
   const referenceTool = process.env.HOFEDIT_REFERENCE;
   if (!referenceTool || !fs.existsSync(referenceTool)) {
@@ -75,7 +77,7 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
   // Each engine's screenshots in a folder of their own.
   const shots = path.join(outputDir, engine);
   fs.mkdirSync(shots, { recursive: true });
-  const server = await serve(webBuild);
+  const server = await serve(pageFolder);
   const browser = await launch(engine);
   const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
 

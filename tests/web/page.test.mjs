@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { missingGlyphs } from './fontCoverage.mjs';
-import { harness, serve, webBuild } from './harness.mjs';
+import { harness, pageFolder, serve } from './harness.mjs';
 import { CTRL_END, F1, INSERT, LOWER_E, SPACE, word } from './keyWords.mjs';
 
 let h;
@@ -57,7 +57,7 @@ describe('the page in headless Chromium', () => {
     assert.equal(glyphs.length, 256);
     assert.equal(glyphs[0x01], 0x263A, 'code 01 is the smiling face');
     assert.equal(glyphs[0xDB], 0x2588, 'code DB is the full block');
-    const missing = missingGlyphs(path.join(webBuild, 'fonts', 'pc-text.ttf'), glyphs);
+    const missing = missingGlyphs(path.join(pageFolder, 'fonts', 'pc-text.ttf'), glyphs);
     assert.deepEqual(missing.map((c) => c.toString(16)), [], 'characters the font lacks');
     await page.close();
   });
@@ -228,7 +228,7 @@ describe('the page in headless Chromium', () => {
 
   test('the served page keeps running from its service worker once the server has stopped', async () => {
     const expected = h.reference(h.sample(), [SPACE]);
-    const server = await serve(webBuild);
+    const server = await serve(pageFolder);
     const tab = await h.browser.newTab();
     try {
       await tab.goto(server.url + 'index.html');
