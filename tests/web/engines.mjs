@@ -379,6 +379,8 @@ async function webkit() {
   return {
     name: 'webkit',
     version,
+    // MiniBrowser's X server, where real key events can be sent to its window.
+    display: x.display,
     // One window: a second tab of MiniBrowser is not driven; each test uses
     // it in turn.
     async newTab() {

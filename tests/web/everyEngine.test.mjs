@@ -6,6 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -63,7 +64,7 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await page.press(steps[i][0]);
       h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${JSON.stringify(steps[i][0])}`);
     }
-    assert.equal(await page.focused(), 'screen', 'Tab stayed with the screen');
+    assert.equal(await page.focused(), 'typing', 'Tab stayed with the screen\'s typing field');
     const prevented = await page.evaluate(() => window.hofeditTestKeys);
     for (const code of ['KeyE', 'End', 'KeyZ', 'Backspace', 'Tab', 'F1']) {
       assert.ok(prevented.some(([c, kept]) => c === code && kept), `${code} was kept from the browser`);
@@ -82,6 +83,76 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const versions = await page.evaluate(async () => (await window.hofedit.versions()).map((v) => [v.why, v.bytes]));
     assert.deepEqual(versions.slice(0, 2).map(([why, bytes]) => [why, Buffer.from(bytes)]),
       [['saved', expected.file], ['opened', h.sample()]], 'the versions kept');
+    await page.close();
+  });
+
+  test('text composed by a dead key or an input method is typed as its characters; what the PC lacks beeps', async () => {
+    // Composed whole: a word, a character the PC lacks (refused as Ctrl-C is,
+    // with the beep), an accent sent apart from its letter, a capital.
+    const steps = [
+      ['e', [LOWER_E]], ['Control+End', [CTRL_END]],
+      [{ compose: 'Zoë' }, [word(0x2C5A), word(0x186F), word(0x0089)]],
+      [{ compose: '€' }, [CTRL_C]],
+      [{ compose: 'e\u0301' }, [word(0x0082)]],
+      [{ compose: 'Ü' }, [word(0x009A)]],
+      ['F1', [F1]],
+    ];
+    const words = steps.flatMap(([, w]) => w);
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.focused(), 'typing', 'the keys go to the typing field');
+    let frame = 0;
+    for (const [step, stepWords] of steps) {
+      if (step.compose) await page.compose(step.compose);
+      else await page.press(step);
+      frame += stepWords.length;
+      h.sameScreen(await page.cells(), expected.frames[frame], `after ${JSON.stringify(step)}`);
+    }
+    assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
+    await page.waitFor(() => window.hofedit.audioRunning());
+    const beeps = (sounds) => sounds.filter((s) => s.kind === 'speaker').map((s) => s.frequency);
+    const wanted = beeps(h.segments(expected.sounds));
+    assert.ok(wanted.length > 0, 'the PC beeps for the euro sign');
+    assert.deepEqual(beeps(await page.evaluate(() => window.hofedit.soundSchedule())), wanted, 'the beep played');
+    await page.close();
+  });
+
+  // The engine's own composition: Chromium's driver composes as an input
+  // method does; WebKit's MiniBrowser is a real window on its own X server,
+  // where a dead key is sent as the keyboard would with a layout that has
+  // them. Firefox runs headless and takes keys only from its driver, which
+  // sends no dead keys.
+  const composes = { chromium: true, webkit: true }[process.env.HOFEDIT_ENGINE || 'chromium'];
+  if (composes) test('an accent composed by the engine itself reaches the field', async () => {
+    const words = [LOWER_E, CTRL_END, word(0x0082), word(0x0081), word(0x1E61)];
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.press('e');
+    await page.press('Control+End');
+    if (h.engine === 'chromium') {
+      for (const [accent, letter] of [['´', 'é'], ['¨', 'ü']]) {
+        await page.tab.cdp.send('Input.imeSetComposition', { text: accent, selectionStart: 1, selectionEnd: 1 });
+        await page.tab.cdp.send('Input.insertText', { text: letter });
+        await page.waitWaiting();
+      }
+      await page.press('a');
+    } else {
+      const env = { ...process.env, DISPLAY: h.browser.display };
+      execFileSync('setxkbmap', ['-layout', 'us', '-variant', 'intl'], { env });
+      try {
+        // The last of MiniBrowser's windows is the one that takes keys.
+        const windows = execFileSync('xdotool', ['search', '--class', 'MiniBrowser'], { env, encoding: 'utf8' }).trim().split('\n');
+        execFileSync('xdotool', ['windowfocus', '--sync', windows[windows.length - 1]], { env });
+        execFileSync('xdotool', ['key', '--delay', '30', 'dead_acute', 'e', 'dead_diaeresis', 'u', 'a'], { env });
+      } finally {
+        execFileSync('setxkbmap', ['-layout', 'us'], { env });
+      }
+      await page.waitFor((row) => window.hofedit.mirrorRows()[4].slice(24, 27) === row, 'éüa');
+      await page.waitWaiting();
+    }
+    h.sameScreen(await page.cells(), expected.frames[words.length], 'after the composed accents');
     await page.close();
   });
 
@@ -257,14 +328,14 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const page = await h.open();
     await page.loadFile(h.sample());
     await page.tab.tap('#screen');
-    assert.equal(await page.focused(), 'touch-input', 'the tap focused the text input');
+    assert.equal(await page.focused(), 'typing', 'the tap focused the text input');
     assert.equal(await page.visible('#key-bar'), true, 'the key bar shows');
     await page.tab.tap('#key-bar [data-code="KeyE"]');
     await page.waitWaiting();
     await page.tab.tap('#key-bar [data-code="End"][data-ctrl]');
     await page.waitWaiting();
     await page.press('Shift+KeyQ');
-    assert.equal(await page.focused(), 'touch-input', 'typed into the raised input');
+    assert.equal(await page.focused(), 'typing', 'typed into the raised input');
     h.sameScreen(await page.cells(), expected.frames[3], 'the field edited from the key bar and the input');
     await page.tab.tap('#key-bar [data-code="F1"]');
     await page.waitWaiting();

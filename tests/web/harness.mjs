@@ -125,6 +125,25 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         }, text);
         await self.waitWaiting();
       },
+      // Text composed in the focused field (by a dead key, a compose key or an
+      // input method), as the engines send it: the composition's updates,
+      // its input events while composing, its end with the text, and the
+      // input event some engines send after that end.
+      async compose(text) {
+        await tab.evaluate((t) => {
+          const field = document.activeElement;
+          const input = (data, isComposing) => field.dispatchEvent(new InputEvent('input',
+            { inputType: 'insertCompositionText', data, isComposing, bubbles: true }));
+          field.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
+          for (let end = 1; end <= t.length; ++end) {
+            field.dispatchEvent(new CompositionEvent('compositionupdate', { data: t.slice(0, end), bubbles: true }));
+            input(t.slice(0, end), true);
+          }
+          field.dispatchEvent(new CompositionEvent('compositionend', { data: t, bubbles: true }));
+          input(t, false);
+        }, text);
+        await self.waitWaiting();
+      },
       // A file dropped on the page.
       async dropFile(bytes, name) {
         await tab.evaluate(([data, fileName]) => {
@@ -206,7 +225,7 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
           window.hofedit.openHandle(handle);
         }, Array.from(bytes));
         await self.waitWaiting();
-        await page.focus('#screen');
+        await page.focus('#typing');
       },
       async handleFile() {
         return Buffer.from(await tab.evaluate(async () => {

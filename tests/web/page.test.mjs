@@ -201,7 +201,7 @@ describe('the page in headless Chromium', () => {
     };
     const press = async (selector) => { await tap(selector); await page.waitWaiting(); };
     await tap('#screen');
-    assert.equal(await page.focused(), 'touch-input', 'a tap on the screen raises the keyboard');
+    assert.equal(await page.focused(), 'typing', 'a tap on the screen raises the keyboard');
     assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');
     const fit = await page.evaluate(() => {
       const screen = document.getElementById('screen');
@@ -220,7 +220,7 @@ describe('the page in headless Chromium', () => {
     await cdp.send('Input.insertText', { text: 'é' });
     await page.waitWaiting();
     h.sameScreen(await page.cells(), expected.frames[words.length - 1], 'before F1');
-    assert.equal(await page.focused(), 'touch-input', 'the keyboard stays up through the key bar');
+    assert.equal(await page.focused(), 'typing', 'the keyboard stays up through the key bar');
     await press('#key-bar [data-code="F1"]');
     assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
     await page.close();
@@ -282,7 +282,7 @@ describe('the page in headless Chromium', () => {
     const monitorHeight = () => page.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height);
     assert.equal(await monitorHeight(), 0, 'square pixels: no monitor picture');
     await page.click('#four-three');
-    await page.page.focus('#screen');
+    await page.page.focus('#typing');
     await page.waitFor(() => !document.getElementById('monitor').hidden);
     const picture = async () => page.evaluate(async () => {
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -310,7 +310,7 @@ describe('the page in headless Chromium', () => {
     assert.equal(shown.split, 0, `no column blended with its neighbour: ${JSON.stringify(shown)}`);
     assert.equal(shown.blank, false, 'the picture is drawn');
     await page.press('Space');
-    assert.equal(await page.focused(), 'screen', 'keys still go to the screen');
+    assert.equal(await page.focused(), 'typing', 'keys still go to the screen\'s typing field');
     await page.close();
     const again = await h.open();
     assert.equal(await again.evaluate(() => document.getElementById('four-three').checked), true, 'remembered');

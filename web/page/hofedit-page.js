@@ -179,7 +179,7 @@
     $('files').hidden = file === null;
     setStatus(file ? `Editing ${file.label}. ${saveWay(file)}` : 'No file chosen.');
     if (file) history.keep(file.label, file.bytes, 'opened').then(showVersions);
-    $('screen').focus();
+    focusTyping();
     const options = {
       page,
       preRun: [(module) => {
@@ -225,12 +225,14 @@
     }
   }
 
-  // Said once, when a file is opened: where F1 puts the pilot.
+  // Said once, when a file is opened: where F1 puts the pilot (on a touch
+  // screen, the key bar's F1).
   function saveWay(file) {
-    if (file.handle) return `F1 writes the pilot into ${file.label}.`;
+    const f1 = touch() ? 'F1 on the key bar' : 'F1';
+    if (file.handle) return `${f1} writes the pilot into ${file.label}.`;
     return 'showOpenFilePicker' in window
-      ? 'F1 saves in this page; "Download HALLFAME" gives the file (or open it with "Open HALLFAME…" to save into it).'
-      : 'This browser lets no page write your file: F1 saves in this page, and "Download HALLFAME" gives the file.';
+      ? `${f1} saves in this page; "Download HALLFAME" gives the file (or open it with "Open HALLFAME…" to save into it).`
+      : `This browser lets no page write your file: ${f1} saves in this page, and "Download HALLFAME" gives the file.`;
   }
 
   function fail(message) {
@@ -277,31 +279,42 @@
     wake,
     firstKey: () => speaker.start(),
   };
-  parts.listenForKeys($('screen'), keySession);
   parts.listenToKeyBar($('key-bar'), keySession);
-  parts.listenToTypedText($('touch-input'), keySession);
+  parts.listenToTypedText($('typing'), keySession);
 
   // A touch on the screen raises the device's keyboard, and shows the key bar.
-  const showTouchKeys = () => document.body.classList.add('touch');
+  const touch = () => document.body.classList.contains('touch');
+  const showTouchKeys = () => {
+    document.body.classList.add('touch');
+    showHint();
+  };
   if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
-  // Held from the canvas (preventDefault), so the screen does not take the
-  // focus back; focused again at the touch's end, where some browsers (iOS)
-  // alone let a page raise the keyboard.
-  const raiseKeyboard = () => $('touch-input').focus({ preventScroll: true });
+  // A click or a touch on the screen gives the typing field the keys; held
+  // from the canvas (preventDefault) so that nothing takes the focus back,
+  // and focused again at the touch's end, where some browsers (iOS) alone
+  // let a page raise the keyboard.
+  function focusTyping() {
+    $('typing').focus({ preventScroll: true });
+  }
   $('screen').addEventListener('pointerdown', (event) => {
-    if (event.pointerType !== 'touch') return;
-    showTouchKeys();
+    if (event.pointerType === 'touch') showTouchKeys();
     event.preventDefault();
-    raiseKeyboard();
+    focusTyping();
   });
-  $('screen').addEventListener('touchend', raiseKeyboard);
+  $('screen').addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    focusTyping();
+  });
+  $('screen').addEventListener('touchend', focusTyping);
 
-  $('screen').addEventListener('blur', () => {
-    if (state.phase === 'running' && document.activeElement !== $('touch-input')) setStatus('Click the screen to type.');
-  });
-  $('screen').addEventListener('focus', () => {
-    if ($('status').textContent === 'Click the screen to type.') setStatus('');
-  });
+  // Where the keys are not going to the editor, the line under the status
+  // says how to send them, in the words of the device in use.
+  function showHint() {
+    const away = state.phase === 'running' && document.activeElement !== $('typing');
+    $('hint').textContent = away ? `${touch() ? 'Tap' : 'Click'} the screen to type.` : '';
+  }
+  $('typing').addEventListener('blur', showHint);
+  $('typing').addEventListener('focus', showHint);
 
   // ------------------------------------------------------------- controls
   if ('showOpenFilePicker' in window) {

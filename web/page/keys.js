@@ -1,5 +1,6 @@
-// Keyboard events, pasted text, the key bar's buttons and what is typed on a
-// device's on-screen keyboard, turned into PC keys through the module.
+// Keyboard events, composed text (dead keys, compose keys, input methods),
+// pasted text, the key bar's buttons and what is typed on a device's
+// on-screen keyboard, turned into PC keys through the module.
 'use strict';
 
 (function (parts) {
@@ -21,7 +22,23 @@
   // every one a field refuses beeps.
   const LONGEST_PASTE = 80;
 
-  // Keys typed on the element go to the program while the session runs.
+  // Text composed by an input method, a dead key or a compose key arrives
+  // whole: each of its characters is typed as its PC key, and each the PC
+  // cannot type is refused with the field's beep. True when keys went in.
+  function typeComposed(module, text) {
+    const characters = Array.from(text.normalize('NFC')).slice(0, LONGEST_PASTE).join('');
+    if (!characters) return false;
+    const stack = module.stackSave();
+    const keys = module._hofedit_text_typed(module.allocateUTF8OnStack(characters));
+    module.stackRestore(stack);
+    return keys > 0;
+  }
+
+  // The input events that belong to a composition still under way, or to its
+  // end, whose text compositionend hands over.
+  const COMPOSING = new Set(['insertCompositionText', 'deleteCompositionText', 'insertFromComposition']);
+
+  // Keys typed in the element go to the program while the session runs.
   // session: module() (null while no program runs), wake(), firstKey().
   function listen(element, session) {
     element.addEventListener('keydown', (event) => {
@@ -35,6 +52,13 @@
       if (!deliverKey(module, event.code, event.key, keyFlags(event))) return;
       event.preventDefault();
       session.wake();
+    });
+
+    element.addEventListener('compositionend', (event) => {
+      const module = session.module();
+      if (!module || !event.data) return;
+      session.firstKey();
+      if (typeComposed(module, event.data)) session.wake();
     });
 
     document.addEventListener('paste', (event) => {
@@ -64,8 +88,10 @@
     });
   }
 
-  // The text input that raises an on-screen keyboard. It always holds one
-  // space, so that the keyboard's Backspace has something to delete and says so.
+  // The text field that takes the keys: key presses, what an on-screen
+  // keyboard inserts and what is composed in it. It always holds one space,
+  // so that an on-screen keyboard's Backspace has something to delete and
+  // says so.
   const KEEP = ' ';
   function listenToTypedText(input, session) {
     listen(input, session);
@@ -74,7 +100,12 @@
       input.setSelectionRange(KEEP.length, KEEP.length);
     };
     input.addEventListener('focus', reset);
+    // The composed text went in with compositionend; the field is then ready
+    // for the next.
+    input.addEventListener('compositionend', () => setTimeout(reset, 0));
     input.addEventListener('input', (event) => {
+      // Left alone while composing: the input method works on the field's text.
+      if (event.isComposing || COMPOSING.has(event.inputType)) return;
       const module = session.module();
       const typed = event.data !== null && event.data !== undefined
         ? event.data : input.value.slice(KEEP.length);
@@ -85,12 +116,11 @@
       let took = false;
       if (deleted) took = deliverKey(module, 'Backspace', 'Backspace', 0);
       else if (event.inputType === 'insertLineBreak') took = deliverKey(module, 'Enter', 'Enter', 0);
-      else for (const character of Array.from(typed).slice(0, LONGEST_PASTE)) took = deliverKey(module, '', character, 0) || took;
+      else took = typeComposed(module, typed);
       if (took) session.wake();
     });
   }
 
-  parts.listenForKeys = listen;
   parts.listenToKeyBar = listenToKeyBar;
   parts.listenToTypedText = listenToTypedText;
 })(window.hofeditParts = window.hofeditParts || {});
