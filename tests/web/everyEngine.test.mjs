@@ -258,6 +258,39 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     await page.close();
   });
 
+  test('the field is described from its own cells, not from older text the row still shows', async () => {
+    const page = await h.open({ testMode: true });
+    await page.loadFile(h.sample());
+    // Row 6 as the form leaves it: the label in grey, the field being edited
+    // from column 25 in its own colours (blue on grey), then what the row
+    // showed before in the value's white.
+    const row = (texts) => {
+      const cells = new Array(4000).fill(0);
+      for (let i = 0; i < 4000; i += 2) { cells[i] = 0x20; cells[i + 1] = 0x17; }
+      let column = 4;
+      for (const [text, attribute] of texts) {
+        for (const ch of text) {
+          cells[(5 * 80 + column) * 2] = ch.charCodeAt(0);
+          cells[(5 * 80 + column) * 2 + 1] = attribute;
+          ++column;
+        }
+      }
+      return cells;
+    };
+    const label = ['Rank............... ', 0x17];
+    const cases = [
+      [[label, ['3', 0x71], ['00', 0x1F]], 25, 'Rank: 3, editing, overwrite'],
+      [[label, ['3', 0x71], ['00', 0x1F]], 24, 'Rank: 3, editing, overwrite'],
+      [[label, [' ', 0x71], ['300', 0x1F]], 24, 'Rank: empty, editing, overwrite'],
+      [[label, ['Tomas  Vrell   ', 0x71], ['   0 - 2nd Lieutenant', 0x17]], 26, 'Rank: Tomas  Vrell, editing, overwrite'],
+    ];
+    for (const [texts, column, wanted] of cases) {
+      await page.evaluate(([cells, at]) => window.hofedit.draw(cells, 5, at, 0x0607), [row(texts), column]);
+      assert.equal(await page.evaluate(() => window.hofedit.fieldDescription()), wanted, JSON.stringify(texts));
+    }
+    await page.close();
+  });
+
   test('a chirp keeps its eleven tones back to back while the page is busy for 100 ms', async () => {
     const steps = ['e', 'ArrowDown', 'Control+End', '9', 'ArrowDown'];
     const page = await h.open({ testMode: true });

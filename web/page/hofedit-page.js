@@ -422,8 +422,10 @@
   // Test mode: cells drawn without the program (for what it never shows, such
   // as blinking), and the blink phase to read them in.
   if (query.has('test')) {
-    window.hofedit.draw = (cells, row, column, shape, visible = true) =>
+    window.hofedit.draw = (cells, row, column, shape, visible = true) => {
       screen.show(new Uint8Array(cells), row, column, shape, visible);
+      if (glyphs) mirror.show(new Uint8Array(cells), { row, column, shape, visible }, (code) => glyphs[code]);
+    };
     window.hofedit.blinkOn = () => screen.blinkOn;
     window.hofedit.cursorOn = () => screen.cursorOn;
     // Keeps the page's thread busy for this long with a task of its own from

@@ -24,15 +24,20 @@
   }
 
   // "Pilot's Name: JOHN SMITH, editing, overwrite" for the field under the
-  // cursor: its label is the row's text before the leader dots, its value the
-  // text from the cursor's field up to a wide gap.
-  function describeField(rows, cursor) {
+  // cursor: its label is the row's text before the leader dots, its value
+  // the field's own cells, which start after the leader and are painted in
+  // the field's colours (the row may still show older text past them).
+  function describeField(cells, rows, cursor) {
     if (!cursor.visible || cursor.row >= ROWS) return '';
     const line = rows[cursor.row];
     const leader = line.match(/^\s*(.*?)\.{2,}\s?/);
     if (!leader) return '';
     const label = leader[1].replace(/\.+$/, '').trim();
-    const value = line.slice(leader[0].length).split(/\s{2,}/)[0].trim();
+    const attributeAt = (column) => cells[(cursor.row * COLUMNS + column) * 2 + 1];
+    const start = leader[0].length;
+    let end = start;
+    while (end < COLUMNS && attributeAt(end) === attributeAt(start)) ++end;
+    const value = line.slice(start, end).trim();
     const mode = cursor.shape === INSERT_SHAPE ? 'insert' : 'overwrite';
     return `${label}: ${value || 'empty'}, editing, ${mode}`;
   }
@@ -57,7 +62,7 @@
         // A blank row keeps its height, so rows line up when copied.
         this.lines[row].textContent = text || '\u00a0';
       });
-      const described = describeField(rows, cursor);
+      const described = describeField(cells, rows, cursor);
       if (this.field.textContent !== described) this.field.textContent = described;
     }
 
