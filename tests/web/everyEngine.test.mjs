@@ -156,6 +156,40 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     await page.close();
   });
 
+  test('a file that may not be a hall of fame opens only when the user says so, and its size is told', async () => {
+    const sample = h.sample();
+    const shape = 'hall of fame is 258 \\(pilots 1–8 from offset 2\\)';
+    const saveWay = '(F1 saves|This browser lets no page write)';
+    const cases = [
+      ['notes.txt', Buffer.from('hello'),
+        'notes.txt is not named HALLFAME and is 5 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^notes\\.txt is 5 bytes; a full ${shape}; what is missing reads as zeros\\. ${saveWay}`],
+      ['HALLFAME', sample.subarray(0, 10), 'HALLFAME is 10 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^HALLFAME is 10 bytes; a full ${shape}; what is missing reads as zeros\\. ${saveWay}`],
+      ['HallFame', Buffer.concat([sample, Buffer.from([1, 2, 3])]),
+        'HallFame is 261 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^HallFame is 261 bytes; a ${shape}; the bytes past it are left as they are\\. ${saveWay}`],
+      ['pilots.dat', sample, 'pilots.dat is not named HALLFAME. Open it as a hall of fame?', `^Editing pilots\\.dat\\. ${saveWay}`],
+      ['hallfame', sample, null, `^Editing hallfame\\. ${saveWay}`],
+    ];
+    for (const [name, bytes, question, status] of cases) {
+      // Kept as it is: a short file is edited as the editor reads it.
+      const expected = h.reference(bytes, [LOWER_E, F1]);
+      const page = await h.open();
+      if (question !== null) {
+        assert.equal(await page.loadFile(bytes, name, { open: false }), question, `${name}: asked`);
+        assert.equal(await page.phase(), 'idle', `${name}: not opened when the answer is no`);
+        assert.equal(await page.visible('#open-question'), false, `${name}: the question answered`);
+      }
+      assert.equal(await page.loadFile(bytes, name), question, `${name}: asked again, and opened`);
+      h.sameScreen(await page.cells(), expected.frames[0], name);
+      assert.match(await page.status(), new RegExp(status), name);
+      for (const key of ['e', 'F1']) await page.press(key);
+      assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, `${name}: saved as the editor saves it`);
+      await page.close();
+    }
+  });
+
   test('Esc in the form drops the changes; Esc on the browse screen ends the editor', async () => {
     const steps = [['e', LOWER_E], ['Shift+KeyX', word(0x2D58, 0x02)], ['Shift+KeyY', word(0x1559, 0x02)], ['Escape', ESC], ['Escape', ESC]];
     const expected = h.reference(h.sample(), steps.map(([, word]) => word));

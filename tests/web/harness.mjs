@@ -111,9 +111,21 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         const bytes = await tab.evaluate((n) => window.hofedit.memoryFile(n), name);
         return bytes && Buffer.from(bytes);
       },
-      async loadFile(bytes, name = 'HALLFAME') {
+      // Picks a file; where the page asks before opening it, answers
+      // (open: true opens it). Gives the question asked, or null.
+      async loadFile(bytes, name = 'HALLFAME', { open = true } = {}) {
         await tab.setFile('#file-input', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-        await self.waitWaiting();
+        return self.answer(open);
+      },
+      async answer(open) {
+        await tab.waitFor(() => window.hofedit.waiting() || !document.getElementById('open-question').hidden);
+        const question = await tab.evaluate(() => (document.getElementById('open-question').hidden
+          ? null : document.getElementById('open-question-text').textContent));
+        if (question !== null) {
+          await tab.click(open ? '#open-anyway' : '#open-not');
+          if (open) await self.waitWaiting();
+        }
+        return question;
       },
       // Text pasted into the screen, as the browser's paste gives it.
       async paste(text) {
@@ -144,14 +156,14 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         }, text);
         await self.waitWaiting();
       },
-      // A file dropped on the page.
-      async dropFile(bytes, name) {
+      // A file dropped on the page; the question answered as loadFile does.
+      async dropFile(bytes, name, { open = true } = {}) {
         await tab.evaluate(([data, fileName]) => {
           const transfer = new DataTransfer();
           transfer.items.add(new File([new Uint8Array(data)], fileName));
           document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, [Array.from(bytes), name]);
-        await self.waitWaiting();
+        return self.answer(open);
       },
       // A key as the keyboard sends it: 'Control+End', or { key, code } for a
       // character of another layout, sent as the browser's own key events.

@@ -42,7 +42,8 @@ describe('the page in headless Chromium', () => {
   test('a file dropped on the page is the one edited, whatever its name', async () => {
     const expected = h.reference(h.glyphSample(), [SPACE]);
     const page = await h.open();
-    await page.dropFile(h.glyphSample(), 'hallfame.dat');
+    assert.equal(await page.dropFile(h.glyphSample(), 'hallfame.dat'),
+      'hallfame.dat is not named HALLFAME. Open it as a hall of fame?', 'asked first');
     h.sameScreen(await page.cells(), expected.frames[0], 'the dropped file');
     assert.match(await page.evaluate(() => window.hofedit.status()), /hallfame\.dat/);
     await page.press('Space');

@@ -177,7 +177,8 @@
     $('ended').hidden = true;
     $('open').hidden = true;
     $('files').hidden = file === null;
-    setStatus(file ? `Editing ${file.label}. ${saveWay(file)}` : 'No file chosen.');
+    const note = file ? parts.sizeNote(file.label, file.bytes.length) : '';
+    setStatus(file ? `${note || `Editing ${file.label}.`} ${saveWay(file)}` : 'No file chosen.');
     if (file) history.keep(file.label, file.bytes, 'opened').then(showVersions);
     focusTyping();
     const options = {
@@ -248,11 +249,16 @@
     $('open-error').hidden = false;
   }
 
-  async function startWith(blob, handle, label) {
+  // A file that may not be a hall of fame (by its name or its size) opens
+  // only once the user says so; the bundled sample is one.
+  async function startWith(blob, handle, label, { known = false } = {}) {
     if (blob.size > LARGEST_FILE) {
       openError(`${label} is ${blob.size} bytes: too large for a hall of fame, so it was not opened.`);
       return;
     }
+    $('open-error').hidden = true;
+    const doubt = known ? null : parts.openingDoubt(label, blob.size);
+    if (doubt && !(await parts.askToOpen($('open-question'), doubt))) return;
     const bytes = new Uint8Array(await blob.arrayBuffer());
     await start(new parts.UserFile(bytes, handle, label));
   }
@@ -341,7 +347,7 @@
     const blob = embedded
       ? new Blob([Uint8Array.from(atob(embedded.sample), (c) => c.charCodeAt(0))])
       : await (await fetch('samples/HALLFAME')).blob();
-    await startWith(blob, null, 'the sample');
+    await startWith(blob, null, 'the sample', { known: true });
   });
 
   $('start-empty').addEventListener('click', () => start(null));
