@@ -21,7 +21,7 @@ function sizes(file, folder = served) {
   return { file, bytes: bytes.length, gzip, brotli };
 }
 
-const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'speaker.js', 'mirror.js', 'keys.js', 'files.js', 'history.js', 'index.html', 'style.css', 'fonts/pc-text.ttf']
+const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'picture.js', 'speaker.js', 'mirror.js', 'fieldview.js', 'keys.js', 'files.js', 'history.js', 'index.html', 'style.css', 'fonts/pc-text.ttf']
   .map(sizes);
 const total = files.reduce((sum, f) => ({ bytes: sum.bytes + f.bytes, gzip: sum.gzip + f.gzip, brotli: sum.brotli + f.brotli }),
   { bytes: 0, gzip: 0, brotli: 0 });

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { harness, webBuild } from './harness.mjs';
+import { PALETTE, harness, webBuild } from './harness.mjs';
 import { CTRL_C, CTRL_END, DOWN, ESC, F1, LOWER_E, SPACE, TAB, word } from './keyWords.mjs';
 
 let h;
@@ -188,6 +188,111 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, `${name}: saved as the editor saves it`);
       await page.close();
     }
+  });
+
+  // The window's sizes people use: the picture, the share of its pixels in
+  // the palette's exact colours (the smooth scale blends only at pixel
+  // edges), and, with whole steps alone, the screen itself at a whole step.
+  async function pictureNow(page) {
+    // A frame for the picture to be painted after a change of size.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return page.evaluate((palette) => {
+      const picture = document.getElementById('monitor');
+      const screen = document.getElementById('screen');
+      const main = document.querySelector('main');
+      const result = {
+        room: main.clientWidth, windowHeight: window.innerHeight, ratio: window.devicePixelRatio || 1,
+        smooth: !picture.hidden, rendering: getComputedStyle(screen).imageRendering,
+        shownWidth: (picture.hidden ? screen : picture).getBoundingClientRect().width,
+        deviceWidth: picture.hidden ? null : picture.width,
+      };
+      if (!picture.hidden) {
+        const data = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+        let exact = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (palette.some(([r, g, b]) => data[i] === r && data[i + 1] === g && data[i + 2] === b)) ++exact;
+        }
+        result.exactShare = exact / (data.length / 4);
+      }
+      return result;
+    }, PALETTE);
+  }
+
+  test('the screen fills the window as far as its shape allows, or takes whole steps alone when asked', async () => {
+    const sizes = [[1280, 800], [1920, 1080]];
+    for (const [width, height] of sizes) {
+      const page = await h.open();
+      await page.tab.resize({ width, height });
+      await page.loadFile(h.sample());
+      const shown = await pictureNow(page);
+      const what = `${width} x ${height}: ${JSON.stringify(shown)}`;
+      const fits = Math.floor(Math.min(shown.room, shown.windowHeight * 720 / 400) * shown.ratio);
+      assert.equal(shown.smooth, true, `past a whole step, drawn through the picture: ${what}`);
+      assert.equal(shown.deviceWidth, fits, `as wide as the room allows: ${what}`);
+      assert.ok(shown.shownWidth > 720 * 1.5, what);
+      assert.ok(shown.exactShare > 0.8, `pixel edges kept sharp: ${what}`);
+      await page.tab.screenshotWindow(path.join(h.shots, `window-${width}x${height}.png`));
+      await page.click('#whole-steps');
+      const stepped = await pictureNow(page);
+      const steps = Math.floor(fits / 720);
+      assert.deepEqual([stepped.smooth, stepped.shownWidth * stepped.ratio, stepped.rendering],
+        [false, 720 * steps, 'pixelated'], `whole steps alone: ${JSON.stringify(stepped)}`);
+      await page.click('#whole-steps');
+      // Away from the screen, a line says how to type again; how F1 saves stays said.
+      const status = await page.status();
+      await page.click('h1');
+      assert.deepEqual([await page.text('#hint'), await page.status()], ['Click the screen to type.', status]);
+      // A click on the picture gives the keys to the editor.
+      await page.click('#screen');
+      assert.deepEqual([await page.focused(), await page.text('#hint')], ['typing', '']);
+      await page.press('Space');
+      assert.equal(await page.evaluate(() => window.hofedit.fieldView().shown), false, 'no large field on a wide screen');
+      await page.close();
+    }
+    const page = await h.open();
+    await page.tab.resize({ width: 1500, height: 1000 });
+    await page.close();
+  });
+
+  // Firefox's driver sets the size and density but no touch; WebKit's window
+  // is no narrower than its bars allow (447 CSS pixels) and keeps the X
+  // server's density: each is still a narrow screen.
+  test('on a narrow screen the field being edited shows large and follows the cursor; turning the phone is suggested', async () => {
+    const page = await h.open();
+    await page.tab.resize({ width: 390, height: 844, phone: true });
+    await page.loadFile(h.sample());
+    const view = () => page.evaluate(() => window.hofedit.fieldView());
+    assert.equal((await view()).shown, false, 'browsing: no field');
+    assert.equal(await page.visible('#turn'), true, 'upright: turning the phone is suggested');
+    await page.press('e');
+    const name = (await page.evaluate(() => window.hofedit.mirrorRows()))[4].slice(24, 46);
+    const cases = [
+      [[], { label: "Pilot's Name", text: name, before: '', mode: 'overwrite' }],
+      [['End'], { label: "Pilot's Name", text: name, before: name.trimEnd(), mode: 'overwrite' }],
+      [['Insert'], { label: "Pilot's Name", text: name, before: name.trimEnd(), mode: 'insert' }],
+      [['ArrowDown'], { label: 'Rank', text: '6', before: '', mode: 'insert' }],
+    ];
+    for (const [keys, wanted] of cases) {
+      for (const key of keys) await page.press(key);
+      assert.deepEqual(await view(), { shown: true, ...wanted }, `after ${keys.join(' ')}`);
+    }
+    const layout = await page.evaluate(() => {
+      const field = document.querySelector('#field-view .text').getBoundingClientRect();
+      const bar = document.getElementById('key-bar').getBoundingClientRect();
+      return { fieldBottom: field.bottom, barTop: bar.top, bar: bar.height > 0, fieldCharacter: field.height,
+        screenRow: document.getElementById('screen').getBoundingClientRect().height / 25 };
+    });
+    // The key bar shows with a touch screen (Chromium's driver makes one).
+    if (h.engine === 'chromium') assert.ok(layout.bar, `the key bar shows: ${JSON.stringify(layout)}`);
+    if (layout.bar) assert.ok(layout.fieldBottom <= layout.barTop, `above the key bar: ${JSON.stringify(layout)}`);
+    assert.ok(layout.fieldCharacter > 4 * layout.screenRow, `large: ${JSON.stringify(layout)}`);
+    await page.tab.screenshotWindow(path.join(h.shots, 'window-390x844.png'));
+    await page.tab.resize({ width: 844, height: 390, phone: true });
+    await page.waitFor(() => getComputedStyle(document.getElementById('turn')).display === 'none');
+    await page.close();
+    const wide = await h.open();
+    await wide.tab.resize({ width: 1500, height: 1000 });
+    await wide.close();
   });
 
   test('Esc in the form drops the changes; Esc on the browse screen ends the editor', async () => {

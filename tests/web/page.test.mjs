@@ -201,17 +201,25 @@ describe('the page in headless Chromium', () => {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     };
     const press = async (selector) => { await tap(selector); await page.waitWaiting(); };
+    const saveWay = /^Editing HALLFAME\. F1 on the key bar saves in this page; "Download HALLFAME" gives the file/;
+    assert.match(await page.status(), saveWay, 'how F1 saves, on a touch screen');
     await tap('#screen');
     assert.equal(await page.focused(), 'typing', 'a tap on the screen raises the keyboard');
     assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');
+    assert.deepEqual([await page.text('#hint')], [''], 'typing: no hint');
+    assert.match(await page.status(), saveWay, 'still said after the tap');
+    await tap('h1');
+    assert.equal(await page.text('#hint'), 'Tap the screen to type.', 'away from the screen, in a touch screen\'s words');
+    assert.match(await page.status(), saveWay, 'still said away from the screen');
+    await tap('#screen');
     const fit = await page.evaluate(() => {
-      const screen = document.getElementById('screen');
-      return { width: screen.getBoundingClientRect().width, room: screen.parentElement.clientWidth,
-        rendering: getComputedStyle(screen).imageRendering };
+      const picture = document.getElementById('monitor');
+      return { width: picture.getBoundingClientRect().width, room: document.querySelector('main').clientWidth,
+        shown: !picture.hidden, deviceWidth: picture.width };
     });
     // 1110 device pixels: one whole step (720) would leave a third unused.
-    assert.equal(fit.width, fit.room, `the screen fills the width: ${JSON.stringify(fit)}`);
-    assert.equal(fit.rendering, 'pixelated', 'and is not smoothed');
+    assert.deepEqual([fit.shown, fit.width, fit.deviceWidth], [true, fit.room, fit.room * 3],
+      `the picture fills the width: ${JSON.stringify(fit)}`);
     await press('#key-bar [data-code="KeyE"]');
     await press('#key-bar [data-code="End"][data-ctrl]');
     // Typed on the on-screen keyboard: the text arrives as input, not as keys.
@@ -280,8 +288,12 @@ describe('the page in headless Chromium', () => {
   test('as on a 4:3 monitor: the picture three quarters as high as wide, columns sharp, remembered', async () => {
     const page = await h.open();
     await page.loadFile(h.sample());
-    const monitorHeight = () => page.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height);
-    assert.equal(await monitorHeight(), 0, 'square pixels: no monitor picture');
+    // Square pixels: the picture (past a whole step) keeps the screen's 9:5.
+    const shape = (tab) => tab.evaluate(() => {
+      const box = document.getElementById('monitor').getBoundingClientRect();
+      return box.height / box.width;
+    });
+    assert.ok(Math.abs(await shape(page) - 400 / 720) < 0.01, 'square pixels');
     await page.click('#four-three');
     await page.page.focus('#typing');
     await page.waitFor(() => !document.getElementById('monitor').hidden);
@@ -317,8 +329,7 @@ describe('the page in headless Chromium', () => {
     assert.equal(await again.evaluate(() => document.getElementById('four-three').checked), true, 'remembered');
     assert.equal(await again.evaluate(() => document.getElementById('monitor').hidden), false);
     await again.click('#four-three');
-    assert.equal(await again.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height), 0,
-      'square pixels again');
+    assert.ok(Math.abs(await shape(again) - 400 / 720) < 0.01, 'square pixels again');
     await again.close();
   });
 

@@ -17,13 +17,12 @@
 
   // --------------------------------------------------------------- session
   const screen = new parts.Screen($('screen'));
-  const monitor = new parts.Monitor(screen, $('monitor'));
+  const picture = new parts.Picture(screen, $('monitor'));
   const mirror = new parts.Mirror($('screen-lines'), $('field'));
-  const fit = () => { parts.fitScreen(); monitor.fit(); };
-  window.addEventListener('resize', fit);
-  parts.fitScreen();
+  const fieldView = new parts.FieldView($('field-view'));
+  window.addEventListener('resize', () => picture.fit());
 
-  // The monitor's shape and the text view, remembered in the browser.
+  // The picture's shape and steps and the text view, remembered in the browser.
   function remembered(name) {
     try { return localStorage.getItem(`hofedit.${name}`) === 'on'; } catch (error) { return false; }
   }
@@ -31,10 +30,15 @@
     try { localStorage.setItem(`hofedit.${name}`, on ? 'on' : 'off'); } catch (error) { /* private mode */ }
   }
   $('four-three').checked = remembered('fourThree');
-  monitor.set($('four-three').checked);
+  $('whole-steps').checked = remembered('wholeSteps');
+  picture.set({ fourThree: $('four-three').checked, wholeSteps: $('whole-steps').checked });
   $('four-three').addEventListener('change', () => {
-    monitor.set($('four-three').checked);
+    picture.set({ fourThree: $('four-three').checked });
     remember('fourThree', $('four-three').checked);
+  });
+  $('whole-steps').addEventListener('change', () => {
+    picture.set({ wholeSteps: $('whole-steps').checked });
+    remember('wholeSteps', $('whole-steps').checked);
   });
   $('show-text').checked = remembered('showText');
   document.body.classList.toggle('show-text', $('show-text').checked);
@@ -87,7 +91,10 @@
     speaker,
     present(cells, row, column, shape, visible) {
       screen.show(cells, row, column, shape, visible);
-      if (glyphs) mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+      if (glyphs) {
+        mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+        fieldView.show(mirror.editing);
+      }
       noteFormChange(cells, visible);
       if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
     },
@@ -294,7 +301,11 @@
     document.body.classList.add('touch');
     showHint();
   };
-  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
+  if (window.matchMedia) {
+    const coarse = window.matchMedia('(any-pointer: coarse)');
+    if (coarse.matches) showTouchKeys();
+    coarse.addEventListener('change', () => { if (coarse.matches) showTouchKeys(); });
+  }
   // A click or a touch on the screen gives the typing field the keys; held
   // from the canvas (preventDefault) so that nothing takes the focus back,
   // and focused again at the touch's end, where some browsers (iOS) alone
@@ -411,6 +422,15 @@
     // The text mirror's rows and the field it names.
     mirrorRows: () => mirror.text(),
     fieldDescription: () => $('field').textContent,
+    // The large field of a narrow screen: whether it shows, what it holds
+    // and the character the cursor stands on.
+    fieldView: () => ({
+      shown: $('field-view').getClientRects().length > 0,
+      label: $('field-view').querySelector('.label').textContent,
+      text: $('field-view').querySelector('.text').textContent,
+      before: ($('field-view').querySelector('.text').firstChild || {}).textContent || '',
+      mode: $('field-view').querySelector('.mode').textContent,
+    }),
     formChanged: () => state.formChanged,
     versions: () => history.list(state.file ? state.file.label : ''),
     status: () => $('status').textContent,
@@ -431,6 +451,7 @@
     window.hofedit.draw = (cells, row, column, shape, visible = true) => {
       screen.show(new Uint8Array(cells), row, column, shape, visible);
       if (glyphs) mirror.show(new Uint8Array(cells), { row, column, shape, visible }, (code) => glyphs[code]);
+      fieldView.show(mirror.editing);
     };
     window.hofedit.blinkOn = () => screen.blinkOn;
     window.hofedit.cursorOn = () => screen.cursorOn;
