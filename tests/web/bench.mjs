@@ -22,7 +22,7 @@ function sizes(file, folder = served) {
 }
 
 const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'picture.js', 'speaker.js', 'mirror.js', 'fieldview.js', 'keys.js', 'files.js', 'history.js', 'index.html', 'style.css', 'fonts/pc-text.ttf']
-  .map(sizes);
+  .map((file) => sizes(file));
 const total = files.reduce((sum, f) => ({ bytes: sum.bytes + f.bytes, gzip: sum.gzip + f.gzip, brotli: sum.brotli + f.brotli }),
   { bytes: 0, gzip: 0, brotli: 0 });
 console.log('web build sizes (bytes: as built / gzip -9 / brotli 11)');

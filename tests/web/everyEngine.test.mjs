@@ -266,15 +266,18 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     assert.equal(await page.visible('#turn'), true, 'upright: turning the phone is suggested');
     await page.press('e');
     const name = (await page.evaluate(() => window.hofedit.mirrorRows()))[4].slice(24, 46);
+    // The name's 22 cells are wider than a phone's view: the view follows the
+    // cursor to the last of them.
     const cases = [
       [[], { label: "Pilot's Name", text: name, before: '', mode: 'overwrite' }],
       [['End'], { label: "Pilot's Name", text: name, before: name.trimEnd(), mode: 'overwrite' }],
-      [['Insert'], { label: "Pilot's Name", text: name, before: name.trimEnd(), mode: 'insert' }],
+      [Array(21 - name.trimEnd().length).fill('ArrowRight'), { label: "Pilot's Name", text: name, before: name.slice(0, 21), mode: 'overwrite' }],
+      [['Insert'], { label: "Pilot's Name", text: name, before: name.slice(0, 21), mode: 'insert' }],
       [['ArrowDown'], { label: 'Rank', text: '6', before: '', mode: 'insert' }],
     ];
     for (const [keys, wanted] of cases) {
       for (const key of keys) await page.press(key);
-      assert.deepEqual(await view(), { shown: true, ...wanted }, `after ${keys.join(' ')}`);
+      assert.deepEqual(await view(), { shown: true, ...wanted, cursorInView: true }, `after ${keys.join(' ')}`);
     }
     const layout = await page.evaluate(() => {
       const field = document.querySelector('#field-view .text').getBoundingClientRect();

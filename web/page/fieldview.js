@@ -33,10 +33,11 @@
       this.follow(cursor);
     }
 
-    // Scrolls the text, and only the text, so that the cursor is in view.
+    // Scrolls the text, and only the text, so that the cursor is in view
+    // (the text is the cursor's offset parent: its left is the text's).
     follow(cursor) {
       const box = this.text;
-      const left = cursor.offsetLeft - box.offsetLeft;
+      const left = cursor.offsetLeft;
       const right = left + cursor.offsetWidth;
       if (left < box.scrollLeft) box.scrollLeft = left;
       else if (right > box.scrollLeft + box.clientWidth) box.scrollLeft = right - box.clientWidth;

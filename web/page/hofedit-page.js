@@ -295,43 +295,11 @@
   parts.listenToKeyBar($('key-bar'), keySession);
   parts.listenToTypedText($('typing'), keySession);
 
-  // A touch on the screen raises the device's keyboard, and shows the key bar.
-  const touch = () => document.body.classList.contains('touch');
-  const showTouchKeys = () => {
-    document.body.classList.add('touch');
-    showHint();
-  };
-  if (window.matchMedia) {
-    const coarse = window.matchMedia('(any-pointer: coarse)');
-    if (coarse.matches) showTouchKeys();
-    coarse.addEventListener('change', () => { if (coarse.matches) showTouchKeys(); });
-  }
-  // A click or a touch on the screen gives the typing field the keys; held
-  // from the canvas (preventDefault) so that nothing takes the focus back,
-  // and focused again at the touch's end, where some browsers (iOS) alone
-  // let a page raise the keyboard.
-  function focusTyping() {
-    $('typing').focus({ preventScroll: true });
-  }
-  $('screen').addEventListener('pointerdown', (event) => {
-    if (event.pointerType === 'touch') showTouchKeys();
-    event.preventDefault();
-    focusTyping();
+  const keyTarget = new parts.KeyTarget({
+    screen: $('screen'), typing: $('typing'), hint: $('hint'), running: () => state.phase === 'running',
   });
-  $('screen').addEventListener('mousedown', (event) => {
-    event.preventDefault();
-    focusTyping();
-  });
-  $('screen').addEventListener('touchend', focusTyping);
-
-  // Where the keys are not going to the editor, the line under the status
-  // says how to send them, in the words of the device in use.
-  function showHint() {
-    const away = state.phase === 'running' && document.activeElement !== $('typing');
-    $('hint').textContent = away ? `${touch() ? 'Tap' : 'Click'} the screen to type.` : '';
-  }
-  $('typing').addEventListener('blur', showHint);
-  $('typing').addEventListener('focus', showHint);
+  const touch = () => keyTarget.touch();
+  const focusTyping = () => keyTarget.focus();
 
   // ------------------------------------------------------------- controls
   if ('showOpenFilePicker' in window) {
@@ -430,6 +398,12 @@
       text: $('field-view').querySelector('.text').textContent,
       before: ($('field-view').querySelector('.text').firstChild || {}).textContent || '',
       mode: $('field-view').querySelector('.mode').textContent,
+      cursorInView: (() => {
+        const box = $('field-view').querySelector('.text').getBoundingClientRect();
+        const cursor = $('field-view').querySelector('.cursor');
+        const at = cursor ? cursor.getBoundingClientRect() : null;
+        return !!at && at.left >= box.left - 0.5 && at.right <= box.right + 0.5;
+      })(),
     }),
     formChanged: () => state.formChanged,
     versions: () => history.list(state.file ? state.file.label : ''),

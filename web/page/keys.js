@@ -121,6 +121,56 @@
     });
   }
 
+  // Where the keys go: a click or a touch on the screen gives them to the
+  // typing field, held from the canvas (preventDefault) so that nothing takes
+  // the focus back, and focused again at a touch's end, where some browsers
+  // (iOS) alone let a page raise the keyboard. A touch screen shows the key
+  // bar. Where the keys are not going to the editor, the hint says how to
+  // send them, in the words of the device in use.
+  class KeyTarget {
+    constructor({ screen, typing, hint, running }) {
+      this.typing = typing;
+      this.hint = hint;
+      this.running = running;
+      if (window.matchMedia) {
+        const coarse = window.matchMedia('(any-pointer: coarse)');
+        if (coarse.matches) this.showTouchKeys();
+        coarse.addEventListener('change', () => { if (coarse.matches) this.showTouchKeys(); });
+      }
+      screen.addEventListener('pointerdown', (event) => {
+        if (event.pointerType === 'touch') this.showTouchKeys();
+        event.preventDefault();
+        this.focus();
+      });
+      screen.addEventListener('mousedown', (event) => {
+        event.preventDefault();
+        this.focus();
+      });
+      screen.addEventListener('touchend', () => this.focus());
+      typing.addEventListener('blur', () => this.showHint());
+      typing.addEventListener('focus', () => this.showHint());
+    }
+
+    touch() {
+      return document.body.classList.contains('touch');
+    }
+
+    showTouchKeys() {
+      document.body.classList.add('touch');
+      this.showHint();
+    }
+
+    focus() {
+      this.typing.focus({ preventScroll: true });
+    }
+
+    showHint() {
+      const away = this.running() && document.activeElement !== this.typing;
+      this.hint.textContent = away ? `${this.touch() ? 'Tap' : 'Click'} the screen to type.` : '';
+    }
+  }
+
+  parts.KeyTarget = KeyTarget;
   parts.listenToKeyBar = listenToKeyBar;
   parts.listenToTypedText = listenToTypedText;
 })(window.hofeditParts = window.hofeditParts || {});
