@@ -264,6 +264,8 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const view = () => page.evaluate(() => window.hofedit.fieldView());
     assert.equal((await view()).shown, false, 'browsing: no field');
     assert.equal(await page.visible('#turn'), true, 'upright: turning the phone is suggested');
+    // A touch screen's keyboard waits for the screen to be touched.
+    await page.click('#screen');
     await page.press('e');
     const name = (await page.evaluate(() => window.hofedit.mirrorRows()))[4].slice(24, 46);
     // The name's 22 cells are wider than a phone's view: the view follows the

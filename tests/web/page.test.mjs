@@ -203,6 +203,8 @@ describe('the page in headless Chromium', () => {
     const press = async (selector) => { await tap(selector); await page.waitWaiting(); };
     const saveWay = /^Editing HALLFAME\. F1 on the key bar saves in this page; "Download HALLFAME" gives the file/;
     assert.match(await page.status(), saveWay, 'how F1 saves, on a touch screen');
+    assert.deepEqual([await page.focused(), await page.text('#hint')], ['', 'Tap the screen to type.'],
+      'the keyboard waits for a tap on the screen');
     await tap('#screen');
     assert.equal(await page.focused(), 'typing', 'a tap on the screen raises the keyboard');
     assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');

@@ -187,7 +187,9 @@
     const note = file ? parts.sizeNote(file.label, file.bytes.length) : '';
     setStatus(file ? `${note || `Editing ${file.label}.`} ${saveWay(file)}` : 'No file chosen.');
     if (file) history.keep(file.label, file.bytes, 'opened').then(showVersions);
-    focusTyping();
+    // A touch screen's keyboard comes up with a tap on the screen, not before.
+    if (touch()) keyTarget.showHint();
+    else focusTyping();
     const options = {
       page,
       preRun: [(module) => {
