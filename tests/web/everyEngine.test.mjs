@@ -200,8 +200,11 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       const picture = document.getElementById('monitor');
       const screen = document.getElementById('screen');
       const main = document.querySelector('main');
+      const status = document.getElementById('hint').getBoundingClientRect().bottom;
       const result = {
-        room: main.clientWidth, windowHeight: window.innerHeight, ratio: window.devicePixelRatio || 1,
+        room: main.clientWidth, roomHeight: window.hofedit.pictureRoom().height, windowHeight: window.innerHeight,
+        ratio: window.devicePixelRatio || 1,
+        screenAndStatus: status - document.getElementById('display').getBoundingClientRect().top,
         smooth: !picture.hidden, rendering: getComputedStyle(screen).imageRendering,
         shownWidth: (picture.hidden ? screen : picture).getBoundingClientRect().width,
         deviceWidth: picture.hidden ? null : picture.width,
@@ -226,7 +229,9 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await page.loadFile(h.sample());
       const shown = await pictureNow(page);
       const what = `${width} x ${height}: ${JSON.stringify(shown)}`;
-      const fits = Math.floor(Math.min(shown.room, shown.windowHeight * 720 / 400) * shown.ratio);
+      const fits = Math.floor(Math.min(shown.room, shown.roomHeight * 720 / 400) * shown.ratio);
+      assert.ok(shown.roomHeight >= shown.windowHeight - 100, `the room is the window's, less the status line: ${what}`);
+      assert.ok(shown.screenAndStatus <= shown.windowHeight, `the screen and its status line fit in the window: ${what}`);
       assert.equal(shown.smooth, true, `past a whole step, drawn through the picture: ${what}`);
       assert.equal(shown.deviceWidth, fits, `as wide as the room allows: ${what}`);
       assert.ok(shown.shownWidth > 720 * 1.5, what);

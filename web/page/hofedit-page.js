@@ -190,6 +190,7 @@
     // A touch screen's keyboard comes up with a tap on the screen, not before.
     if (touch()) keyTarget.showHint();
     else focusTyping();
+    showScreenAndStatus();
     const options = {
       page,
       preRun: [(module) => {
@@ -211,6 +212,14 @@
       };
     }
     await createHofedit(options);
+  }
+
+  // Scrolls the page (past its heading) so that the screen and the status
+  // line under it are in the window together, where they fit.
+  function showScreenAndStatus() {
+    const top = $('display').getBoundingClientRect().top;
+    const short = $('hint').getBoundingClientRect().bottom - window.innerHeight;
+    if (short > 0 && top > 0) window.scrollBy(0, Math.min(short, top));
   }
 
   // The file's earlier versions, each offered as a download.
@@ -392,6 +401,8 @@
     // The text mirror's rows and the field it names.
     mirrorRows: () => mirror.text(),
     fieldDescription: () => $('field').textContent,
+    // The room the picture is fitted to, in CSS pixels.
+    pictureRoom: () => picture.room(),
     // The large field of a narrow screen: whether it shows, what it holds
     // and the character the cursor stands on.
     fieldView: () => ({

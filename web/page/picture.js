@@ -40,11 +40,18 @@
     }
 
     // The room: the width of the page's main part, and the window's height
-    // so that the whole screen can be seen at once.
+    // less the status line's (two lines of text and the hint's), so that the
+    // whole screen and what the page says of it can be seen at once.
+    room() {
+      const main = this.screen.canvas.parentElement.parentElement;
+      const line = parseFloat(getComputedStyle(document.body).fontSize) * 1.2;
+      return { width: main.clientWidth, height: Math.max(HEIGHT / 4, window.innerHeight - 3 * line) };
+    }
+
     fit() {
       const ratio = window.devicePixelRatio || 1;
-      const main = this.screen.canvas.parentElement.parentElement;
-      const size = pictureSize({ roomWidth: main.clientWidth, roomHeight: window.innerHeight, ratio,
+      const room = this.room();
+      const size = pictureSize({ roomWidth: room.width, roomHeight: room.height, ratio,
         fourThree: this.fourThree, wholeSteps: this.wholeSteps });
       this.size = size;
       this.smooth = size.width !== size.step * WIDTH || size.height !== size.step * HEIGHT;
