@@ -131,6 +131,10 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     await page.loadFile(h.sample());
     await page.press('e');
     await page.press('Control+End');
+    await page.evaluate(() => {
+      window.hofeditComposed = [];
+      document.getElementById('typing').addEventListener('compositionend', (event) => window.hofeditComposed.push(event.data));
+    });
     if (h.engine === 'chromium') {
       for (const [accent, letter] of [['´', 'é'], ['¨', 'ü']]) {
         await page.tab.cdp.send('Input.imeSetComposition', { text: accent, selectionStart: 1, selectionEnd: 1 });
@@ -153,6 +157,8 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await page.waitWaiting();
     }
     h.sameScreen(await page.cells(), expected.frames[words.length], 'after the composed accents');
+    assert.deepEqual((await page.evaluate(() => window.hofeditComposed)).filter(Boolean), ['é', 'ü'],
+      'the engine composed them');
     await page.close();
   });
 
