@@ -33,6 +33,23 @@
       this.follow(cursor);
     }
 
+    // What the view shows (for tests): whether it shows, the label, the
+    // text, the text before the cursor, the mode, and whether the cursor is
+    // in view.
+    state() {
+      const box = this.text.getBoundingClientRect();
+      const cursor = this.text.querySelector('.cursor');
+      const at = cursor ? cursor.getBoundingClientRect() : null;
+      return {
+        shown: this.element.getClientRects().length > 0,
+        label: this.label.textContent,
+        text: this.text.textContent,
+        before: (this.text.firstChild || {}).textContent || '',
+        mode: this.mode.textContent,
+        cursorInView: !!at && at.left >= box.left - 0.5 && at.right <= box.right + 0.5,
+      };
+    }
+
     // Scrolls the text, and only the text, so that the cursor is in view
     // (the text is the cursor's offset parent: its left is the text's).
     follow(cursor) {

@@ -1,6 +1,6 @@
-// The user's files: the one being edited, written back in place where the
-// browser lets the page, the question before opening one that may not be a
-// hall of fame, and the downloads.
+// The user's files: how they are picked and dropped, the one being edited
+// (written back in place where the browser lets the page), the question
+// before opening one that may not be a hall of fame, and the downloads.
 'use strict';
 
 (function (parts) {
@@ -110,6 +110,58 @@
     });
   }
 
+  // Where the browser has a file picker that gives handles, the button
+  // opens a file through one (F1 then writes into it).
+  function listenToPicker(button, open) {
+    if (!('showOpenFilePicker' in window)) return;
+    button.hidden = false;
+    button.addEventListener('click', async () => {
+      let handle;
+      try {
+        [handle] = await window.showOpenFilePicker({ multiple: false });
+      } catch (error) {
+        return;  // the user closed the picker
+      }
+      const writable = await writableHandle(handle);
+      await open(await handle.getFile(), writable, handle.name);
+    });
+  }
+
+  // A file dropped on the page is opened, through a handle where the
+  // browser gives one; while the editor runs, refuse() says why it is not.
+  function listenForDrops(open, { running, refuse }) {
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dragging');
+      if (running()) {
+        refuse();
+        return;
+      }
+      // The dropped item is readable only while the event is handled: take
+      // both forms of it before waiting for either.
+      const item = event.dataTransfer.items && event.dataTransfer.items[0];
+      const dropped = event.dataTransfer.files[0];
+      let handle = null;
+      try {
+        handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
+      } catch (error) {
+        handle = null;
+      }
+      if (handle && handle.kind === 'file') {
+        await open(await handle.getFile(), await writableHandle(handle), handle.name);
+      } else if (dropped) {
+        await open(dropped, null, dropped.name);
+      }
+    });
+  }
+
+  parts.listenToPicker = listenToPicker;
+  parts.listenForDrops = listenForDrops;
   parts.openingDoubt = openingDoubt;
   parts.sizeNote = sizeNote;
   parts.askToOpen = askToOpen;

@@ -313,20 +313,7 @@
   const focusTyping = () => keyTarget.focus();
 
   // ------------------------------------------------------------- controls
-  if ('showOpenFilePicker' in window) {
-    $('open-in-place').hidden = false;
-    $('open-in-place').addEventListener('click', async () => {
-      let handle;
-      try {
-        [handle] = await window.showOpenFilePicker({ multiple: false });
-      } catch (error) {
-        return;  // the user closed the picker
-      }
-      const writable = await parts.writableHandle(handle);
-      await startWith(await handle.getFile(), writable, handle.name);
-    });
-  }
-
+  parts.listenToPicker($('open-in-place'), startWith);
   $('file-input').addEventListener('change', async (event) => {
     const picked = event.target.files[0];
     event.target.value = '';
@@ -357,33 +344,9 @@
     event.returnValue = '';
   });
 
-  document.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    document.body.classList.add('dragging');
-  });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-  document.addEventListener('drop', async (event) => {
-    event.preventDefault();
-    document.body.classList.remove('dragging');
-    if (state.phase === 'running') {
-      setStatus('The editor is running: Esc on the browse screen ends it; then drop the file again.');
-      return;
-    }
-    // The dropped item is readable only while the event is handled: take both
-    // forms of it before waiting for either.
-    const item = event.dataTransfer.items && event.dataTransfer.items[0];
-    const dropped = event.dataTransfer.files[0];
-    let handle = null;
-    try {
-      handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
-    } catch (error) {
-      handle = null;
-    }
-    if (handle && handle.kind === 'file') {
-      await startWith(await handle.getFile(), await parts.writableHandle(handle), handle.name);
-    } else if (dropped) {
-      await startWith(dropped, null, dropped.name);
-    }
+  parts.listenForDrops(startWith, {
+    running: () => state.phase === 'running',
+    refuse: () => setStatus('The editor is running: Esc on the browse screen ends it; then drop the file again.'),
   });
 
   // ------------------------------------------------------ for tests and bench
@@ -405,19 +368,7 @@
     pictureRoom: () => picture.room(),
     // The large field of a narrow screen: whether it shows, what it holds
     // and the character the cursor stands on.
-    fieldView: () => ({
-      shown: $('field-view').getClientRects().length > 0,
-      label: $('field-view').querySelector('.label').textContent,
-      text: $('field-view').querySelector('.text').textContent,
-      before: ($('field-view').querySelector('.text').firstChild || {}).textContent || '',
-      mode: $('field-view').querySelector('.mode').textContent,
-      cursorInView: (() => {
-        const box = $('field-view').querySelector('.text').getBoundingClientRect();
-        const cursor = $('field-view').querySelector('.cursor');
-        const at = cursor ? cursor.getBoundingClientRect() : null;
-        return !!at && at.left >= box.left - 0.5 && at.right <= box.right + 0.5;
-      })(),
-    }),
+    fieldView: () => fieldView.state(),
     formChanged: () => state.formChanged,
     versions: () => history.list(state.file ? state.file.label : ''),
     status: () => $('status').textContent,
