@@ -335,6 +335,27 @@ describe('the page in headless Chromium', () => {
     await again.close();
   });
 
+  test('the picture\'s size for a room: whole steps, the rest smooth, 4:3 whole across but where dense', async () => {
+    const page = await h.open();
+    const cases = [
+      // room (CSS px), density, options -> device pixels and the whole step drawn first
+      [[1260, 742, 1, {}], { width: 1260, height: 700, step: 2 }],
+      [[1260, 742, 1, { wholeSteps: true }], { width: 720, height: 400, step: 1 }],
+      [[1900, 1022, 1, {}], { width: 1839, height: 1022, step: 3 }],
+      [[1900, 1022, 2, { wholeSteps: true }], { width: 3600, height: 2000, step: 5 }],
+      [[370, 786, 3, { wholeSteps: true }], { width: 1110, height: 617, step: 2 }],
+      [[370, 786, 3, { fourThree: true }], { width: 1110, height: 833, step: 2 }],
+      [[1480, 942, 1, { fourThree: true }], { width: 720, height: 540, step: 1 }],
+      [[300, 800, 1, { wholeSteps: true }], { width: 300, height: 167, step: 1 }],
+    ];
+    for (const [[roomWidth, roomHeight, ratio, options], wanted] of cases) {
+      const size = await page.evaluate((room) => window.hofeditParts.pictureSize(room),
+        { roomWidth, roomHeight, ratio, fourThree: false, wholeSteps: false, ...options });
+      assert.deepEqual(size, wanted, JSON.stringify([roomWidth, roomHeight, ratio, options]));
+    }
+    await page.close();
+  });
+
   test('the screen as text can be shown, selected and copied', async () => {
     const page = await h.open();
     await page.loadFile(h.sample());

@@ -4,7 +4,8 @@
 // are asked for) the rest of the room by drawing the screen at the next
 // whole step and scaling that down smoothly, so every pixel edge stays
 // within one device pixel of sharp. As on a 4:3 monitor, the columns keep a
-// whole step and the height alone is stretched to 3/4 of the width.
+// whole step and the height alone is stretched to 3/4 of the width (but on
+// a dense screen, see pictureSize).
 'use strict';
 
 (function (parts) {
@@ -17,7 +18,11 @@
     const aspect = fourThree ? 3 / 4 : HEIGHT / WIDTH;
     const fits = Math.max(1, Math.floor(Math.min(roomWidth, roomHeight / aspect) * ratio));
     const steps = Math.floor(fits / WIDTH);
-    const width = steps >= 1 && (wholeSteps || fourThree) ? steps * WIDTH : fits;
+    // A dense screen (a phone's) whose whole steps would leave much of the
+    // room unused is filled all the same: its device pixels are too small to
+    // see the uneven columns.
+    const dense = ratio >= 2 && steps * WIDTH < fits * 0.75;
+    const width = steps >= 1 && !dense && (wholeSteps || fourThree) ? steps * WIDTH : fits;
     return { width, height: Math.round(width * aspect), step: Math.max(1, Math.ceil(width / WIDTH)) };
   }
 
