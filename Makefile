@@ -19,7 +19,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
+.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-serve web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
 
 all: build
 
@@ -133,7 +133,9 @@ windows-test: deps
 	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_TEST_BUILD) --output-on-failure
 
-# The browser version: the page, its script and its WebAssembly module in WEB_BUILD.
+# The browser version: the page, its scripts and its WebAssembly module in
+# WEB_BUILD/page (what is served, and nothing else of the build), and the
+# whole page in one file, WEB_BUILD/hofedit-standalone.html.
 web: web-deps
 	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -141,10 +143,14 @@ web: web-deps
 web-deps:
 	scripts/install-deps.sh web
 
-# Serves the browser version on this machine only.
+# Serves the browser version on this machine only: the page's folder, not the
+# build folder around it (which holds the build machine's paths).
 web-demo: web
+	@$(MAKE) --no-print-directory web-serve
+
+web-serve:
 	@echo "hofedit in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/page
 
 # The page tests' driver, as pinned in tests/web/package-lock.json.
 web-test-deps: deps

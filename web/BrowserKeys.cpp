@@ -209,4 +209,21 @@ std::optional<pc::BiosKey> browserKey(const KeyEvent& event) {
     return result;
 }
 
+std::vector<pc::BiosKey> typedTextKeys(std::string_view utf8) {
+    std::vector<pc::BiosKey> keys;
+    while (!utf8.empty()) {
+        const std::size_t length = pc::decodeUtf8(utf8).length;
+        const auto key = browserKey({.code = "", .key = utf8.substr(0, length)});
+        utf8.remove_prefix(length);
+        if (key) {
+            keys.push_back(*key);
+        } else {
+            auto refused = pc::pcKey(Key::C, {.ctrl = true});
+            refused->held = pc::shift::ctrl;
+            keys.push_back(*refused);
+        }
+    }
+    return keys;
+}
+
 }  // namespace web

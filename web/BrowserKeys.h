@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
@@ -28,5 +29,11 @@ std::optional<pc::Key> keyForCode(std::string_view code);
 // PC would store no key (a modifier alone, a dead key, a character outside the
 // PC's character set, a combination without a BIOS code).
 std::optional<pc::BiosKey> browserKey(const KeyEvent& event);
+
+// Text that arrives whole rather than as key presses (an input method's or a
+// dead key's composed text): each character as the key that types it, and
+// each that the PC cannot type as Ctrl-C, the key the field editor refuses
+// with a beep (the browse screen ignores it).
+std::vector<pc::BiosKey> typedTextKeys(std::string_view utf8);
 
 }  // namespace web

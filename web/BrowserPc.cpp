@@ -25,6 +25,12 @@ bool BrowserPc::keyPressed(const KeyEvent& event) {
     return true;
 }
 
+std::size_t BrowserPc::textTyped(std::string_view utf8) {
+    const auto keys = typedTextKeys(utf8);
+    arrived_.insert(arrived_.end(), keys.begin(), keys.end());
+    return keys.size();
+}
+
 void BrowserPc::present() {
     const auto& cursor = video().cursor[0];
     hofedit_present(video().memory.data(), cursor.row, cursor.column, video().cursorShape,

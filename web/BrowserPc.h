@@ -25,6 +25,9 @@ class BrowserPc final : public pc::Pc {
     // when the PC stores no key for it (the browser may then have it).
     bool keyPressed(const KeyEvent& event);
 
+    // Text typed whole (composed), kept as its keys; how many keys that is.
+    std::size_t textTyped(std::string_view utf8);
+
     // Draws page 0 and the cursor on the page now.
     void present();
 

@@ -33,6 +33,13 @@ EMSCRIPTEN_KEEPALIVE int hofedit_key_event(const char* code, const char* key, in
     return pc->keyPressed(event) ? 1 : 0;
 }
 
+// Text that an input method or a dead key composed, typed as its characters'
+// keys. Returns how many keys that gave.
+EMSCRIPTEN_KEEPALIVE int hofedit_text_typed(const char* text) {
+    web::BrowserPc* pc = web::BrowserPc::running();
+    return pc == nullptr ? 0 : static_cast<int>(pc->textTyped(text));
+}
+
 // The glyph the page draws for a character code.
 EMSCRIPTEN_KEEPALIVE int hofedit_glyph(int code) {
     return static_cast<int>(pc::cp437ToUnicode(static_cast<uint8_t>(code)));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
@@ -185,6 +186,32 @@ TEST(BrowserKeyCodeTest, EveryPcKeyHasItsCodeAndUnknownCodesHaveNone) {
     for (const char* code : {"ShiftLeft", "ControlRight", "MetaLeft", "CapsLock", "NumLock", "Fn",
                              "IntlBackslash", "", "keya"}) {
         EXPECT_FALSE(web::keyForCode(code).has_value()) << code;
+    }
+}
+
+// Composed text: each character as the key that types it; each the PC cannot
+// type (outside CP437, a control glyph, a broken part) as Ctrl-C, which the
+// field editor refuses with a beep.
+TEST(TypedTextTest, EachCharacterIsItsKeyAndEachThePcLacksIsTheRefusedCtrlC) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"a letter with an accent", "é", {"0082 held 00"}},
+        {"a capital with an accent", "Ü", {"009A held 00"}},
+        {"a word", "Zoë", {"2C5A held 00", "186F held 00", "0089 held 00"}},
+        {"a space", " ", {"3920 held 00"}},
+        {"a character the PC lacks", "€", {"2E03 held 04"}},
+        {"lacked between two it has", "a€ß", {"1E61 held 00", "2E03 held 04", "00E1 held 00"}},
+        {"a control glyph", "☺", {"2E03 held 04"}},
+        {"a broken part", std::string("\xC3") + "a", {"2E03 held 04", "1E61 held 00"}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        for (const pc::BiosKey& key : web::typedTextKeys(c.text)) keys.push_back(described(key));
+        EXPECT_EQ(keys, c.keys) << c.what;
     }
 }
 

@@ -9,10 +9,11 @@ import zlib from 'node:zlib';
 import { launchChromium, serve, webBuild } from './harness.mjs';
 
 const build = path.resolve(process.argv[2] || webBuild);
+const served = path.join(build, 'page');
 const RUNS = 7;
 
-function sizes(file) {
-  const bytes = fs.readFileSync(path.join(build, file));
+function sizes(file, folder = served) {
+  const bytes = fs.readFileSync(path.join(folder, file));
   const gzip = zlib.gzipSync(bytes, { level: 9 }).length;
   const brotli = zlib.brotliCompressSync(bytes, {
     params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 },
@@ -20,17 +21,17 @@ function sizes(file) {
   return { file, bytes: bytes.length, gzip, brotli };
 }
 
-const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'speaker.js', 'mirror.js', 'keys.js', 'files.js', 'history.js', 'index.html', 'style.css', 'fonts/pc-text.ttf']
-  .map(sizes);
+const files = ['hofedit.wasm', 'hofedit.js', 'hofedit-page.js', 'screen.js', 'picture.js', 'speaker.js', 'mirror.js', 'fieldview.js', 'keys.js', 'files.js', 'history.js', 'index.html', 'style.css', 'fonts/pc-text.ttf']
+  .map((file) => sizes(file));
 const total = files.reduce((sum, f) => ({ bytes: sum.bytes + f.bytes, gzip: sum.gzip + f.gzip, brotli: sum.brotli + f.brotli }),
   { bytes: 0, gzip: 0, brotli: 0 });
 console.log('web build sizes (bytes: as built / gzip -9 / brotli 11)');
 // The single file, opened from disk, holds all of it (the wasm as base64).
-for (const f of [...files, { file: 'everything the page loads', ...total }, sizes('hofedit-standalone.html')]) {
+for (const f of [...files, { file: 'everything the page loads', ...total }, sizes('hofedit-standalone.html', build)]) {
   console.log(`  ${f.file.padEnd(28)} ${String(f.bytes).padStart(8)} ${String(f.gzip).padStart(8)} ${String(f.brotli).padStart(8)}`);
 }
 
-const server = await serve(build);
+const server = await serve(served);
 const browser = await launchChromium();
 const times = [];
 try {

@@ -142,6 +142,23 @@ async function chromium() {
         },
         click: (selector) => page.click(selector),
         screenshot: (selector, file) => page.locator(selector).screenshot({ path: file }),
+        // Taken by the browser itself: the driver's own would put back its
+        // window size over a phone's.
+        async screenshotWindow(file) {
+          const { data } = await cdp.send('Page.captureScreenshot', { format: 'png' });
+          fs.writeFileSync(file, Buffer.from(data, 'base64'));
+        },
+        // The window's inner size in CSS pixels; a phone's also sets its
+        // pixel density and touch.
+        async resize({ width, height, phone = false }) {
+          if (!phone) {
+            await cdp.send('Emulation.clearDeviceMetricsOverride');
+            await page.setViewportSize({ width, height });
+            return;
+          }
+          await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true });
+          await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+        },
         async download(selector) {
           const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
           return fs.readFileSync(await download.path());
@@ -248,6 +265,8 @@ async function firefox() {
         },
         click: (selector) => page.click(selector),
         screenshot: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
+        screenshotWindow: (file) => page.screenshot({ path: file }),
+        resize: ({ width, height, phone = false }) => page.setViewport({ width, height, deviceScaleFactor: phone ? 3 : 1 }),
         async download(selector) {
           const before = new Set(fs.readdirSync(downloads));
           await page.click(selector);
@@ -379,6 +398,8 @@ async function webkit() {
   return {
     name: 'webkit',
     version,
+    // MiniBrowser's X server, where real key events can be sent to its window.
+    display: x.display,
     // One window: a second tab of MiniBrowser is not driven; each test uses
     // it in turn.
     async newTab() {
@@ -419,6 +440,22 @@ async function webkit() {
         click: (selector) => session.findElement(By.css(selector)).click(),
         async screenshot(selector, file) {
           fs.writeFileSync(file, Buffer.from(await session.findElement(By.css(selector)).takeScreenshot(), 'base64'));
+        },
+        async screenshotWindow(file) {
+          fs.writeFileSync(file, Buffer.from(await session.takeScreenshot(), 'base64'));
+        },
+        // The window made as large as asked inside its bars (its pixel
+        // density stays the X server's).
+        async resize({ width, height }) {
+          const rect = await session.manage().window().getRect();
+          const inner = await evaluate(() => [window.innerWidth, window.innerHeight]);
+          await session.manage().window().setRect({ width: width + rect.width - inner[0], height: height + rect.height - inner[1] });
+          // A window held wider by its bars stays so: a moment for the size to settle.
+          for (let i = 0; i < 25; ++i) {
+            const now = await evaluate(() => [window.innerWidth, window.innerHeight]);
+            if (now[0] === width && now[1] === height) break;
+            await sleep(20);
+          }
         },
         // MiniBrowser under automation saves no download: the file the page
         // offers is read from the link it follows, and the click is the user's.

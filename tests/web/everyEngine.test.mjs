@@ -6,11 +6,12 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { harness, webBuild } from './harness.mjs';
+import { PALETTE, harness, webBuild } from './harness.mjs';
 import { CTRL_C, CTRL_END, DOWN, ESC, F1, LOWER_E, SPACE, TAB, word } from './keyWords.mjs';
 
 let h;
@@ -63,7 +64,7 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       await page.press(steps[i][0]);
       h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${JSON.stringify(steps[i][0])}`);
     }
-    assert.equal(await page.focused(), 'screen', 'Tab stayed with the screen');
+    assert.equal(await page.focused(), 'typing', 'Tab stayed with the screen\'s typing field');
     const prevented = await page.evaluate(() => window.hofeditTestKeys);
     for (const code of ['KeyE', 'End', 'KeyZ', 'Backspace', 'Tab', 'F1']) {
       assert.ok(prevented.some(([c, kept]) => c === code && kept), `${code} was kept from the browser`);
@@ -83,6 +84,231 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     assert.deepEqual(versions.slice(0, 2).map(([why, bytes]) => [why, Buffer.from(bytes)]),
       [['saved', expected.file], ['opened', h.sample()]], 'the versions kept');
     await page.close();
+  });
+
+  test('text composed by a dead key or an input method is typed as its characters; what the PC lacks beeps', async () => {
+    // Composed whole: a word, a character the PC lacks (refused as Ctrl-C is,
+    // with the beep), an accent sent apart from its letter, a capital.
+    const steps = [
+      ['e', [LOWER_E]], ['Control+End', [CTRL_END]],
+      [{ compose: 'Zoë' }, [word(0x2C5A), word(0x186F), word(0x0089)]],
+      [{ compose: '€' }, [CTRL_C]],
+      [{ compose: 'e\u0301' }, [word(0x0082)]],
+      [{ compose: 'Ü' }, [word(0x009A)]],
+      ['F1', [F1]],
+    ];
+    const words = steps.flatMap(([, w]) => w);
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.focused(), 'typing', 'the keys go to the typing field');
+    let frame = 0;
+    for (const [step, stepWords] of steps) {
+      if (step.compose) await page.compose(step.compose);
+      else await page.press(step);
+      frame += stepWords.length;
+      h.sameScreen(await page.cells(), expected.frames[frame], `after ${JSON.stringify(step)}`);
+    }
+    assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
+    await page.waitFor(() => window.hofedit.audioRunning());
+    const beeps = (sounds) => sounds.filter((s) => s.kind === 'speaker').map((s) => s.frequency);
+    const wanted = beeps(h.segments(expected.sounds));
+    assert.ok(wanted.length > 0, 'the PC beeps for the euro sign');
+    assert.deepEqual(beeps(await page.evaluate(() => window.hofedit.soundSchedule())), wanted, 'the beep played');
+    await page.close();
+  });
+
+  // The engine's own composition: Chromium's driver composes as an input
+  // method does; WebKit's MiniBrowser is a real window on its own X server,
+  // where a dead key is sent as the keyboard would with a layout that has
+  // them. Firefox runs headless and takes keys only from its driver, which
+  // sends no dead keys.
+  const composes = { chromium: true, webkit: true }[process.env.HOFEDIT_ENGINE || 'chromium'];
+  if (composes) test('an accent composed by the engine itself reaches the field', async () => {
+    const words = [LOWER_E, CTRL_END, word(0x0082), word(0x0081), word(0x1E61)];
+    const expected = h.reference(h.sample(), words);
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    await page.press('e');
+    await page.press('Control+End');
+    await page.evaluate(() => {
+      window.hofeditComposed = [];
+      document.getElementById('typing').addEventListener('compositionend', (event) => window.hofeditComposed.push(event.data));
+    });
+    if (h.engine === 'chromium') {
+      for (const [accent, letter] of [['´', 'é'], ['¨', 'ü']]) {
+        await page.tab.cdp.send('Input.imeSetComposition', { text: accent, selectionStart: 1, selectionEnd: 1 });
+        await page.tab.cdp.send('Input.insertText', { text: letter });
+        await page.waitWaiting();
+      }
+      await page.press('a');
+    } else {
+      const env = { ...process.env, DISPLAY: h.browser.display };
+      execFileSync('setxkbmap', ['-layout', 'us', '-variant', 'intl'], { env });
+      try {
+        // The last of MiniBrowser's windows is the one that takes keys.
+        const windows = execFileSync('xdotool', ['search', '--class', 'MiniBrowser'], { env, encoding: 'utf8' }).trim().split('\n');
+        execFileSync('xdotool', ['windowfocus', '--sync', windows[windows.length - 1]], { env });
+        execFileSync('xdotool', ['key', '--delay', '30', 'dead_acute', 'e', 'dead_diaeresis', 'u', 'a'], { env });
+      } finally {
+        execFileSync('setxkbmap', ['-layout', 'us'], { env });
+      }
+      await page.waitFor((row) => window.hofedit.mirrorRows()[4].slice(24, 27) === row, 'éüa');
+      await page.waitWaiting();
+    }
+    h.sameScreen(await page.cells(), expected.frames[words.length], 'after the composed accents');
+    assert.deepEqual((await page.evaluate(() => window.hofeditComposed)).filter(Boolean), ['é', 'ü'],
+      'the engine composed them');
+    await page.close();
+  });
+
+  test('a file that may not be a hall of fame opens only when the user says so, and its size is told', async () => {
+    const sample = h.sample();
+    const shape = 'hall of fame is 258 \\(pilots 1–8 from offset 2\\)';
+    const saveWay = '(F1 saves|This browser lets no page write)';
+    const cases = [
+      ['notes.txt', Buffer.from('hello'),
+        'notes.txt is not named HALLFAME and is 5 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^notes\\.txt is 5 bytes; a full ${shape}; what is missing reads as zeros\\. ${saveWay}`],
+      ['HALLFAME', sample.subarray(0, 10), 'HALLFAME is 10 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^HALLFAME is 10 bytes; a full ${shape}; what is missing reads as zeros\\. ${saveWay}`],
+      ['HallFame', Buffer.concat([sample, Buffer.from([1, 2, 3])]),
+        'HallFame is 261 bytes, where a hall of fame is 258. Open it as a hall of fame?',
+        `^HallFame is 261 bytes; a ${shape}; the bytes past it are left as they are\\. ${saveWay}`],
+      ['pilots.dat', sample, 'pilots.dat is not named HALLFAME. Open it as a hall of fame?', `^Editing pilots\\.dat\\. ${saveWay}`],
+      ['hallfame', sample, null, `^Editing hallfame\\. ${saveWay}`],
+    ];
+    for (const [name, bytes, question, status] of cases) {
+      // Kept as it is: a short file is edited as the editor reads it.
+      const expected = h.reference(bytes, [LOWER_E, F1]);
+      const page = await h.open();
+      if (question !== null) {
+        assert.equal(await page.loadFile(bytes, name, { open: false }), question, `${name}: asked`);
+        assert.equal(await page.phase(), 'idle', `${name}: not opened when the answer is no`);
+        assert.equal(await page.visible('#open-question'), false, `${name}: the question answered`);
+      }
+      assert.equal(await page.loadFile(bytes, name), question, `${name}: asked again, and opened`);
+      h.sameScreen(await page.cells(), expected.frames[0], name);
+      assert.match(await page.status(), new RegExp(status), name);
+      for (const key of ['e', 'F1']) await page.press(key);
+      assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, `${name}: saved as the editor saves it`);
+      await page.close();
+    }
+  });
+
+  // The window's sizes people use: the picture, the share of its pixels in
+  // the palette's exact colours (the smooth scale blends only at pixel
+  // edges), and, with whole steps alone, the screen itself at a whole step.
+  async function pictureNow(page) {
+    // A frame for the picture to be painted after a change of size.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return page.evaluate((palette) => {
+      const picture = document.getElementById('monitor');
+      const screen = document.getElementById('screen');
+      const main = document.querySelector('main');
+      const status = document.getElementById('hint').getBoundingClientRect().bottom;
+      const result = {
+        room: main.clientWidth, roomHeight: window.hofedit.pictureRoom().height, windowHeight: window.innerHeight,
+        ratio: window.devicePixelRatio || 1,
+        screenAndStatus: status - document.getElementById('display').getBoundingClientRect().top,
+        smooth: !picture.hidden, rendering: getComputedStyle(screen).imageRendering,
+        shownWidth: (picture.hidden ? screen : picture).getBoundingClientRect().width,
+        deviceWidth: picture.hidden ? null : picture.width,
+      };
+      if (!picture.hidden) {
+        const data = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+        let exact = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (palette.some(([r, g, b]) => data[i] === r && data[i + 1] === g && data[i + 2] === b)) ++exact;
+        }
+        result.exactShare = exact / (data.length / 4);
+      }
+      return result;
+    }, PALETTE);
+  }
+
+  test('the screen fills the window as far as its shape allows, or takes whole steps alone when asked', async () => {
+    const sizes = [[1280, 800], [1920, 1080]];
+    for (const [width, height] of sizes) {
+      const page = await h.open();
+      await page.tab.resize({ width, height });
+      await page.loadFile(h.sample());
+      const shown = await pictureNow(page);
+      const what = `${width} x ${height}: ${JSON.stringify(shown)}`;
+      const fits = Math.floor(Math.min(shown.room, shown.roomHeight * 720 / 400) * shown.ratio);
+      assert.ok(shown.roomHeight >= shown.windowHeight - 100, `the room is the window's, less the status line: ${what}`);
+      assert.ok(shown.screenAndStatus <= shown.windowHeight, `the screen and its status line fit in the window: ${what}`);
+      assert.equal(shown.smooth, true, `past a whole step, drawn through the picture: ${what}`);
+      assert.equal(shown.deviceWidth, fits, `as wide as the room allows: ${what}`);
+      assert.ok(shown.shownWidth > 720 * 1.5, what);
+      assert.ok(shown.exactShare > 0.8, `pixel edges kept sharp: ${what}`);
+      await page.tab.screenshotWindow(path.join(h.shots, `window-${width}x${height}.png`));
+      await page.click('#whole-steps');
+      const stepped = await pictureNow(page);
+      const steps = Math.floor(fits / 720);
+      assert.deepEqual([stepped.smooth, stepped.shownWidth * stepped.ratio, stepped.rendering],
+        [false, 720 * steps, 'pixelated'], `whole steps alone: ${JSON.stringify(stepped)}`);
+      await page.click('#whole-steps');
+      // Away from the screen, a line says how to type again; how F1 saves stays said.
+      const status = await page.status();
+      await page.click('h1');
+      assert.deepEqual([await page.text('#hint'), await page.status()], ['Click the screen to type.', status]);
+      // A click on the picture gives the keys to the editor.
+      await page.click('#screen');
+      assert.deepEqual([await page.focused(), await page.text('#hint')], ['typing', '']);
+      await page.press('Space');
+      assert.equal(await page.evaluate(() => window.hofedit.fieldView().shown), false, 'no large field on a wide screen');
+      await page.close();
+    }
+    const page = await h.open();
+    await page.tab.resize({ width: 1500, height: 1000 });
+    await page.close();
+  });
+
+  // Firefox's driver sets the size and density but no touch; WebKit's window
+  // is no narrower than its bars allow (447 CSS pixels) and keeps the X
+  // server's density: each is still a narrow screen.
+  test('on a narrow screen the field being edited shows large and follows the cursor; turning the phone is suggested', async () => {
+    const page = await h.open();
+    await page.tab.resize({ width: 390, height: 844, phone: true });
+    await page.loadFile(h.sample());
+    const view = () => page.evaluate(() => window.hofedit.fieldView());
+    assert.equal((await view()).shown, false, 'browsing: no field');
+    assert.equal(await page.visible('#turn'), true, 'upright: turning the phone is suggested');
+    // A touch screen's keyboard waits for the screen to be touched.
+    await page.click('#screen');
+    await page.press('e');
+    const name = (await page.evaluate(() => window.hofedit.mirrorRows()))[4].slice(24, 46);
+    // The name's 22 cells are wider than a phone's view: the view follows the
+    // cursor to the last of them.
+    const cases = [
+      [[], { label: "Pilot's Name", text: name, before: '', mode: 'overwrite' }],
+      [['End'], { label: "Pilot's Name", text: name, before: name.trimEnd(), mode: 'overwrite' }],
+      [Array(21 - name.trimEnd().length).fill('ArrowRight'), { label: "Pilot's Name", text: name, before: name.slice(0, 21), mode: 'overwrite' }],
+      [['Insert'], { label: "Pilot's Name", text: name, before: name.slice(0, 21), mode: 'insert' }],
+      [['ArrowDown'], { label: 'Rank', text: '6', before: '', mode: 'insert' }],
+    ];
+    for (const [keys, wanted] of cases) {
+      for (const key of keys) await page.press(key);
+      assert.deepEqual(await view(), { shown: true, ...wanted, cursorInView: true }, `after ${keys.join(' ')}`);
+    }
+    const layout = await page.evaluate(() => {
+      const field = document.querySelector('#field-view .text').getBoundingClientRect();
+      const bar = document.getElementById('key-bar').getBoundingClientRect();
+      return { fieldBottom: field.bottom, barTop: bar.top, bar: bar.height > 0, fieldCharacter: field.height,
+        screenRow: document.getElementById('screen').getBoundingClientRect().height / 25 };
+    });
+    // The key bar shows with a touch screen (Chromium's driver makes one).
+    if (h.engine === 'chromium') assert.ok(layout.bar, `the key bar shows: ${JSON.stringify(layout)}`);
+    if (layout.bar) assert.ok(layout.fieldBottom <= layout.barTop, `above the key bar: ${JSON.stringify(layout)}`);
+    assert.ok(layout.fieldCharacter > 4 * layout.screenRow, `large: ${JSON.stringify(layout)}`);
+    await page.tab.screenshotWindow(path.join(h.shots, 'window-390x844.png'));
+    await page.tab.resize({ width: 844, height: 390, phone: true });
+    await page.waitFor(() => getComputedStyle(document.getElementById('turn')).display === 'none');
+    await page.close();
+    const wide = await h.open();
+    await wide.tab.resize({ width: 1500, height: 1000 });
+    await wide.close();
   });
 
   test('Esc in the form drops the changes; Esc on the browse screen ends the editor', async () => {
@@ -187,6 +413,39 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     await page.close();
   });
 
+  test('the field is described from its own cells, not from older text the row still shows', async () => {
+    const page = await h.open({ testMode: true });
+    await page.loadFile(h.sample());
+    // Row 6 as the form leaves it: the label in grey, the field being edited
+    // from column 25 in its own colours (blue on grey), then what the row
+    // showed before in the value's white.
+    const row = (texts) => {
+      const cells = new Array(4000).fill(0);
+      for (let i = 0; i < 4000; i += 2) { cells[i] = 0x20; cells[i + 1] = 0x17; }
+      let column = 4;
+      for (const [text, attribute] of texts) {
+        for (const ch of text) {
+          cells[(5 * 80 + column) * 2] = ch.charCodeAt(0);
+          cells[(5 * 80 + column) * 2 + 1] = attribute;
+          ++column;
+        }
+      }
+      return cells;
+    };
+    const label = ['Rank............... ', 0x17];
+    const cases = [
+      [[label, ['3', 0x71], ['00', 0x1F]], 25, 'Rank: 3, editing, overwrite'],
+      [[label, ['3', 0x71], ['00', 0x1F]], 24, 'Rank: 3, editing, overwrite'],
+      [[label, [' ', 0x71], ['300', 0x1F]], 24, 'Rank: empty, editing, overwrite'],
+      [[label, ['Tomas  Vrell   ', 0x71], ['   0 - 2nd Lieutenant', 0x17]], 26, 'Rank: Tomas  Vrell, editing, overwrite'],
+    ];
+    for (const [texts, column, wanted] of cases) {
+      await page.evaluate(([cells, at]) => window.hofedit.draw(cells, 5, at, 0x0607), [row(texts), column]);
+      assert.equal(await page.evaluate(() => window.hofedit.fieldDescription()), wanted, JSON.stringify(texts));
+    }
+    await page.close();
+  });
+
   test('a chirp keeps its eleven tones back to back while the page is busy for 100 ms', async () => {
     const steps = ['e', 'ArrowDown', 'Control+End', '9', 'ArrowDown'];
     const page = await h.open({ testMode: true });
@@ -257,14 +516,14 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
     const page = await h.open();
     await page.loadFile(h.sample());
     await page.tab.tap('#screen');
-    assert.equal(await page.focused(), 'touch-input', 'the tap focused the text input');
+    assert.equal(await page.focused(), 'typing', 'the tap focused the text input');
     assert.equal(await page.visible('#key-bar'), true, 'the key bar shows');
     await page.tab.tap('#key-bar [data-code="KeyE"]');
     await page.waitWaiting();
     await page.tab.tap('#key-bar [data-code="End"][data-ctrl]');
     await page.waitWaiting();
     await page.press('Shift+KeyQ');
-    assert.equal(await page.focused(), 'touch-input', 'typed into the raised input');
+    assert.equal(await page.focused(), 'typing', 'typed into the raised input');
     h.sameScreen(await page.cells(), expected.frames[3], 'the field edited from the key bar and the input');
     await page.tab.tap('#key-bar [data-code="F1"]');
     await page.waitWaiting();

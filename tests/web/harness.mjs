@@ -13,12 +13,14 @@ import { launch } from './engines.mjs';
 export { findChromium } from './engines.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
+export const sourceDir = process.env.HOFEDIT_SOURCE_DIR || path.resolve(here, '../..');
 export const webBuild = process.env.HOFEDIT_WEB_BUILD || path.join(sourceDir, 'build-web');
+// What is served of the build: the page's files alone.
+export const pageFolder = path.join(webBuild, 'page');
 const outputDir = process.env.HOFEDIT_WEB_OUTPUT || path.join(sourceDir, 'build-test', 'web-test-output');
 
 // The PC's 16 text colours, as the adapter's palette gives them.
-const PALETTE = [
+export const PALETTE = [
   [0x00, 0x00, 0x00], [0x00, 0x00, 0xAA], [0x00, 0xAA, 0x00], [0x00, 0xAA, 0xAA],
   [0xAA, 0x00, 0x00], [0xAA, 0x00, 0xAA], [0xAA, 0x55, 0x00], [0xAA, 0xAA, 0xAA],
   [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
@@ -65,8 +67,8 @@ export async function launchChromium() {
 
 // engine: chromium, firefox or webkit (HOFEDIT_ENGINE, else chromium).
 export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium' } = {}) {
-  if (!fs.existsSync(path.join(webBuild, 'hofedit.wasm'))) {
-    missing(`${webBuild}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
+  if (!fs.existsSync(path.join(pageFolder, 'hofedit.wasm'))) {
+    missing(`${pageFolder}/hofedit.wasm is missing: "make web" builds it (needs Debian's emscripten)`);
   }
   const referenceTool = process.env.HOFEDIT_REFERENCE;
   if (!referenceTool || !fs.existsSync(referenceTool)) {
@@ -75,7 +77,7 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
   // Each engine's screenshots in a folder of their own.
   const shots = path.join(outputDir, engine);
   fs.mkdirSync(shots, { recursive: true });
-  const server = await serve(webBuild);
+  const server = await serve(pageFolder);
   const browser = await launch(engine);
   const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
 
@@ -109,9 +111,21 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         const bytes = await tab.evaluate((n) => window.hofedit.memoryFile(n), name);
         return bytes && Buffer.from(bytes);
       },
-      async loadFile(bytes, name = 'HALLFAME') {
+      // Picks a file; where the page asks before opening it, answers
+      // (open: true opens it). Gives the question asked, or null.
+      async loadFile(bytes, name = 'HALLFAME', { open = true } = {}) {
         await tab.setFile('#file-input', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
-        await self.waitWaiting();
+        return self.answer(open);
+      },
+      async answer(open) {
+        await tab.waitFor(() => window.hofedit.waiting() || !document.getElementById('open-question').hidden);
+        const question = await tab.evaluate(() => (document.getElementById('open-question').hidden
+          ? null : document.getElementById('open-question-text').textContent));
+        if (question !== null) {
+          await tab.click(open ? '#open-anyway' : '#open-not');
+          if (open) await self.waitWaiting();
+        }
+        return question;
       },
       // Text pasted into the screen, as the browser's paste gives it.
       async paste(text) {
@@ -123,14 +137,33 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
         }, text);
         await self.waitWaiting();
       },
-      // A file dropped on the page.
-      async dropFile(bytes, name) {
+      // Text composed in the focused field (by a dead key, a compose key or an
+      // input method), as the engines send it: the composition's updates,
+      // its input events while composing, its end with the text, and the
+      // input event some engines send after that end.
+      async compose(text) {
+        await tab.evaluate((t) => {
+          const field = document.activeElement;
+          const input = (data, isComposing) => field.dispatchEvent(new InputEvent('input',
+            { inputType: 'insertCompositionText', data, isComposing, bubbles: true }));
+          field.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
+          for (let end = 1; end <= t.length; ++end) {
+            field.dispatchEvent(new CompositionEvent('compositionupdate', { data: t.slice(0, end), bubbles: true }));
+            input(t.slice(0, end), true);
+          }
+          field.dispatchEvent(new CompositionEvent('compositionend', { data: t, bubbles: true }));
+          input(t, false);
+        }, text);
+        await self.waitWaiting();
+      },
+      // A file dropped on the page; the question answered as loadFile does.
+      async dropFile(bytes, name, { open = true } = {}) {
         await tab.evaluate(([data, fileName]) => {
           const transfer = new DataTransfer();
           transfer.items.add(new File([new Uint8Array(data)], fileName));
           document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, [Array.from(bytes), name]);
-        await self.waitWaiting();
+        return self.answer(open);
       },
       // A key as the keyboard sends it: 'Control+End', or { key, code } for a
       // character of another layout, sent as the browser's own key events.
@@ -204,7 +237,7 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
           window.hofedit.openHandle(handle);
         }, Array.from(bytes));
         await self.waitWaiting();
-        await page.focus('#screen');
+        await page.focus('#typing');
       },
       async handleFile() {
         return Buffer.from(await tab.evaluate(async () => {

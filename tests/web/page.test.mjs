@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { missingGlyphs } from './fontCoverage.mjs';
-import { harness, serve, webBuild } from './harness.mjs';
+import { harness, pageFolder, serve } from './harness.mjs';
 import { CTRL_END, F1, INSERT, LOWER_E, SPACE, word } from './keyWords.mjs';
 
 let h;
@@ -42,7 +42,8 @@ describe('the page in headless Chromium', () => {
   test('a file dropped on the page is the one edited, whatever its name', async () => {
     const expected = h.reference(h.glyphSample(), [SPACE]);
     const page = await h.open();
-    await page.dropFile(h.glyphSample(), 'hallfame.dat');
+    assert.equal(await page.dropFile(h.glyphSample(), 'hallfame.dat'),
+      'hallfame.dat is not named HALLFAME. Open it as a hall of fame?', 'asked first');
     h.sameScreen(await page.cells(), expected.frames[0], 'the dropped file');
     assert.match(await page.evaluate(() => window.hofedit.status()), /hallfame\.dat/);
     await page.press('Space');
@@ -57,7 +58,7 @@ describe('the page in headless Chromium', () => {
     assert.equal(glyphs.length, 256);
     assert.equal(glyphs[0x01], 0x263A, 'code 01 is the smiling face');
     assert.equal(glyphs[0xDB], 0x2588, 'code DB is the full block');
-    const missing = missingGlyphs(path.join(webBuild, 'fonts', 'pc-text.ttf'), glyphs);
+    const missing = missingGlyphs(path.join(pageFolder, 'fonts', 'pc-text.ttf'), glyphs);
     assert.deepEqual(missing.map((c) => c.toString(16)), [], 'characters the font lacks');
     await page.close();
   });
@@ -200,17 +201,27 @@ describe('the page in headless Chromium', () => {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     };
     const press = async (selector) => { await tap(selector); await page.waitWaiting(); };
+    const saveWay = /^Editing HALLFAME\. F1 on the key bar saves in this page; "Download HALLFAME" gives the file/;
+    assert.match(await page.status(), saveWay, 'how F1 saves, on a touch screen');
+    assert.deepEqual([await page.focused(), await page.text('#hint')], ['', 'Tap the screen to type.'],
+      'the keyboard waits for a tap on the screen');
     await tap('#screen');
-    assert.equal(await page.focused(), 'touch-input', 'a tap on the screen raises the keyboard');
+    assert.equal(await page.focused(), 'typing', 'a tap on the screen raises the keyboard');
     assert.equal(await page.visible('#key-bar'), true, 'and shows the key bar');
+    assert.deepEqual([await page.text('#hint')], [''], 'typing: no hint');
+    assert.match(await page.status(), saveWay, 'still said after the tap');
+    await tap('h1');
+    assert.equal(await page.text('#hint'), 'Tap the screen to type.', 'away from the screen, in a touch screen\'s words');
+    assert.match(await page.status(), saveWay, 'still said away from the screen');
+    await tap('#screen');
     const fit = await page.evaluate(() => {
-      const screen = document.getElementById('screen');
-      return { width: screen.getBoundingClientRect().width, room: screen.parentElement.clientWidth,
-        rendering: getComputedStyle(screen).imageRendering };
+      const picture = document.getElementById('monitor');
+      return { width: picture.getBoundingClientRect().width, room: document.querySelector('main').clientWidth,
+        shown: !picture.hidden, deviceWidth: picture.width };
     });
     // 1110 device pixels: one whole step (720) would leave a third unused.
-    assert.equal(fit.width, fit.room, `the screen fills the width: ${JSON.stringify(fit)}`);
-    assert.equal(fit.rendering, 'pixelated', 'and is not smoothed');
+    assert.deepEqual([fit.shown, fit.width, fit.deviceWidth], [true, fit.room, fit.room * 3],
+      `the picture fills the width: ${JSON.stringify(fit)}`);
     await press('#key-bar [data-code="KeyE"]');
     await press('#key-bar [data-code="End"][data-ctrl]');
     // Typed on the on-screen keyboard: the text arrives as input, not as keys.
@@ -220,7 +231,7 @@ describe('the page in headless Chromium', () => {
     await cdp.send('Input.insertText', { text: 'é' });
     await page.waitWaiting();
     h.sameScreen(await page.cells(), expected.frames[words.length - 1], 'before F1');
-    assert.equal(await page.focused(), 'touch-input', 'the keyboard stays up through the key bar');
+    assert.equal(await page.focused(), 'typing', 'the keyboard stays up through the key bar');
     await press('#key-bar [data-code="F1"]');
     assert.deepEqual(await page.memoryFile('HALLFAME'), expected.file, 'the saved file');
     await page.close();
@@ -228,7 +239,7 @@ describe('the page in headless Chromium', () => {
 
   test('the served page keeps running from its service worker once the server has stopped', async () => {
     const expected = h.reference(h.sample(), [SPACE]);
-    const server = await serve(webBuild);
+    const server = await serve(pageFolder);
     const tab = await h.browser.newTab();
     try {
       await tab.goto(server.url + 'index.html');
@@ -279,10 +290,14 @@ describe('the page in headless Chromium', () => {
   test('as on a 4:3 monitor: the picture three quarters as high as wide, columns sharp, remembered', async () => {
     const page = await h.open();
     await page.loadFile(h.sample());
-    const monitorHeight = () => page.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height);
-    assert.equal(await monitorHeight(), 0, 'square pixels: no monitor picture');
+    // Square pixels: the picture (past a whole step) keeps the screen's 9:5.
+    const shape = (tab) => tab.evaluate(() => {
+      const box = document.getElementById('monitor').getBoundingClientRect();
+      return box.height / box.width;
+    });
+    assert.ok(Math.abs(await shape(page) - 400 / 720) < 0.01, 'square pixels');
     await page.click('#four-three');
-    await page.page.focus('#screen');
+    await page.page.focus('#typing');
     await page.waitFor(() => !document.getElementById('monitor').hidden);
     const picture = async () => page.evaluate(async () => {
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -310,15 +325,35 @@ describe('the page in headless Chromium', () => {
     assert.equal(shown.split, 0, `no column blended with its neighbour: ${JSON.stringify(shown)}`);
     assert.equal(shown.blank, false, 'the picture is drawn');
     await page.press('Space');
-    assert.equal(await page.focused(), 'screen', 'keys still go to the screen');
+    assert.equal(await page.focused(), 'typing', 'keys still go to the screen\'s typing field');
     await page.close();
     const again = await h.open();
     assert.equal(await again.evaluate(() => document.getElementById('four-three').checked), true, 'remembered');
     assert.equal(await again.evaluate(() => document.getElementById('monitor').hidden), false);
     await again.click('#four-three');
-    assert.equal(await again.evaluate(() => document.getElementById('monitor').getBoundingClientRect().height), 0,
-      'square pixels again');
+    assert.ok(Math.abs(await shape(again) - 400 / 720) < 0.01, 'square pixels again');
     await again.close();
+  });
+
+  test('the picture\'s size for a room: whole steps, the rest smooth, 4:3 whole across but where dense', async () => {
+    const page = await h.open();
+    const cases = [
+      // room (CSS px), density, options -> device pixels and the whole step drawn first
+      [[1260, 742, 1, {}], { width: 1260, height: 700, step: 2 }],
+      [[1260, 742, 1, { wholeSteps: true }], { width: 720, height: 400, step: 1 }],
+      [[1900, 1022, 1, {}], { width: 1839, height: 1022, step: 3 }],
+      [[1900, 1022, 2, { wholeSteps: true }], { width: 3600, height: 2000, step: 5 }],
+      [[370, 786, 3, { wholeSteps: true }], { width: 1110, height: 617, step: 2 }],
+      [[370, 786, 3, { fourThree: true }], { width: 1110, height: 833, step: 2 }],
+      [[1480, 942, 1, { fourThree: true }], { width: 720, height: 540, step: 1 }],
+      [[300, 800, 1, { wholeSteps: true }], { width: 300, height: 167, step: 1 }],
+    ];
+    for (const [[roomWidth, roomHeight, ratio, options], wanted] of cases) {
+      const size = await page.evaluate((room) => window.hofeditParts.pictureSize(room),
+        { roomWidth, roomHeight, ratio, fourThree: false, wholeSteps: false, ...options });
+      assert.deepEqual(size, wanted, JSON.stringify([roomWidth, roomHeight, ratio, options]));
+    }
+    await page.close();
   });
 
   test('the screen as text can be shown, selected and copied', async () => {

@@ -1,5 +1,6 @@
-// The user's files: the one being edited, written back in place where the
-// browser lets the page, and the downloads.
+// The user's files: how they are picked and dropped, the one being edited
+// (written back in place where the browser lets the page), the question
+// before opening one that may not be a hall of fame, and the downloads.
 'use strict';
 
 (function (parts) {
@@ -62,6 +63,108 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // A hall of fame: a 2-byte head, then pilots 1-8 of 32 bytes each.
+  const HALL_OF_FAME_BYTES = 258;
+  const HALL_OF_FAME_SHAPE = `${HALL_OF_FAME_BYTES} (pilots 1–8 from offset 2)`;
+  const bytes = (count) => `${count} byte${count === 1 ? '' : 's'}`;
+
+  // Why a file may not be a hall of fame (its name, its size), as the
+  // question before opening it; null when it looks like one.
+  function openingDoubt(label, size) {
+    const named = /^hallfame$/i.test(label);
+    const sized = size === HALL_OF_FAME_BYTES;
+    if (named && sized) return null;
+    const doubts = [];
+    if (!named) doubts.push('is not named HALLFAME');
+    if (!sized) doubts.push(`is ${bytes(size)}, where a hall of fame is ${HALL_OF_FAME_BYTES}`);
+    return `${label} ${doubts.join(' and ')}. Open it as a hall of fame?`;
+  }
+
+  // What the editor makes of a file of another size, said once it is open;
+  // empty for a full hall of fame.
+  function sizeNote(label, size) {
+    if (size < HALL_OF_FAME_BYTES) {
+      return `${label} is ${bytes(size)}; a full hall of fame is ${HALL_OF_FAME_SHAPE}; what is missing reads as zeros.`;
+    }
+    if (size > HALL_OF_FAME_BYTES) {
+      return `${label} is ${bytes(size)}; a hall of fame is ${HALL_OF_FAME_SHAPE}; the bytes past it are left as they are.`;
+    }
+    return '';
+  }
+
+  // Shows the question in its box and answers whether the user chose to
+  // open the file; the box's buttons are #open-anyway and #open-not.
+  function askToOpen(box, question) {
+    box.querySelector('.question').textContent = question;
+    box.hidden = false;
+    box.querySelector('#open-not').focus();
+    return new Promise((resolve) => {
+      const answer = (open) => () => {
+        box.hidden = true;
+        box.querySelector('#open-anyway').onclick = null;
+        box.querySelector('#open-not').onclick = null;
+        resolve(open);
+      };
+      box.querySelector('#open-anyway').onclick = answer(true);
+      box.querySelector('#open-not').onclick = answer(false);
+    });
+  }
+
+  // Where the browser has a file picker that gives handles, the button
+  // opens a file through one (F1 then writes into it).
+  function listenToPicker(button, open) {
+    if (!('showOpenFilePicker' in window)) return;
+    button.hidden = false;
+    button.addEventListener('click', async () => {
+      let handle;
+      try {
+        [handle] = await window.showOpenFilePicker({ multiple: false });
+      } catch (error) {
+        return;  // the user closed the picker
+      }
+      const writable = await writableHandle(handle);
+      await open(await handle.getFile(), writable, handle.name);
+    });
+  }
+
+  // A file dropped on the page is opened, through a handle where the
+  // browser gives one; while the editor runs, refuse() says why it is not.
+  function listenForDrops(open, { running, refuse }) {
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dragging');
+      if (running()) {
+        refuse();
+        return;
+      }
+      // The dropped item is readable only while the event is handled: take
+      // both forms of it before waiting for either.
+      const item = event.dataTransfer.items && event.dataTransfer.items[0];
+      const dropped = event.dataTransfer.files[0];
+      let handle = null;
+      try {
+        handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
+      } catch (error) {
+        handle = null;
+      }
+      if (handle && handle.kind === 'file') {
+        await open(await handle.getFile(), await writableHandle(handle), handle.name);
+      } else if (dropped) {
+        await open(dropped, null, dropped.name);
+      }
+    });
+  }
+
+  parts.listenToPicker = listenToPicker;
+  parts.listenForDrops = listenForDrops;
+  parts.openingDoubt = openingDoubt;
+  parts.sizeNote = sizeNote;
+  parts.askToOpen = askToOpen;
   parts.UserFile = UserFile;
   parts.writableHandle = writableHandle;
   parts.offerDownload = offerDownload;

@@ -17,13 +17,12 @@
 
   // --------------------------------------------------------------- session
   const screen = new parts.Screen($('screen'));
-  const monitor = new parts.Monitor(screen, $('monitor'));
+  const picture = new parts.Picture(screen, $('monitor'));
   const mirror = new parts.Mirror($('screen-lines'), $('field'));
-  const fit = () => { parts.fitScreen(); monitor.fit(); };
-  window.addEventListener('resize', fit);
-  parts.fitScreen();
+  const fieldView = new parts.FieldView($('field-view'));
+  window.addEventListener('resize', () => picture.fit());
 
-  // The monitor's shape and the text view, remembered in the browser.
+  // The picture's shape and steps and the text view, remembered in the browser.
   function remembered(name) {
     try { return localStorage.getItem(`hofedit.${name}`) === 'on'; } catch (error) { return false; }
   }
@@ -31,10 +30,15 @@
     try { localStorage.setItem(`hofedit.${name}`, on ? 'on' : 'off'); } catch (error) { /* private mode */ }
   }
   $('four-three').checked = remembered('fourThree');
-  monitor.set($('four-three').checked);
+  $('whole-steps').checked = remembered('wholeSteps');
+  picture.set({ fourThree: $('four-three').checked, wholeSteps: $('whole-steps').checked });
   $('four-three').addEventListener('change', () => {
-    monitor.set($('four-three').checked);
+    picture.set({ fourThree: $('four-three').checked });
     remember('fourThree', $('four-three').checked);
+  });
+  $('whole-steps').addEventListener('change', () => {
+    picture.set({ wholeSteps: $('whole-steps').checked });
+    remember('wholeSteps', $('whole-steps').checked);
   });
   $('show-text').checked = remembered('showText');
   document.body.classList.toggle('show-text', $('show-text').checked);
@@ -87,7 +91,10 @@
     speaker,
     present(cells, row, column, shape, visible) {
       screen.show(cells, row, column, shape, visible);
-      if (glyphs) mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+      if (glyphs) {
+        mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+        fieldView.show(mirror.editing);
+      }
       noteFormChange(cells, visible);
       if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
     },
@@ -177,9 +184,13 @@
     $('ended').hidden = true;
     $('open').hidden = true;
     $('files').hidden = file === null;
-    setStatus(file ? `Editing ${file.label}. ${saveWay(file)}` : 'No file chosen.');
+    const note = file ? parts.sizeNote(file.label, file.bytes.length) : '';
+    setStatus(file ? `${note || `Editing ${file.label}.`} ${saveWay(file)}` : 'No file chosen.');
     if (file) history.keep(file.label, file.bytes, 'opened').then(showVersions);
-    $('screen').focus();
+    // A touch screen's keyboard comes up with a tap on the screen, not before.
+    if (touch()) keyTarget.showHint();
+    else focusTyping();
+    showScreenAndStatus();
     const options = {
       page,
       preRun: [(module) => {
@@ -201,6 +212,14 @@
       };
     }
     await createHofedit(options);
+  }
+
+  // Scrolls the page (past its heading) so that the screen and the status
+  // line under it are in the window together, where they fit.
+  function showScreenAndStatus() {
+    const top = $('display').getBoundingClientRect().top;
+    const short = $('hint').getBoundingClientRect().bottom - window.innerHeight;
+    if (short > 0 && top > 0) window.scrollBy(0, Math.min(short, top));
   }
 
   // The file's earlier versions, each offered as a download.
@@ -225,12 +244,14 @@
     }
   }
 
-  // Said once, when a file is opened: where F1 puts the pilot.
+  // Said once, when a file is opened: where F1 puts the pilot (on a touch
+  // screen, the key bar's F1).
   function saveWay(file) {
-    if (file.handle) return `F1 writes the pilot into ${file.label}.`;
+    const f1 = touch() ? 'F1 on the key bar' : 'F1';
+    if (file.handle) return `${f1} writes the pilot into ${file.label}.`;
     return 'showOpenFilePicker' in window
-      ? 'F1 saves in this page; "Download HALLFAME" gives the file (or open it with "Open HALLFAME…" to save into it).'
-      : 'This browser lets no page write your file: F1 saves in this page, and "Download HALLFAME" gives the file.';
+      ? `${f1} saves in this page; "Download HALLFAME" gives the file (or open it with "Open HALLFAME…" to save into it).`
+      : `This browser lets no page write your file: ${f1} saves in this page, and "Download HALLFAME" gives the file.`;
   }
 
   function fail(message) {
@@ -246,11 +267,16 @@
     $('open-error').hidden = false;
   }
 
-  async function startWith(blob, handle, label) {
+  // A file that may not be a hall of fame (by its name or its size) opens
+  // only once the user says so; the bundled sample is one.
+  async function startWith(blob, handle, label, { known = false } = {}) {
     if (blob.size > LARGEST_FILE) {
       openError(`${label} is ${blob.size} bytes: too large for a hall of fame, so it was not opened.`);
       return;
     }
+    $('open-error').hidden = true;
+    const doubt = known ? null : parts.openingDoubt(label, blob.size);
+    if (doubt && !(await parts.askToOpen($('open-question'), doubt))) return;
     const bytes = new Uint8Array(await blob.arrayBuffer());
     await start(new parts.UserFile(bytes, handle, label));
   }
@@ -277,47 +303,17 @@
     wake,
     firstKey: () => speaker.start(),
   };
-  parts.listenForKeys($('screen'), keySession);
   parts.listenToKeyBar($('key-bar'), keySession);
-  parts.listenToTypedText($('touch-input'), keySession);
+  parts.listenToTypedText($('typing'), keySession);
 
-  // A touch on the screen raises the device's keyboard, and shows the key bar.
-  const showTouchKeys = () => document.body.classList.add('touch');
-  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
-  // Held from the canvas (preventDefault), so the screen does not take the
-  // focus back; focused again at the touch's end, where some browsers (iOS)
-  // alone let a page raise the keyboard.
-  const raiseKeyboard = () => $('touch-input').focus({ preventScroll: true });
-  $('screen').addEventListener('pointerdown', (event) => {
-    if (event.pointerType !== 'touch') return;
-    showTouchKeys();
-    event.preventDefault();
-    raiseKeyboard();
+  const keyTarget = new parts.KeyTarget({
+    screen: $('screen'), typing: $('typing'), hint: $('hint'), running: () => state.phase === 'running',
   });
-  $('screen').addEventListener('touchend', raiseKeyboard);
-
-  $('screen').addEventListener('blur', () => {
-    if (state.phase === 'running' && document.activeElement !== $('touch-input')) setStatus('Click the screen to type.');
-  });
-  $('screen').addEventListener('focus', () => {
-    if ($('status').textContent === 'Click the screen to type.') setStatus('');
-  });
+  const touch = () => keyTarget.touch();
+  const focusTyping = () => keyTarget.focus();
 
   // ------------------------------------------------------------- controls
-  if ('showOpenFilePicker' in window) {
-    $('open-in-place').hidden = false;
-    $('open-in-place').addEventListener('click', async () => {
-      let handle;
-      try {
-        [handle] = await window.showOpenFilePicker({ multiple: false });
-      } catch (error) {
-        return;  // the user closed the picker
-      }
-      const writable = await parts.writableHandle(handle);
-      await startWith(await handle.getFile(), writable, handle.name);
-    });
-  }
-
+  parts.listenToPicker($('open-in-place'), startWith);
   $('file-input').addEventListener('change', async (event) => {
     const picked = event.target.files[0];
     event.target.value = '';
@@ -328,7 +324,7 @@
     const blob = embedded
       ? new Blob([Uint8Array.from(atob(embedded.sample), (c) => c.charCodeAt(0))])
       : await (await fetch('samples/HALLFAME')).blob();
-    await startWith(blob, null, 'the sample');
+    await startWith(blob, null, 'the sample', { known: true });
   });
 
   $('start-empty').addEventListener('click', () => start(null));
@@ -348,33 +344,9 @@
     event.returnValue = '';
   });
 
-  document.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    document.body.classList.add('dragging');
-  });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-  document.addEventListener('drop', async (event) => {
-    event.preventDefault();
-    document.body.classList.remove('dragging');
-    if (state.phase === 'running') {
-      setStatus('The editor is running: Esc on the browse screen ends it; then drop the file again.');
-      return;
-    }
-    // The dropped item is readable only while the event is handled: take both
-    // forms of it before waiting for either.
-    const item = event.dataTransfer.items && event.dataTransfer.items[0];
-    const dropped = event.dataTransfer.files[0];
-    let handle = null;
-    try {
-      handle = item && item.getAsFileSystemHandle ? await item.getAsFileSystemHandle() : null;
-    } catch (error) {
-      handle = null;
-    }
-    if (handle && handle.kind === 'file') {
-      await startWith(await handle.getFile(), await parts.writableHandle(handle), handle.name);
-    } else if (dropped) {
-      await startWith(dropped, null, dropped.name);
-    }
+  parts.listenForDrops(startWith, {
+    running: () => state.phase === 'running',
+    refuse: () => setStatus('The editor is running: Esc on the browse screen ends it; then drop the file again.'),
   });
 
   // ------------------------------------------------------ for tests and bench
@@ -392,6 +364,11 @@
     // The text mirror's rows and the field it names.
     mirrorRows: () => mirror.text(),
     fieldDescription: () => $('field').textContent,
+    // The room the picture is fitted to, in CSS pixels.
+    pictureRoom: () => picture.room(),
+    // The large field of a narrow screen: whether it shows, what it holds
+    // and the character the cursor stands on.
+    fieldView: () => fieldView.state(),
     formChanged: () => state.formChanged,
     versions: () => history.list(state.file ? state.file.label : ''),
     status: () => $('status').textContent,
@@ -409,8 +386,11 @@
   // Test mode: cells drawn without the program (for what it never shows, such
   // as blinking), and the blink phase to read them in.
   if (query.has('test')) {
-    window.hofedit.draw = (cells, row, column, shape, visible = true) =>
+    window.hofedit.draw = (cells, row, column, shape, visible = true) => {
       screen.show(new Uint8Array(cells), row, column, shape, visible);
+      if (glyphs) mirror.show(new Uint8Array(cells), { row, column, shape, visible }, (code) => glyphs[code]);
+      fieldView.show(mirror.editing);
+    };
     window.hofedit.blinkOn = () => screen.blinkOn;
     window.hofedit.cursorOn = () => screen.cursorOn;
     // Keeps the page's thread busy for this long with a task of its own from

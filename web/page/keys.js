@@ -1,5 +1,6 @@
-// Keyboard events, pasted text, the key bar's buttons and what is typed on a
-// device's on-screen keyboard, turned into PC keys through the module.
+// Keyboard events, composed text (dead keys, compose keys, input methods),
+// pasted text, the key bar's buttons and what is typed on a device's
+// on-screen keyboard, turned into PC keys through the module.
 'use strict';
 
 (function (parts) {
@@ -21,7 +22,23 @@
   // every one a field refuses beeps.
   const LONGEST_PASTE = 80;
 
-  // Keys typed on the element go to the program while the session runs.
+  // Text composed by an input method, a dead key or a compose key arrives
+  // whole: each of its characters is typed as its PC key, and each the PC
+  // cannot type is refused with the field's beep. True when keys went in.
+  function typeComposed(module, text) {
+    const characters = Array.from(text.normalize('NFC')).slice(0, LONGEST_PASTE).join('');
+    if (!characters) return false;
+    const stack = module.stackSave();
+    const keys = module._hofedit_text_typed(module.allocateUTF8OnStack(characters));
+    module.stackRestore(stack);
+    return keys > 0;
+  }
+
+  // The input events that belong to a composition still under way, or to its
+  // end, whose text compositionend hands over.
+  const COMPOSING = new Set(['insertCompositionText', 'deleteCompositionText', 'insertFromComposition']);
+
+  // Keys typed in the element go to the program while the session runs.
   // session: module() (null while no program runs), wake(), firstKey().
   function listen(element, session) {
     element.addEventListener('keydown', (event) => {
@@ -35,6 +52,13 @@
       if (!deliverKey(module, event.code, event.key, keyFlags(event))) return;
       event.preventDefault();
       session.wake();
+    });
+
+    element.addEventListener('compositionend', (event) => {
+      const module = session.module();
+      if (!module || !event.data) return;
+      session.firstKey();
+      if (typeComposed(module, event.data)) session.wake();
     });
 
     document.addEventListener('paste', (event) => {
@@ -64,8 +88,10 @@
     });
   }
 
-  // The text input that raises an on-screen keyboard. It always holds one
-  // space, so that the keyboard's Backspace has something to delete and says so.
+  // The text field that takes the keys: key presses, what an on-screen
+  // keyboard inserts and what is composed in it. It always holds one space,
+  // so that an on-screen keyboard's Backspace has something to delete and
+  // says so.
   const KEEP = ' ';
   function listenToTypedText(input, session) {
     listen(input, session);
@@ -74,7 +100,12 @@
       input.setSelectionRange(KEEP.length, KEEP.length);
     };
     input.addEventListener('focus', reset);
+    // The composed text went in with compositionend; the field is then ready
+    // for the next.
+    input.addEventListener('compositionend', () => setTimeout(reset, 0));
     input.addEventListener('input', (event) => {
+      // Left alone while composing: the input method works on the field's text.
+      if (event.isComposing || COMPOSING.has(event.inputType)) return;
       const module = session.module();
       const typed = event.data !== null && event.data !== undefined
         ? event.data : input.value.slice(KEEP.length);
@@ -85,12 +116,61 @@
       let took = false;
       if (deleted) took = deliverKey(module, 'Backspace', 'Backspace', 0);
       else if (event.inputType === 'insertLineBreak') took = deliverKey(module, 'Enter', 'Enter', 0);
-      else for (const character of Array.from(typed).slice(0, LONGEST_PASTE)) took = deliverKey(module, '', character, 0) || took;
+      else took = typeComposed(module, typed);
       if (took) session.wake();
     });
   }
 
-  parts.listenForKeys = listen;
+  // Where the keys go: a click or a touch on the screen gives them to the
+  // typing field, held from the canvas (preventDefault) so that nothing takes
+  // the focus back, and focused again at a touch's end, where some browsers
+  // (iOS) alone let a page raise the keyboard. A touch screen shows the key
+  // bar. Where the keys are not going to the editor, the hint says how to
+  // send them, in the words of the device in use.
+  class KeyTarget {
+    constructor({ screen, typing, hint, running }) {
+      this.typing = typing;
+      this.hint = hint;
+      this.running = running;
+      if (window.matchMedia) {
+        const coarse = window.matchMedia('(any-pointer: coarse)');
+        if (coarse.matches) this.showTouchKeys();
+        coarse.addEventListener('change', () => { if (coarse.matches) this.showTouchKeys(); });
+      }
+      screen.addEventListener('pointerdown', (event) => {
+        if (event.pointerType === 'touch') this.showTouchKeys();
+        event.preventDefault();
+        this.focus();
+      });
+      screen.addEventListener('mousedown', (event) => {
+        event.preventDefault();
+        this.focus();
+      });
+      screen.addEventListener('touchend', () => this.focus());
+      typing.addEventListener('blur', () => this.showHint());
+      typing.addEventListener('focus', () => this.showHint());
+    }
+
+    touch() {
+      return document.body.classList.contains('touch');
+    }
+
+    showTouchKeys() {
+      document.body.classList.add('touch');
+      this.showHint();
+    }
+
+    focus() {
+      this.typing.focus({ preventScroll: true });
+    }
+
+    showHint() {
+      const away = this.running() && document.activeElement !== this.typing;
+      this.hint.textContent = away ? `${this.touch() ? 'Tap' : 'Click'} the screen to type.` : '';
+    }
+  }
+
+  parts.KeyTarget = KeyTarget;
   parts.listenToKeyBar = listenToKeyBar;
   parts.listenToTypedText = listenToTypedText;
 })(window.hofeditParts = window.hofeditParts || {});

@@ -23,18 +23,31 @@
     return rows;
   }
 
-  // "Pilot's Name: JOHN SMITH, editing, overwrite" for the field under the
-  // cursor: its label is the row's text before the leader dots, its value the
-  // text from the cursor's field up to a wide gap.
-  function describeField(rows, cursor) {
-    if (!cursor.visible || cursor.row >= ROWS) return '';
+  // The field under the cursor: its label (the row's text before the leader
+  // dots), its own cells (from the leader on, as far as they keep the
+  // field's colours: the row may still show older text past them), where the
+  // cursor is in them and the editing mode; null while nothing is edited.
+  function fieldAt(cells, rows, cursor) {
+    if (!cursor.visible || cursor.row >= ROWS) return null;
     const line = rows[cursor.row];
     const leader = line.match(/^\s*(.*?)\.{2,}\s?/);
-    if (!leader) return '';
-    const label = leader[1].replace(/\.+$/, '').trim();
-    const value = line.slice(leader[0].length).split(/\s{2,}/)[0].trim();
-    const mode = cursor.shape === INSERT_SHAPE ? 'insert' : 'overwrite';
-    return `${label}: ${value || 'empty'}, editing, ${mode}`;
+    if (!leader) return null;
+    const attributeAt = (column) => cells[(cursor.row * COLUMNS + column) * 2 + 1];
+    const start = leader[0].length;
+    let end = start;
+    while (end < COLUMNS && attributeAt(end) === attributeAt(start)) ++end;
+    return {
+      label: leader[1].replace(/\.+$/, '').trim(),
+      text: line.slice(start, end).padEnd(end - start),
+      cursor: Math.max(0, cursor.column - start),
+      mode: cursor.shape === INSERT_SHAPE ? 'insert' : 'overwrite',
+    };
+  }
+
+  // "Pilot's Name: JOHN SMITH, editing, overwrite" for the field being edited.
+  function describeField(field) {
+    if (!field) return '';
+    return `${field.label}: ${field.text.trim() || 'empty'}, editing, ${field.mode}`;
   }
 
   class Mirror {
@@ -47,6 +60,7 @@
         this.lines.push(element);
       }
       this.rows = new Array(ROWS).fill(null);
+      this.editing = null;  // the field being edited, as fieldAt gives it
     }
 
     show(cells, cursor, glyphOf) {
@@ -57,7 +71,8 @@
         // A blank row keeps its height, so rows line up when copied.
         this.lines[row].textContent = text || '\u00a0';
       });
-      const described = describeField(rows, cursor);
+      this.editing = fieldAt(cells, rows, cursor);
+      const described = describeField(this.editing);
       if (this.field.textContent !== described) this.field.textContent = described;
     }
 

@@ -158,88 +158,8 @@
     }
   }
 
-  // Each canvas pixel as a whole number of device pixels where that leaves
-  // little room unused, so every glyph keeps its exact shape. On a dense
-  // screen (a phone's) too narrow for the next whole step, the screen fills the
-  // width instead, still without smoothing: its device pixels are too small to
-  // see the uneven steps. A window too narrow for one step scales it down.
-  function fitScreen() {
-    const canvas = document.getElementById('screen');
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.parentElement.clientWidth;
-    const room = width * ratio;
-    const steps = Math.min(4, Math.floor(room / 720));
-    const whole = steps * 720;
-    const fill = steps === 0 || (ratio >= 2 && whole < room * 0.75);
-    canvas.style.width = fill ? '100%' : `${whole / ratio}px`;
-  }
-
-
-  // The picture as a 4:3 monitor showed the 720 x 400 mode: each pixel
-  // first made a whole number of device pixels wide and high, then the
-  // height alone stretched to 3/4 of the width with smoothing, so columns stay
-  // sharp and only the rows are blended.
-  class Monitor {
-    constructor(screen, canvas) {
-      this.screen = screen;
-      this.canvas = canvas;
-      this.context = canvas.getContext('2d', { alpha: false });
-      this.step = document.createElement('canvas');
-      this.on = false;
-    }
-
-    set(on) {
-      this.on = on;
-      document.body.classList.toggle('four-three', on);
-      this.canvas.hidden = !on;
-      this.fit();
-      if (on) this.loop();
-    }
-
-    fit() {
-      if (!this.on) return;
-      const ratio = window.devicePixelRatio || 1;
-      const width = this.screen.canvas.getBoundingClientRect().width;
-      const deviceWidth = Math.max(1, Math.round(width * ratio));
-      const deviceHeight = Math.round(deviceWidth * 3 / 4);
-      this.canvas.width = deviceWidth;
-      this.canvas.height = deviceHeight;
-      this.canvas.style.width = `${deviceWidth / ratio}px`;
-      this.canvas.style.height = `${deviceHeight / ratio}px`;
-      const scale = Math.max(1, Math.floor(deviceWidth / 720));
-      this.step.width = 720 * scale;
-      this.step.height = 400 * scale;
-      this.screen.changed = true;
-    }
-
-    paint() {
-      const step = this.step.getContext('2d', { alpha: false });
-      step.imageSmoothingEnabled = false;
-      step.drawImage(this.screen.canvas, 0, 0, this.step.width, this.step.height);
-      this.context.imageSmoothingEnabled = true;
-      this.context.imageSmoothingQuality = 'high';
-      this.context.drawImage(this.step, 0, 0, this.canvas.width, this.canvas.height);
-    }
-
-    loop() {
-      if (!this.on || this.looping) return;
-      this.looping = true;
-      const frame = () => {
-        if (!this.on) { this.looping = false; return; }
-        if (this.screen.changed) {
-          this.screen.changed = false;
-          this.paint();
-        }
-        requestAnimationFrame(frame);
-      };
-      requestAnimationFrame(frame);
-    }
-  }
-
-  parts.Monitor = Monitor;
   parts.COLUMNS = COLUMNS;
   parts.ROWS = ROWS;
   parts.PAGE_BYTES = PAGE_BYTES;
   parts.Screen = Screen;
-  parts.fitScreen = fitScreen;
 })(window.hofeditParts = window.hofeditParts || {});

@@ -6,7 +6,7 @@
 const CACHE = 'hofedit-page';
 const FILES = [
   './', 'index.html', 'style.css', 'manifest.webmanifest', 'icon.svg',
-  'hofedit.js', 'hofedit.wasm', 'screen.js', 'speaker.js', 'mirror.js', 'keys.js',
+  'hofedit.js', 'hofedit.wasm', 'screen.js', 'picture.js', 'speaker.js', 'mirror.js', 'fieldview.js', 'keys.js',
   'files.js', 'history.js', 'hofedit-page.js', 'fonts/pc-text.ttf', 'fonts/copyright',
   'samples/HALLFAME',
 ];
