@@ -76,6 +76,7 @@ void EditForm::run() {
         switch (exitScanCode) {
             case pc::scan::f1:
                 SavePilot(state_);
+                state_.saves->saved(state_.pilotNumber, state_.record);
                 state_.versions->keep(state_.file.path());
                 return;
             case pc::scan::up:

@@ -11,6 +11,7 @@
 #include "app/PilotForm.h"
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
+#include "cli/FailureCause.h"
 #include "cli/PilotFile.h"
 #include "failure/FatalError.h"
 #include "pc/Cp437.h"
@@ -130,7 +131,9 @@ void importPilots(const std::string& jsonText, const std::string& documentName,
         file.close();
         versions.keep(contents.path);
     } catch (const failure::FatalError& error) {
-        throw Failure("cannot write '" + contents.shown + "': " + error.what());
+        const std::string cause = causeOf(error, "'" + contents.shown + "'");
+        throw Failure("cannot write '" + contents.shown + "': " + error.what() +
+                      (cause.empty() ? "" : " (" + cause + ")"));
     }
 }
 
