@@ -17,11 +17,6 @@ using failure::Cause;
 using failure::fail;
 namespace message = failure::message;
 
-// What a failed transfer tells of its cause.
-Cause causeOfTransfer(int failed) {
-    return failed == message::diskFull ? Cause::diskFull : Cause::unknown;
-}
-
 constexpr failure::ErrorLocation openFileAt{0x1A2F, 0x0043};
 constexpr failure::ErrorLocation readRecordAt{0x1A2F, 0x00B8};
 constexpr failure::ErrorLocation writeRecordAt{0x1A2F, 0x0127};
@@ -118,12 +113,18 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
 
     const RecordBytes bytes = record.toBytes();
     std::size_t written = 0;
+    errno = 0;
     int failed = writeAt(offset, bytes, written);
     if (failed == 0) failed = flush();
     if (failed != 0) {
+        // A write that stores nothing, without a word why, is a full disk too.
+        const bool noRoom = dos::noRoom(errno) || (failed == message::diskFull && errno == 0);
         if (written > 0) undoWrite(offset, old, before.st_size, written);
         // Opened for reading only, as its permissions allow no more.
-        fail(failed, writeRecordAt, readOnly_ ? Cause::readOnlyFile : causeOfTransfer(failed));
+        fail(failed, writeRecordAt,
+             readOnly_ ? Cause::readOnlyFile
+             : noRoom  ? Cause::diskFull
+                       : Cause::unknown);
     }
     known_[offset] = bytes;
     size_ = std::max<off_t>(before.st_size, offset + static_cast<off_t>(bytes.size()));

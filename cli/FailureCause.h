@@ -9,7 +9,8 @@ namespace cli {
 // file as shown ("'HALLFAME' is a directory, not the game's file"); empty
 // where the program does not know it.
 std::string causeOf(const failure::FatalError& error, const std::string& shown);
-// The same, followed by what the player can do next.
+// The same, followed by what the editor's run came to and what the player
+// can do next.
 std::string causeAndRemedy(const failure::FatalError& error, const std::string& shown);
 
 }  // namespace cli

@@ -669,6 +669,11 @@ TEST(HallOfFameFileTest, AFailureCarriesWhatIsKnownOfItsCause) {
          openAndSave, Cause::diskFull},
         {"an I/O error", [](const TempDir&, FailingCalls& c) { c.writeError = EIO; }, openAndSave,
          Cause::unknown},
+        {"a quota", [](const TempDir&, FailingCalls& c) { c.writeError = EDQUOT; }, openAndSave,
+         Cause::diskFull},
+        // Reported as a full disk, as DOS did, but the disk may have room.
+        {"a file size limit", [](const TempDir&, FailingCalls& c) { c.writeError = EFBIG; },
+         openAndSave, Cause::unknown},
         {"another program's change", [](const TempDir&, FailingCalls&) {},
          [](const TempDir& d, app::HallOfFameFile& file) {
              file.open(d.file("HALLFAME"));
