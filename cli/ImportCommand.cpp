@@ -68,8 +68,8 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
     try {
         write.record = app::recordFromForm(form);
     } catch (const failure::FatalError& error) {
-        throw Failure(documentName + ": pilot " + std::to_string(change.number) +
-                      ": the values do not fit the record (" + error.what() + ")");
+        throw Failure(documentName + ": " + change.place + ": the values do not fit the record (" +
+                      error.what() + ")");
     }
     const PilotValues stored = valuesOf(change.number, write.record);
     for (std::size_t field = 0; field < pilotFields.size(); ++field) {

@@ -162,6 +162,7 @@ class PilotsReader {
     bool end_object() {
         if (pending_) return stopAtPending();
         if (!given_[0]) return stop(objectAt_, "", "the pilot has no \"number\"");
+        change_.place = placeIn(whole_, objectAt_) + ": " + itemPlace();
         changes.push_back(std::move(change_));
         depth_ = 1;
         return true;

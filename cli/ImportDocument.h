@@ -17,6 +17,8 @@ struct PilotChange {
     std::optional<std::string> name;  // UTF-8
     std::string nameCp437;            // the same name in the PC's set, when given
     std::array<std::optional<int64_t>, app::PilotForm::fieldCount - 1> numbers;
+    // Where its object is, as a refusal names it: "line 3, column 2: pilot 2 (item 1)".
+    std::string place;
 };
 
 // A listing of the eight pilots takes about 3 kB; a document far larger is

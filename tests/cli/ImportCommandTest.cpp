@@ -194,7 +194,8 @@ TEST_F(ImportTest, BadInputIsNamedAndChangesNothing) {
          "the PC character set lacks"},
         // Valid on its own, but no byte can hold it: the form would end in the report.
         {R"([{"number": 2, "rank": 300}])",
-         "p.json: pilot 2: the values do not fit the record (Illegal function call)"},
+         "p.json: line 1, column 2: pilot 2 (item 1): the values do not fit the record (Illegal "
+         "function call)"},
     };
     const auto original = cli_test::fixtureBytes();
     for (const auto& c : cases) {

@@ -143,7 +143,8 @@ TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
          "doc.json: line 1, column 36: pilot 2 (item 2): rank: given twice in one object"},
         {"a rank no byte holds", R"([{"number":1,"rank":3},{"number":2,"rank":300}])",
          "--import=doc.json",
-         "doc.json: pilot 2: the values do not fit the record (Illegal function call)"},
+         "doc.json: line 1, column 24: pilot 2 (item 2): the values do not fit the record "
+         "(Illegal function call)"},
         {"a total score of eleven digits", R"([{"number":2,"total_score":12345678901}])",
          "--import=doc.json",
          "doc.json: line 1, column 28: pilot 2 (item 1): total_score: 12345678901 is wider than "
