@@ -39,7 +39,7 @@ deps:
 build-deps:
 	scripts/install-deps.sh build
 
-# The README's list of dependencies against install-deps, the sanitizer build
+# BUILDING.md's list of dependencies against install-deps, the sanitizer build
 # and its tests, the fuzz targets, the browser build's page tests, and the
 # package (built from the Release build and checked with dpkg-deb and lintian).
 test: WERROR = ON

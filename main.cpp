@@ -55,7 +55,7 @@ class TerminalPlatform final : public cli::Platform {
             // pc goes out of scope on return: the terminal is restored before anything more is
             // said.
             try {
-                end = cli::editOn(*pc, versions);
+                cli::editOn(*pc, versions, end);
             } catch (const terminal::TerminationRequested& termination) {
                 end.signal = termination.signal;
             }

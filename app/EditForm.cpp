@@ -76,6 +76,7 @@ void EditForm::run() {
         switch (exitScanCode) {
             case pc::scan::f1:
                 SavePilot(state_);
+                state_.saves->saved(state_.pilotNumber, state_.record);
                 // Of the file saved into, whatever the name leads to now.
                 state_.versions->keep(state_.file.path(), state_.file.openFile());
                 return;

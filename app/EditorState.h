@@ -5,6 +5,7 @@
 #include "app/HallOfFameFile.h"
 #include "app/PilotForm.h"
 #include "app/PilotRecord.h"
+#include "app/SaveLog.h"
 #include "app/VersionKeeper.h"
 
 namespace app {
@@ -21,6 +22,7 @@ struct EditorState {
     int16_t pilotNumber = 0;     // 1-8 once a pilot is shown
     int32_t recordPosition = 3;  // 1-based: 3 + 32 * (pilotNumber - 1)
     VersionKeeper* versions = &VersionKeeper::none();
+    SaveLog* saves = &SaveLog::none();
     // The start's version and backup, made aside; finished before the file is
     // first written.
     BackgroundStep startBackup;

@@ -19,9 +19,11 @@ std::string boxRow(std::string_view inside) {
 
 }  // namespace
 
-HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls, VersionKeeper& versions)
+HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls, VersionKeeper& versions,
+                                   SaveLog& saves)
     : pc_(pc), console_(pc), video_(pc.video()), state_(calls), browseScreen_(state_, console_) {
     state_.versions = &versions;
+    state_.saves = &saves;
 }
 
 int HallOfFameEditor::run() {
@@ -31,6 +33,7 @@ int HallOfFameEditor::run() {
         // The report ends the program; the backup is finished first.
         state_.startBackup.finish();
         reportLine_ = dos::FatalErrorReport(pc_, error, [this] { state_.file.close(); });
+        failure_ = error;
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
+#include "app/SaveLog.h"
 #include "app/VersionKeeper.h"
 #include "dos/FileCalls.h"
+#include "failure/FatalError.h"
 #include "pc/Pc.h"
 #include "screen/DirectVideo.h"
 #include "screen/TextConsole.h"
@@ -13,11 +16,12 @@ namespace app {
 
 // The program as a whole: presence check, backup, the browse loop, and the
 // fatal report when something fails. Runs in the current directory; versions
-// is told when the file's contents are worth keeping.
+// is told when the file's contents are worth keeping, saves of each save.
 class HallOfFameEditor {
   public:
     explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system(),
-                              VersionKeeper& versions = VersionKeeper::none());
+                              VersionKeeper& versions = VersionKeeper::none(),
+                              SaveLog& saves = SaveLog::none());
 
     // The exit code: 0 on every path.
     int run();
@@ -25,6 +29,12 @@ class HallOfFameEditor {
     const std::string& reportLine() const { return reportLine_; }
     // Whether the run ended at the box that says HALLFAME is not there.
     bool hallOfFameMissing() const { return hallOfFameMissing_; }
+    // The failure the run ended with, if any, with what is known of its cause.
+    const std::optional<failure::FatalError>& failure() const { return failure_; }
+    // The file as found ("hallfame" where that is its name), empty when none was.
+    const std::string& hallOfFamePath() const { return hallOfFamePath_; }
+    // The file that was opened: its size then, and as the saves left it.
+    const HallOfFameFile& file() const { return state_.file; }
 
   private:
     void startUp();
@@ -42,6 +52,7 @@ class HallOfFameEditor {
     BrowseScreen browseScreen_;
     std::string hallOfFamePath_;
     std::string reportLine_;
+    std::optional<failure::FatalError> failure_;
     bool hallOfFameMissing_ = false;
 };
 

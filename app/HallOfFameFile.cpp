@@ -13,6 +13,7 @@
 namespace app {
 
 namespace {
+using failure::Cause;
 using failure::fail;
 namespace message = failure::message;
 
@@ -28,7 +29,8 @@ HallOfFameFile::~HallOfFameFile() {
 
 void HallOfFameFile::lock(const std::string& path) {
     if (lock_.takeExclusive(path) == dos::FileLock::Outcome::heldElsewhere)
-        fail(message::permissionDenied, openFileAt);
+        fail(message::permissionDenied, openFileAt, Cause::heldByAnotherHofedit,
+             dos::lockHolder(path));
 }
 
 void HallOfFameFile::open(const std::string& path) {
@@ -40,7 +42,8 @@ void HallOfFameFile::open(const std::string& path) {
     const bool regular = calls_.fstat(probe, &checked) == 0 && S_ISREG(checked.st_mode);
     if (!regular) {
         calls_.close(probe);
-        fail(message::pathFileAccessError, openFileAt);
+        fail(message::pathFileAccessError, openFileAt,
+             S_ISDIR(checked.st_mode) ? Cause::directory : Cause::notRegularFile);
     }
     int error = 0;
     const int fd = openChecked(probe, path, error);
@@ -55,18 +58,19 @@ void HallOfFameFile::open(const std::string& path) {
         calls_.stat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev ||
         named.st_ino != status.st_ino) {
         calls_.close(fd);
-        fail(message::pathFileAccessError, openFileAt);
+        fail(message::pathFileAccessError, openFileAt, Cause::renamedOrRemoved);
     }
     // The lock is on the file found at start; one put there since is not it.
     if (lock_.held() && (status.st_dev != lock_.device() || status.st_ino != lock_.inode())) {
         calls_.close(fd);
-        fail(message::pathFileAccessError, openFileAt);
+        fail(message::pathFileAccessError, openFileAt, Cause::renamedOrRemoved);
     }
     calls_.makeBlocking(fd);
     fd_ = fd;
     path_ = path;
     device_ = status.st_dev;
     inode_ = status.st_ino;
+    sizeWhenOpened_ = size_ = status.st_size;
 }
 
 // Opens the file behind the checked descriptor in the first access mode
@@ -76,6 +80,7 @@ int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) 
     using Access = dos::FileCalls::Access;
     for (Access access : {Access::readWrite, Access::writeOnly, Access::readOnly}) {
         const int fd = calls_.reopen(probe, path.c_str(), access);
+        readOnly_ = access == Access::readOnly;
         if (fd >= 0) return fd;
         error = errno;
         // A disk that cannot be written to is opened for reading only.
@@ -95,7 +100,7 @@ PilotRecord HallOfFameFile::readRecord(int32_t position) {
 void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
     checkNameLeadsHere();
     // As a write-protected disk refuses the write itself, not the file's access.
-    if (writeProtected_) fail(message::permissionDenied, writeRecordAt);
+    if (writeProtected_) fail(message::permissionDenied, writeRecordAt, Cause::readOnlyDisk);
     const off_t offset = position - 1;
     // What is there now, to put back should the write fail part way.
     struct stat before {};
@@ -104,17 +109,25 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
     if (const int failed = readAt(offset, old)) fail(failed, writeRecordAt);
     // Another program changed the record since: its change stays.
     if (const auto known = known_.find(offset); known != known_.end() && known->second != old)
-        fail(message::permissionDenied, writeRecordAt);
+        fail(message::permissionDenied, writeRecordAt, Cause::changedByAnotherProgram);
 
     const RecordBytes bytes = record.toBytes();
     std::size_t written = 0;
+    errno = 0;
     int failed = writeAt(offset, bytes, written);
     if (failed == 0) failed = flush();
     if (failed != 0) {
+        // A write that stores nothing, without a word why, is a full disk too.
+        const bool noRoom = dos::noRoom(errno) || (failed == message::diskFull && errno == 0);
         if (written > 0) undoWrite(offset, old, before.st_size, written);
-        fail(failed, writeRecordAt);
+        // Opened for reading only, as its permissions allow no more.
+        fail(failed, writeRecordAt,
+             readOnly_ ? Cause::readOnlyFile
+             : noRoom  ? Cause::diskFull
+                       : Cause::unknown);
     }
     known_[offset] = bytes;
+    size_ = std::max<off_t>(before.st_size, offset + static_cast<off_t>(bytes.size()));
 }
 
 // A name that is gone, or that leads to another file now, would take the
@@ -122,10 +135,10 @@ void HallOfFameFile::writeRecord(int32_t position, const PilotRecord& record) {
 void HallOfFameFile::checkNameLeadsHere() {
     struct stat named {};
     if (calls_.stat(path_.c_str(), &named) != 0) {
-        fail(dos::messageForOpenError(errno), writeRecordAt);
+        fail(dos::messageForOpenError(errno), writeRecordAt, Cause::renamedOrRemoved);
     }
     if (named.st_dev != device_ || named.st_ino != inode_) {
-        fail(message::pathFileAccessError, writeRecordAt);
+        fail(message::pathFileAccessError, writeRecordAt, Cause::renamedOrRemoved);
     }
 }
 

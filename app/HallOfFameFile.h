@@ -53,6 +53,10 @@ class HallOfFameFile {
     dos::FileIdentity openFile() const { return {device_, inode_}; }
     // The name it was opened under.
     const std::string& path() const { return path_; }
+    // Its size in bytes when opened, and as the writes since have left it;
+    // -1 before it is first opened.
+    off_t sizeWhenOpened() const { return sizeWhenOpened_; }
+    off_t size() const { return size_; }
 
   private:
     using RecordBytes = std::array<uint8_t, PilotRecord::size>;
@@ -73,6 +77,10 @@ class HallOfFameFile {
     ino_t inode_ = 0;
     // Opened for reading only because the file system is read-only.
     bool writeProtected_ = false;
+    // Opened for reading only (its permissions, or the file system's).
+    bool readOnly_ = false;
+    off_t sizeWhenOpened_ = -1;
+    off_t size_ = -1;
     dos::FileLock lock_;
     // The bytes last read or written at each record's offset.
     std::map<off_t, RecordBytes> known_;

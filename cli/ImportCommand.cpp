@@ -13,6 +13,7 @@
 #include "app/StartUpFiles.h"
 #include "cli/EndHeld.h"
 #include "cli/Failure.h"
+#include "cli/FailureCause.h"
 #include "cli/PilotFile.h"
 #include "failure/FatalError.h"
 #include "pc/Cp437.h"
@@ -69,8 +70,8 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
     try {
         write.record = app::recordFromForm(form);
     } catch (const failure::FatalError& error) {
-        throw Failure(documentName + ": pilot " + std::to_string(change.number) +
-                      ": the values do not fit the record (" + error.what() + ")");
+        throw Failure(documentName + ": " + change.place + ": the values do not fit the record (" +
+                      error.what() + ")");
     }
     const PilotValues stored = valuesOf(change.number, write.record);
     for (std::size_t field = 0; field < pilotFields.size(); ++field) {
@@ -89,13 +90,16 @@ PlannedWrite plan(const PilotChange& change, const app::PilotRecord& record,
 void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite>& writes,
               app::VersionKeeper& versions) {
     app::HallOfFameFile file;
-    const auto cannotWrite = [&](const std::string& reason) {
-        return Failure("cannot write '" + contents.shown + "': " + reason);
+    // The system's word, the cause where hofedit knows it, then what became of the file.
+    const auto cannotWrite = [&](const failure::FatalError& error, const std::string& outcome) {
+        const std::string cause = causeOf(error, "'" + contents.shown + "'");
+        return Failure("cannot write '" + contents.shown + "': " + error.what() +
+                       (cause.empty() ? "" : " (" + cause + ")") + outcome);
     };
     try {
         file.open(contents.path);
     } catch (const failure::FatalError& error) {
-        throw cannotWrite(error.what());
+        throw cannotWrite(error, "");
     }
     const auto changedMeanwhile = [&] {
         return Failure("'" + contents.shown + "' was changed by another program while it was " +
@@ -136,7 +140,7 @@ void writeAll(const HallOfFameContents& contents, const std::vector<PlannedWrite
                 "; some pilots are written and some not: HALLFAME.BAK holds the file as "
                 "it was";
         }
-        throw cannotWrite(error.what() + outcome);
+        throw cannotWrite(error, outcome);
     }
 }
 

@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "cli/DocumentText.h"
 #include "cli/Failure.h"
 #include "pc/Cp437.h"
 
@@ -14,98 +17,42 @@ namespace cli {
 
 namespace {
 
-// A value quoted in a message is cut to this many characters.
-constexpr std::size_t shownLength = 40;
+using Json = nlohmann::json;
+
 // A total score wider than the form's field cannot be typed there, and would be cut.
 constexpr std::size_t totalScoreWidth = app::PilotForm::totalScoreWidth;
 
-// A character as a message shows it: control characters (C0, DEL and C1)
-// escaped, so that a message stays one line that no terminal acts on.
-void appendShown(std::string& out, char32_t cp, bool inQuotes) {
-    static constexpr std::pair<char32_t, const char*> shortEscapes[] = {
-        {'\b', "\\b"}, {'\f', "\\f"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
-    if (inQuotes && (cp == '"' || cp == '\\')) {
-        out += '\\';
-        out += static_cast<char>(cp);
-        return;
+// A pointer into the document that notes the last character the parser has
+// read: the parser hands a value over right after its last character (or
+// the one character it looked past a number), so its place is found from there.
+class NotingIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    NotingIterator(const char* at, const char** lastRead) : at_(at), lastRead_(lastRead) {}
+    reference operator*() const {
+        *lastRead_ = at_;
+        return *at_;
     }
-    for (const auto& [code, escape] : shortEscapes) {
-        if (cp == code) {
-            out += escape;
-            return;
-        }
+    NotingIterator& operator++() {
+        ++at_;
+        return *this;
     }
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
-        out += escape;
-        return;
+    NotingIterator operator++(int) {
+        NotingIterator before = *this;
+        ++at_;
+        return before;
     }
-    pc::appendUtf8(out, cp);
-}
+    bool operator==(const NotingIterator& other) const { return at_ == other.at_; }
 
-// Text as a message shows it, cut to shownLength characters on the screen
-// with "…" where more followed (an escape counts as the characters it
-// takes); blanks folded to one space when folding (document text, not a value).
-std::string shown(std::string_view text, bool inQuotes) {
-    std::string out;
-    std::size_t count = 0;
-    bool blank = false;
-    pc::forEachCharacter(text, [&](std::optional<char32_t> codePoint) {
-        const char32_t cp = codePoint.value_or(U'\uFFFD');
-        const bool isBlank = cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r';
-        std::string piece;
-        if (!inQuotes && isBlank) {
-            if (!blank) piece = " ";
-        } else {
-            appendShown(piece, cp, inQuotes);
-        }
-        blank = !inQuotes && isBlank;
-        const std::size_t width = pc::glyphCount(piece);
-        if (count + width > shownLength) {
-            out += "…";
-            return false;
-        }
-        out += piece;
-        count += width;
-        return true;
-    });
-    return out;
-}
-
-// A text value as a message quotes it, in JSON's quotes and escapes.
-std::string quoted(std::string_view utf8) {
-    std::string text = "\"";
-    text.append(shown(utf8, true)).append("\"");
-    return text;
-}
-
-// Where a value sits: [2] for the third object, [2].rank for its rank. A key
-// that is not a plain word is quoted.
-std::string placeOf(std::size_t index, std::optional<std::string_view> key = std::nullopt) {
-    // Appended piece by piece: "[" + ... draws a false -Wrestrict from GCC 12.
-    std::string place = "[";
-    place += std::to_string(index);
-    place += ']';
-    if (!key) return place;
-    const bool plain = !key->empty() && key->size() <= shownLength &&
-                       std::all_of(key->begin(), key->end(), [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9') || c == '_';
-                       });
-    place += '.';
-    place += plain ? std::string(*key) : quoted(*key);
-    return place;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool startsValue(char c) {
-    return c == '{' || c == '[' || c == '"' || c == '-' || isDigit(c) || c == 't' || c == 'f' ||
-           c == 'n';
-}
+  private:
+    const char* at_;
+    const char** lastRead_;
+};
 
 // The slot of a key in a pilot object: 0 for "number", field i + 1 for pilotFields[i].
 std::optional<std::size_t> slotOf(std::string_view key) {
@@ -115,341 +62,331 @@ std::optional<std::size_t> slotOf(std::string_view key) {
     return std::nullopt;
 }
 
-// The reader walks the text once, front to back. Only the two levels a
-// listing has are ever entered: a value where a pilot object or a field's
-// value should be is refused at its place, so nesting never goes deeper and
-// nothing is read recursively.
-class Reader {
-  public:
-    Reader(std::string_view text, const std::string& documentName)
-        : text_(text), documentName_(documentName) {}
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
 
-    std::vector<PilotChange> pilots() {
-        // A byte order mark, as some editors save UTF-8, is no part of the JSON.
-        if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-        skipBlanks();
-        if (atEnd() || peek() != '[') {
-            if (!atEnd() && startsValue(peek()))
-                throw Failure(documentName_ + ": the document is not an array of pilots");
-            unexpected("an array of pilots");
+// A refusal and the byte it points at.
+struct Refusal {
+    std::size_t at;
+    std::string message;
+};
+
+// The name in the PC's character set, as the form would hold it, in name;
+// or why it cannot be.
+std::optional<std::string> cp437Name(const std::string& utf8, std::string& name) {
+    std::optional<std::string> refusal;
+    pc::forEachCharacter(utf8, [&](std::optional<char32_t> codePoint) {
+        const char32_t cp = codePoint.value_or(0);
+        const auto code = cp != 0 && cp < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(cp))
+                                               : pc::unicodeToCp437(cp);
+        if (!code) {
+            std::string lacking;
+            pc::appendUtf8(lacking, cp);
+            refusal = quotedValue(utf8) + " has " + quotedValue(lacking) +
+                      ", which the PC character set lacks";
+            return false;
         }
-        ++pos_;
-        std::vector<PilotChange> changes;
-        std::bitset<pilotCount + 1> seen;
-        skipBlanks();
-        if (!atEnd() && peek() == ']') {
-            ++pos_;
-        } else {
-            for (std::size_t index = 0;; ++index) {
-                skipBlanks();
-                if (atEnd() || !startsValue(peek())) unexpected("a pilot object");
-                if (peek() != '{') refuse(placeOf(index), shownValue() + " is not a pilot object");
-                changes.push_back(pilot(index, seen));
-                skipBlanks();
-                if (consume(',')) continue;
-                if (consume(']')) break;
-                unexpected("',' or ']'");
-            }
+        name += static_cast<char>(*code);
+        return true;
+    });
+    if (!refusal && name.size() > app::PilotRecord::nameLength)
+        refusal = quotedValue(utf8) + " is longer than " +
+                  std::to_string(app::PilotRecord::nameLength) + " PC characters";
+    return refusal;
+}
+
+// A value as the parser handed it over: enough to check it and to quote it.
+struct Value {
+    enum class Kind { number, text, literal, container };
+    Value(Kind kind, std::size_t at, std::string shown)
+        : kind(kind), at(at), shown(std::move(shown)) {}
+
+    Kind kind;
+    std::size_t at;     // its first byte in the document
+    std::string shown;  // as a message quotes it
+    bool whole = false;
+    bool outOfRange = false;  // whole, but past int64_t
+    int64_t number = 0;
+    std::string text;  // a text's characters, escapes undone
+};
+
+// The SAX handler: the listing's two levels, an array of pilot objects whose
+// values are numbers and texts. Anything else stops the parser at once at
+// its place, so nothing deeper is ever read. A refusal inside an object
+// waits for the object's "number" (keys come in any order) to name the pilot.
+class PilotsReader {
+  public:
+    // The parser reads text, which whole begins with.
+    PilotsReader(std::string_view whole, std::string_view text, const char** lastRead)
+        : whole_(whole), text_(text), lastRead_(lastRead) {}
+
+    std::vector<PilotChange> changes;
+    std::optional<Refusal> refusal;  // set once the parser has been stopped
+    bool arrayEnded = false;
+
+    bool null() { return value(literal("null")); }
+    bool boolean(bool yes) { return value(literal(yes ? "true" : "false")); }
+    bool number_integer(int64_t number) { return value(wholeNumber(number, false)); }
+    bool number_unsigned(uint64_t number) {
+        if (number <= static_cast<uint64_t>(INT64_MAX))
+            return value(wholeNumber(static_cast<int64_t>(number), false));
+        return value(wholeNumber(0, true));
+    }
+    bool number_float(double, const std::string& source) { return value(fraction(source)); }
+    bool string(std::string& text) {
+        Value string{Value::Kind::text, startOfText(), quotedValue(text)};
+        string.text = std::move(text);
+        return value(string);
+    }
+    bool binary(Json::binary_t&) { return false; }  // JSON text has none
+
+    bool start_array(std::size_t) { return start('['); }
+    bool start_object(std::size_t) { return start('{'); }
+    // Only the array of pilots ends: a list inside it is refused where it starts.
+    bool end_array() {
+        arrayEnded = true;
+        depth_ = 0;
+        return true;
+    }
+    bool key(std::string& name) {
+        key_ = slotOf(name);
+        keyName_ = keyName(name);
+        const std::size_t at = startOfText();
+        if (pending_) return true;  // only the number is still looked for
+        if (!key_) return refuse(at, "unknown key");
+        if (given_[*key_]) return refuse(at, "given twice in one object");
+        given_.set(*key_);
+        return true;
+    }
+    bool end_object() {
+        if (pending_) return stopAtPending();
+        if (!given_[0]) return stop(objectAt_, "", "the pilot has no \"number\"");
+        change_.place = placeIn(whole_, objectAt_) + ": " + itemPlace();
+        changes.push_back(std::move(change_));
+        depth_ = 1;
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& error) {
+        // A number too large for any range is still a value at its place.
+        if (error.id == 406 && !refusal) {
+            const std::size_t at = startOfNumber();
+            Value number{Value::Kind::number, at, shown(token, false)};
+            value(number);
         }
-        skipBlanks();
-        if (!atEnd()) {
-            if (peek() == '\0') malformed(pos_, "a NUL byte after the array of pilots");
-            malformed(pos_, "more after the array of pilots: " + shown(text_.substr(pos_), false));
-        }
-        return changes;
+        if (!refusal && pending_) stopAtPending();
+        if (!refusal) syntaxError(position, error.what());
+        return false;
     }
 
   private:
-    struct Number {
-        std::string_view source;
-        bool whole = true;        // no fraction, no exponent
-        bool outOfRange = false;  // whole, but past int64_t
-        int64_t value = 0;
-    };
-
-    [[noreturn]] void refuse(const std::string& place, const std::string& what) const {
-        throw Failure(documentName_ + ": " + place + ": " + what);
-    }
-    [[noreturn]] void malformed(std::size_t offset, const std::string& what) const {
-        refuse("at offset " + std::to_string(offset), what);
-    }
-    // Pre: what stands at pos_ is not what the JSON grammar allows there.
-    [[noreturn]] void unexpected(const std::string& wanted) const {
-        const std::string where = " where " + wanted + " should be";
-        if (atEnd()) malformed(pos_, "the document ends" + where);
-        const auto byte = static_cast<uint8_t>(peek());
-        if (byte == 0) malformed(pos_, "a NUL byte" + where);
-        if (byte > 0x20 && byte < 0x7F) malformed(pos_, std::string("'") + peek() + "'" + where);
-        char shownByte[8];
-        std::snprintf(shownByte, sizeof shownByte, "0x%02X", byte);
-        malformed(pos_, std::string("byte ") + shownByte + where);
-    }
-
-    bool atEnd() const { return pos_ >= text_.size(); }
-    char peek() const { return text_[pos_]; }
-    bool consume(char c) {
-        if (atEnd() || peek() != c) return false;
-        ++pos_;
+    // Pre: a value has just been read.
+    bool value(const Value& value) {
+        if (depth_ == 0) {
+            refusal = Refusal{value.at, "the document is not an array of pilots"};
+            return false;
+        }
+        if (depth_ == 1) {
+            ++item_;
+            change_ = PilotChange{};
+            return stop(value.at, "", value.shown + " is not a pilot object");
+        }
+        if (!key_ || (pending_ && *key_ != 0)) return true;  // refused already
+        if (*key_ == 0) return pilotNumber(value);
+        if (*key_ == 1) {
+            if (value.kind != Value::Kind::text)
+                return refuse(value.at, value.shown + " is not a text");
+            std::string nameCp437;
+            if (const auto why = cp437Name(value.text, nameCp437)) return refuse(value.at, *why);
+            change_.nameCp437 = std::move(nameCp437);
+            change_.name = value.text;
+            return true;
+        }
+        if (const auto why = wholeNumberRefusal(value)) return refuse(value.at, *why);
+        const std::string text = std::to_string(value.number);
+        if (pilotFields[*key_ - 1].key == "total_score" && text.size() > totalScoreWidth)
+            return refuse(value.at, text + " is wider than the field's " +
+                                        std::to_string(totalScoreWidth) + " characters");
+        change_.numbers[*key_ - 2] = value.number;
         return true;
     }
-    void skipBlanks() {
-        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
-            ++pos_;
+
+    bool pilotNumber(const Value& value) {
+        if (const auto why = wholeNumberRefusal(value)) return refuse(value.at, *why);
+        if (value.number < 1 || value.number > pilotCount)
+            return refuse(value.at, std::to_string(value.number) + " is not a pilot number (1-8)");
+        const int number = static_cast<int>(value.number);
+        if (itemOfPilot_[number] != 0)
+            return refuse(value.at, "pilot " + std::to_string(number) + " is given twice (item " +
+                                        std::to_string(itemOfPilot_[number]) + " is pilot " +
+                                        std::to_string(number) + " too)");
+        change_.number = number;
+        itemOfPilot_[number] = item_;
+        return true;
     }
 
-    // Pre: startsValue(peek()). The value as a refusal quotes it.
-    std::string shownValue() {
-        const char c = peek();
-        if (c == '"') return quoted(readText());
-        if (c == '{' || c == '[') return shownContainer();
-        if (c == 't' || c == 'f' || c == 'n') return std::string(readLiteral());
-        return shown(readNumber().source, false);
-    }
-
-    // Pre: '{' or '[' is next. The array or object, or as much of it as a
-    // message shows: only that much is looked at, however deep it goes.
-    std::string shownContainer() const {
-        constexpr std::size_t lookedAt = shownLength * 6;
-        const std::string_view start = text_.substr(pos_, lookedAt);
-        std::size_t depth = 0;
-        bool inText = false, escaped = false;
-        for (std::size_t i = 0; i < start.size(); ++i) {
-            const char c = start[i];
-            if (inText) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inText = false;
-            } else if (c == '"') {
-                inText = true;
-            } else if (c == '[' || c == '{') {
-                ++depth;
-            } else if ((c == ']' || c == '}') && --depth == 0) {
-                return shown(start.substr(0, i + 1), false);
+    // Pre: '[' or '{' has just been read.
+    bool start(char bracket) {
+        const std::size_t at = lastReadIndex();
+        if (depth_ == 0) {
+            if (bracket == '{') {
+                refusal = Refusal{at, "the document is not an array of pilots"};
+                return false;
             }
+            depth_ = 1;
+            return true;
         }
-        const std::string text = shown(start, false);
-        return text.ends_with("…") ? text : text + "…";
+        if (depth_ == 1 && bracket == '{') {
+            depth_ = 2;
+            ++item_;
+            change_ = PilotChange{};
+            given_.reset();
+            pending_.reset();
+            key_.reset();
+            objectAt_ = at;
+            return true;
+        }
+        const Value container{Value::Kind::container, at, shownContainer(text_.substr(at))};
+        if (depth_ == 1) return value(container);
+        // Never entered: a refusal made earlier in the object is said now, or this one.
+        if (pending_) return stopAtPending();
+        if (!key_) return false;
+        return stop(at, keyName_,
+                    container.shown + (*key_ == 1 ? " is not a text" : " is not a number"));
     }
 
-    std::string_view readLiteral() {
-        for (std::string_view literal : {"true", "false", "null"}) {
-            if (text_.substr(pos_, literal.size()) == literal) {
-                pos_ += literal.size();
-                return literal;
-            }
-        }
-        unexpected("a value");
+    // A refusal of the current key or its value: said at once where the
+    // pilot's number is known, else once the object's end has shown it.
+    // Only the first of an object is said.
+    bool refuse(std::size_t at, const std::string& what) {
+        if (pending_) return true;
+        if (change_.number != 0) return stop(at, keyName_, what);
+        pending_ = Pending{at, keyName_, what};
+        return true;
+    }
+    bool stopAtPending() {
+        const Pending pending = *pending_;
+        return stop(pending.at, pending.key, pending.what);
+    }
+    // Stops the parser with a refusal inside the array: item, key (if any), what.
+    bool stop(std::size_t at, const std::string& key, const std::string& what) {
+        refusal = Refusal{at, itemPlace() + (key.empty() ? "" : ": " + key) + ": " + what};
+        return false;
     }
 
-    // Pre: '-' or a digit is next.
-    Number readNumber() {
-        Number number;
-        const std::size_t begin = pos_;
-        const bool negative = consume('-');
-        if (atEnd() || !isDigit(peek())) unexpected("a digit");
-        uint64_t magnitude = 0;
-        if (!consume('0')) {
-            for (; !atEnd() && isDigit(peek()); ++pos_) {
-                const auto digit = static_cast<uint64_t>(peek() - '0');
-                if (magnitude > (UINT64_MAX - digit) / 10) number.outOfRange = true;
-                magnitude = magnitude * 10 + digit;
-            }
+    void syntaxError(std::size_t position, std::string_view what) {
+        // The parser counts the bytes it has read, the one that did not fit included.
+        const std::size_t at = position > 0 ? position - 1 : 0;
+        if (arrayEnded) {
+            refusal = Refusal{
+                at, at < whole_.size() && whole_[at] != '\0'
+                        ? "more after the array of pilots: " + shown(whole_.substr(at), false)
+                        : foundAt(whole_, at) + " after the array of pilots"};
+            return;
         }
-        if (consume('.')) {
-            number.whole = false;
-            if (atEnd() || !isDigit(peek())) unexpected("a digit");
-            while (!atEnd() && isDigit(peek())) ++pos_;
-        }
-        if (consume('e') || consume('E')) {
-            number.whole = false;
-            if (!consume('+')) consume('-');
-            if (atEnd() || !isDigit(peek())) unexpected("a digit");
-            while (!atEnd() && isDigit(peek())) ++pos_;
-        }
-        number.source = text_.substr(begin, pos_ - begin);
-        constexpr auto largest = static_cast<uint64_t>(INT64_MAX);
-        if (negative ? magnitude > largest + 1 : magnitude > largest) number.outOfRange = true;
-        if (!number.outOfRange)
-            number.value =
-                negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-        return number;
+        const std::string_view wanted = depth_ == 0   ? "an array of pilots"
+                                        : depth_ == 1 ? "a pilot object"
+                                                      : "a value";
+        refusal = Refusal{at, syntaxRefusal(whole_, at, what, wanted)};
     }
 
-    // Pre: '"' is next. The text's characters in UTF-8, escapes undone.
-    std::string readText() {
-        ++pos_;
-        std::string text;
-        for (;;) {
-            if (atEnd()) malformed(pos_, "the document ends inside a text");
-            const auto byte = static_cast<uint8_t>(peek());
-            if (byte == '"') {
-                ++pos_;
-                return text;
-            }
-            if (byte == '\\') {
-                readEscape(text);
-            } else if (byte < 0x20) {
-                malformed(pos_, byte == 0 ? "a NUL byte inside a text"
-                                          : "a control character inside a text (write it "
-                                            "as an escape)");
-            } else if (byte < 0x80) {
-                text += static_cast<char>(byte);
-                ++pos_;
-            } else {
-                const pc::Utf8Character character = pc::decodeUtf8(text_.substr(pos_));
-                if (!character.codePoint) malformed(pos_, "bytes that are not UTF-8 inside a text");
-                text.append(text_.substr(pos_, character.length));
-                pos_ += character.length;
-            }
-        }
+    // "item 3" for the third object, "pilot 2 (item 3)" once its number is known.
+    std::string itemPlace() const {
+        const std::string item = "item " + std::to_string(item_);
+        if (change_.number == 0) return item;
+        return "pilot " + std::to_string(change_.number) + " (" + item + ")";
     }
-
-    // Pre: a backslash inside a text is next.
-    void readEscape(std::string& text) {
-        const std::size_t begin = pos_++;
-        if (atEnd()) malformed(pos_, "the document ends inside a text");
-        static constexpr std::pair<char, char> simple[] = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},
-                                                           {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
-                                                           {'r', '\r'}, {'t', '\t'}};
-        for (const auto& [letter, meaning] : simple) {
-            if (peek() == letter) {
-                text += meaning;
-                ++pos_;
-                return;
-            }
-        }
-        if (peek() != 'u') malformed(begin, "an escape that JSON does not have");
-        ++pos_;
-        char32_t cp = readHex(begin);
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            // The first half of a pair: the second half must follow at once.
-            if (text_.substr(pos_, 2) != "\\u") malformed(begin, "half of a surrogate pair");
-            pos_ += 2;
-            const char32_t low = readHex(begin);
-            if (low < 0xDC00 || low > 0xDFFF) malformed(begin, "half of a surrogate pair");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            malformed(begin, "half of a surrogate pair");
-        }
-        pc::appendUtf8(text, cp);
+    Value literal(const char* name) const {
+        const std::size_t end = lastReadIndex() + 1;
+        return Value(Value::Kind::literal, end - std::strlen(name), name);
     }
-
-    char32_t readHex(std::size_t escapeAt) {
-        char32_t value = 0;
-        for (int i = 0; i < 4; ++i, ++pos_) {
-            if (atEnd()) malformed(pos_, "the document ends inside a text");
-            const char c = peek();
-            const int digit = isDigit(c)             ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) malformed(escapeAt, "a \\u escape without four hex digits");
-            value = value * 16 + static_cast<char32_t>(digit);
-        }
+    Value wholeNumber(int64_t number, bool outOfRange) const {
+        const std::size_t at = startOfNumber();
+        Value value{Value::Kind::number, at, shown(numberAt(at), false)};
+        value.whole = true;
+        value.outOfRange = outOfRange;
+        value.number = number;
         return value;
     }
-
-    int64_t wholeNumber(const std::string& place) {
-        if (peek() != '-' && !isDigit(peek())) refuse(place, shownValue() + " is not a number");
-        const Number number = readNumber();
-        const std::string text = shown(number.source, false);
-        if (!number.whole) refuse(place, text + " is not a whole number");
-        if (number.outOfRange)
-            refuse(place,
-                   text + (number.source.starts_with('-') ? " is too small" : " is too large"));
-        return number.value;
+    Value fraction(const std::string& source) const {
+        Value value{Value::Kind::number, startOfNumber(), shown(source, false)};
+        // Digits only, past int64_t's range: whole, but too large or too small.
+        value.whole = value.outOfRange = source.find_first_of(".eE") == std::string::npos;
+        return value;
+    }
+    static std::optional<std::string> wholeNumberRefusal(const Value& value) {
+        if (value.kind != Value::Kind::number) return value.shown + " is not a number";
+        if (!value.whole) return value.shown + " is not a whole number";
+        if (value.outOfRange)
+            return value.shown + (value.shown.starts_with('-') ? " is too small" : " is too large");
+        return std::nullopt;
     }
 
-    // The name in the PC's character set, as the form would hold it.
-    std::string cp437Name(const std::string& utf8, const std::string& place) const {
-        std::string name;
-        pc::forEachCharacter(utf8, [&](std::optional<char32_t> codePoint) {
-            const char32_t cp = codePoint.value_or(0);
-            const auto code = cp != 0 && cp < 0x80
-                                  ? std::optional<uint8_t>(static_cast<uint8_t>(cp))
-                                  : pc::unicodeToCp437(cp);
-            if (!code) {
-                std::string lacking;
-                pc::appendUtf8(lacking, cp);
-                refuse(place, quoted(utf8) + " has " + quoted(lacking) +
-                                  ", which the PC character set lacks");
-            }
-            name += static_cast<char>(*code);
-        });
-        if (name.size() > app::PilotRecord::nameLength)
-            refuse(place, quoted(utf8) + " is longer than " +
-                              std::to_string(app::PilotRecord::nameLength) + " PC characters");
-        return name;
+    std::size_t lastReadIndex() const {
+        return *lastRead_ ? static_cast<std::size_t>(*lastRead_ - text_.data()) : 0;
     }
-
-    // Pre: '{' is next.
-    PilotChange pilot(std::size_t index, std::bitset<pilotCount + 1>& seen) {
-        ++pos_;
-        PilotChange change;
-        std::bitset<pilotFields.size() + 1> given;
-        skipBlanks();
-        if (!consume('}')) {
-            for (;;) {
-                skipBlanks();
-                if (atEnd() || peek() != '"') unexpected("a key");
-                const std::string key = readText();
-                const std::string place = placeOf(index, key);
-                skipBlanks();
-                if (!consume(':')) unexpected("':'");
-                skipBlanks();
-                if (atEnd() || !startsValue(peek())) unexpected("a value");
-                const auto slot = slotOf(key);
-                if (!slot) refuse(place, "unknown key");
-                if (given[*slot]) refuse(place, "given twice in one object");
-                given.set(*slot);
-                value(change, *slot, place, seen);
-                skipBlanks();
-                if (consume(',')) continue;
-                if (consume('}')) break;
-                unexpected("',' or '}'");
-            }
+    // Pre: the closing quote of a text has just been read. Inside a text a
+    // quote always follows an odd run of backslashes; the opening one does not.
+    std::size_t startOfText() const {
+        std::size_t at = lastReadIndex();
+        while (at > 0) {
+            --at;
+            if (text_[at] != '"') continue;
+            std::size_t backslashes = 0;
+            while (at > backslashes && text_[at - backslashes - 1] == '\\') ++backslashes;
+            if (backslashes % 2 == 0) break;
         }
-        if (!given[0]) refuse(placeOf(index), "the pilot has no \"number\"");
-        return change;
+        return at;
+    }
+    // Pre: a number has just been read, and perhaps the character after it.
+    std::size_t startOfNumber() const {
+        std::size_t at = lastReadIndex();
+        if (at > 0 && !isNumberCharacter(text_[at])) --at;
+        while (at > 0 && isNumberCharacter(text_[at - 1])) --at;
+        return at;
+    }
+    std::string_view numberAt(std::size_t at) const {
+        std::size_t end = at;
+        while (end < text_.size() && isNumberCharacter(text_[end])) ++end;
+        return text_.substr(at, end - at);
     }
 
-    void value(PilotChange& change, std::size_t slot, const std::string& place,
-               std::bitset<pilotCount + 1>& seen) {
-        if (slot == 0) {
-            const int64_t number = wholeNumber(place);
-            if (number < 1 || number > pilotCount)
-                refuse(place, std::to_string(number) + " is not a pilot number (1-8)");
-            change.number = static_cast<int>(number);
-            if (seen[change.number])
-                refuse(place, "pilot " + std::to_string(number) + " is given twice");
-            seen.set(change.number);
-        } else if (slot == 1) {
-            if (peek() != '"') refuse(place, shownValue() + " is not a text");
-            std::string name = readText();
-            change.nameCp437 = cp437Name(name, place);
-            change.name = std::move(name);
-        } else {
-            const int64_t number = wholeNumber(place);
-            const std::string text = std::to_string(number);
-            if (pilotFields[slot - 1].key == "total_score" && text.size() > totalScoreWidth)
-                refuse(place, text + " is wider than the field's " +
-                                  std::to_string(totalScoreWidth) + " characters");
-            change.numbers[slot - 2] = number;
-        }
-    }
-
-    std::string_view text_;
-    const std::string& documentName_;
-    std::size_t pos_ = 0;
+    std::string_view whole_, text_;
+    const char** lastRead_;
+    int depth_ = 0;         // 1 inside the array, 2 inside a pilot object
+    std::size_t item_ = 0;  // the object's place in the array, from 1
+    std::size_t objectAt_ = 0;
+    PilotChange change_;
+    std::bitset<pilotFields.size() + 1> given_;
+    std::optional<std::size_t> key_;  // the slot of the key whose value comes next
+    std::string keyName_;             // as a message names it
+    struct Pending {
+        std::size_t at;
+        std::string key, what;
+    };
+    std::optional<Pending> pending_;
+    std::array<std::size_t, pilotCount + 1> itemOfPilot_{};
 };
 
 }  // namespace
 
 std::vector<PilotChange> parsePilots(std::string_view jsonText, const std::string& documentName) {
-    return Reader(jsonText, documentName).pilots();
+    const auto refuse = [&](const Refusal& refusal) {
+        throw Failure(documentName + ": " + placeIn(jsonText, refusal.at) + ": " + refusal.message);
+    };
+    // The parser takes a NUL for the end of the text: it is given what comes before one.
+    const std::size_t nul = jsonText.find('\0');
+    const std::string_view parsed = jsonText.substr(0, nul);
+    const char* lastRead = nullptr;
+    PilotsReader reader(jsonText, parsed, &lastRead);
+    const bool accepted =
+        Json::sax_parse(NotingIterator(parsed.data(), &lastRead),
+                        NotingIterator(parsed.data() + parsed.size(), &lastRead), &reader);
+    if (!accepted) refuse(reader.refusal.value_or(Refusal{0, "not a listing of pilots"}));
+    if (nul != std::string_view::npos) refuse({nul, "a NUL byte after the array of pilots"});
+    return std::move(reader.changes);
 }
 
 std::string documentName(const std::string& path) {

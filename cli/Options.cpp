@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -91,6 +93,59 @@ int versionNumber(std::string_view spelled) {
     return number;
 }
 
+// The argument a refused single-letter option came from: getopt is still at
+// it (optind) while letters of a group remain, and past it after the last.
+std::string groupOf(int argc, char* argv[], char letter) {
+    for (const int at : {optind, optind - 1}) {
+        if (at <= 0 || at >= argc) continue;
+        const std::string_view argument = argv[at];
+        if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-' &&
+            argument.find(letter) != std::string_view::npos)
+            return std::string(argument);
+    }
+    return "";
+}
+
+// The long options whose names begin with what was typed (up to any "=").
+std::vector<std::string_view> longOptionsStartingWith(std::string_view typed) {
+    typed = typed.substr(0, typed.find('='));
+    std::vector<std::string_view> names;
+    if (typed.empty()) return names;
+    for (const option& entry : longOptions)
+        if (entry.name != nullptr && std::string_view(entry.name).starts_with(typed))
+            names.push_back(entry.name);
+    return names;
+}
+
+// What was wrong with the option getopt refused. It tells the cases by
+// optopt: 0 for a long option it does not know (or cannot tell from
+// another), a long option's own value for one given a value it does not
+// take, and the letter for a single-letter option it does not know.
+std::string refusal(int argc, char* argv[]) {
+    const bool longOptionsValue = std::any_of(
+        longOptions.begin(), longOptions.end(),
+        [](const option& entry) { return entry.name != nullptr && entry.val == optopt; });
+    const std::string spelled = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (optopt == 0) {
+        const auto names = longOptionsStartingWith(
+            std::string_view(spelled).substr(std::min<std::size_t>(2, spelled.size())));
+        if (names.size() < 2) return "unknown option '" + spelled + "'";
+        std::string choices;
+        for (const auto name : names) (choices += choices.empty() ? "--" : ", --") += name;
+        return "option '" + spelled.substr(0, spelled.find('=')) + "' is ambiguous (" + choices +
+               ")";
+    }
+    if (longOptionsValue)
+        return "option '" + spelled.substr(0, spelled.find('=')) + "' takes no value";
+    const char letter = static_cast<char>(optopt);
+    std::string message = std::string("unknown option '-") + letter + "'";
+    // "-json" for "--json": a long option written with one dash.
+    const std::string group = groupOf(argc, argv, letter);
+    if (!group.empty() && longOptionsStartingWith(std::string_view(group).substr(1)).size() == 1)
+        message += " (in '" + group + "'; did you mean '-" + group + "'?)";
+    return message;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char* argv[]) {
@@ -102,7 +157,6 @@ Options parseOptions(int argc, char* argv[]) {
         int index = -1;
         const int option = getopt_long(argc, argv, shortOptions, longOptions.data(), &index);
         if (option == -1) break;
-        const std::string spelled = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         switch (option) {
             case 'h':
                 help = true;
@@ -134,18 +188,10 @@ Options parseOptions(int argc, char* argv[]) {
                 options.colours = named(colourNames, optarg, "--colors");
                 break;
             case ':':
-                throw UsageError("option '" + spelled + "' needs a value");
+                // Only long options take values, and getopt has moved past the one refused.
+                throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
             default:
-                if (spelled.starts_with("--")) {
-                    // getopt names the option in optopt when it refused a value for it.
-                    const auto equals = spelled.find('=');
-                    if (optopt != 0 && equals != std::string::npos)
-                        throw UsageError("option '" + spelled.substr(0, equals) +
-                                         "' takes no value");
-                    throw UsageError("unknown option '" + spelled + "'");
-                }
-                throw UsageError(std::string("unknown option '-") + static_cast<char>(optopt) +
-                                 "'");
+                throw UsageError(refusal(argc, argv));
         }
     }
     // Help and version win over everything else, as people expect.

@@ -3,17 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/sysmacros.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "app/StartUpFiles.h"
@@ -64,34 +59,6 @@ File openChecked(const HallOfFameContents& contents) {
 #endif
     if (!file) cannotRead(contents, std::strerror(errno));
     return file;
-}
-
-// The process that holds the lock on the file, as the kernel lists it; 0
-// when it cannot be told (no /proc, or another PID namespace).
-long lockHolder(const std::string& path) {
-#ifdef __linux__
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return 0;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; "->" marks a waiter.
-        std::istringstream fields(line);
-        std::string number, kind, advisory, access, file;
-        long pid = 0;
-        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
-        if (!(fields >> advisory >> access >> pid >> file)) continue;
-        unsigned major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-        if (inode == status.st_ino && major == ::major(status.st_dev) &&
-            minor == ::minor(status.st_dev) && pid > 0)
-            return pid;
-    }
-#else
-    (void)path;
-#endif
-    return 0;
 }
 
 }  // namespace
@@ -145,7 +112,7 @@ void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents) {
 }
 
 void refuseLockedFile(const std::string& path, const std::string& shown) {
-    const long holder = lockHolder(path);
+    const long holder = dos::lockHolder(path);
     throw Failure("'" + shown + "' is locked by another hofedit" +
                   (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                   "; nothing written");

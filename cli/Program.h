@@ -1,10 +1,13 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cli/HistoryCommand.h"
 #include "cli/Options.h"
+#include "failure/FatalError.h"
 
 namespace cli {
 
@@ -13,13 +16,26 @@ struct NoScreen : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A pilot that F1 wrote, for the line said after the run.
+struct SavedPilot {
+    int number = 0;
+    std::string name;  // UTF-8, as --list shows it
+    std::string time;  // local, "07:13"
+};
+
 // How a run of the editor ended, for the lines said after it.
 struct EditorEnd {
     std::string reportLine;  // the report the editor showed last, if any
     bool reportOnScreen = false;
+    std::optional<failure::FatalError> failure;  // what ended it in the report, with its cause
     bool hallOfFameMissing = false;
-    std::string notice;  // what the PC says of itself once closed (a fallback it took)
-    int signal = 0;      // the signal that ended the run, 0 if none did
+    std::string hallOfFamePath;  // the file as found
+    // The file's size when opened and as the saves left it; -1 when it was not opened.
+    long long sizeWhenOpened = -1;
+    long long size = -1;
+    std::vector<SavedPilot> saved;  // each pilot once, as last saved, in the order first saved
+    std::string notice;             // what the PC says of itself once closed (a fallback it took)
+    int signal = 0;                 // the signal that ended the run, 0 if none did
 };
 
 // What only the platform knows: its PC, and the steps around the commands

@@ -164,4 +164,8 @@ bool flushUnsupported(int error) {
     return error == code::invalidFunction;
 }
 
+bool noRoom(int error) {
+    return error == code::diskFull || error == code::handleDiskFull;
+}
+
 }  // namespace dos

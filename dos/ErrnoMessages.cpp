@@ -95,4 +95,8 @@ bool flushUnsupported(int error) {
     return error == EINVAL || error == ENOTSUP || error == EROFS;
 }
 
+bool noRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
 }  // namespace dos

@@ -20,5 +20,7 @@ bool writeProtected(int error);
 bool interrupted(int error);
 // The file cannot be flushed, which leaves nothing to wait for.
 bool flushUnsupported(int error);
+// The disk (or the user's share of it) has no room left.
+bool noRoom(int error);
 
 }  // namespace dos

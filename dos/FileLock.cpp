@@ -1,8 +1,14 @@
 #include "dos/FileLock.h"
 
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace dos {
 
@@ -45,6 +51,32 @@ void FileLock::release() {
     // Closing the only descriptor of the open file lets the lock go.
     calls_.close(fd_);
     fd_ = -1;
+}
+
+long lockHolder(const std::string& path) {
+#ifdef __linux__
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; "->" marks a waiter.
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> advisory >> access >> pid >> file)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (inode == status.st_ino && major == ::major(status.st_dev) &&
+            minor == ::minor(status.st_dev) && pid > 0)
+            return pid;
+    }
+#else
+    (void)path;
+#endif
+    return 0;
 }
 
 }  // namespace dos

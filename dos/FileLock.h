@@ -47,4 +47,8 @@ class FileLock {
     ino_t inode_ = 0;
 };
 
+// The process that holds a lock on the file at path, as the kernel lists
+// it; 0 when it cannot be told (no /proc, or another PID namespace).
+long lockHolder(const std::string& path);
+
 }  // namespace dos

@@ -33,8 +33,8 @@ std::string messageText(int number) {
     }
 }
 
-void fail(int messageNumber, ErrorLocation where) {
-    throw FatalError(messageNumber, where);
+void fail(int messageNumber, ErrorLocation where, Cause cause, long process) {
+    throw FatalError(messageNumber, where, cause, process);
 }
 
 }  // namespace failure

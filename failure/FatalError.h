@@ -31,24 +31,47 @@ struct ErrorLocation {
     uint16_t offset;
 };
 
+// What the program knows of why an operation failed, beyond the message
+// number the report shows: said in plain words once the report is gone.
+enum class Cause {
+    unknown,
+    heldByAnotherHofedit,     // hofedit's lock on the file is held elsewhere
+    directory,                // a directory stands where the file should
+    notRegularFile,           // some other entry that is not a file does
+    readOnlyFile,             // the file's permissions forbid writing it
+    readOnlyDisk,             // the file system it lies on cannot be written
+    diskFull,                 // no room for the bytes
+    changedByAnotherProgram,  // the record is not what was read from it
+    renamedOrRemoved,         // the name leads to another file now, or to none
+};
+
 // The one error object of the application: raised by a failing file, disk,
 // conversion or console operation, it travels to the top of the program,
 // which ends through the fatal error report.
 class FatalError : public std::runtime_error {
   public:
-    FatalError(int messageNumber, ErrorLocation location)
+    FatalError(int messageNumber, ErrorLocation location, Cause cause = Cause::unknown,
+               long process = 0)
         : std::runtime_error(messageText(messageNumber)),
           messageNumber_(messageNumber),
-          location_(location) {}
+          location_(location),
+          cause_(cause),
+          process_(process) {}
     int messageNumber() const { return messageNumber_; }
     ErrorLocation location() const { return location_; }
+    Cause cause() const { return cause_; }
+    // The process that holds the lock (heldByAnotherHofedit); 0 when unknown.
+    long process() const { return process_; }
 
   private:
     int messageNumber_;
     ErrorLocation location_;
+    Cause cause_;
+    long process_;
 };
 
-// Ends the operation under way with the message.
-[[noreturn]] void fail(int messageNumber, ErrorLocation where);
+// Ends the operation under way with the message, and what is known of its cause.
+[[noreturn]] void fail(int messageNumber, ErrorLocation where, Cause cause = Cause::unknown,
+                       long process = 0);
 
 }  // namespace failure

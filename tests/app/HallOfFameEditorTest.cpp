@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -46,6 +47,7 @@ class HallOfFameEditorTest : public ::testing::Test {
             return false;
         }
         reportLine = editor.reportLine();
+        failure = editor.failure();
         return true;
     }
     std::vector<std::string> entries() const {
@@ -59,6 +61,7 @@ class HallOfFameEditorTest : public ::testing::Test {
     TempDir dir;
     pc::ScriptedPc pc;
     std::string reportLine;
+    std::optional<failure::FatalError> failure;
 };
 
 TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
@@ -176,6 +179,8 @@ TEST_F(HallOfFameEditorTest, DirectoryInPlaceOfTheFileEndsInTheReport) {
     EXPECT_NE(screenText.find(reportLine), std::string::npos) << screenText;
     EXPECT_NE(screenText.find("Hit any key to return to system"), std::string::npos);
     EXPECT_EQ(pc.pauses.size(), 1u);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->cause(), failure::Cause::directory);
 }
 
 TEST_F(HallOfFameEditorTest, RedirectedOutputGetsTheReportAndNoKeyIsAwaited) {
@@ -194,6 +199,9 @@ TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup
     pc.type(pc::Key::Esc).later().type(pc::Key::Enter);
     ASSERT_TRUE(run());
     EXPECT_EQ(reportLine, "Permission denied in module ZOLVANE  at address 1A2F:0043");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->cause(), failure::Cause::heldByAnotherHofedit);
+    EXPECT_EQ(failure->process(), getpid());
     EXPECT_EQ(entries(), std::vector<std::string>{"HALLFAME"});
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), sampleFile());
 }
@@ -245,3 +253,53 @@ TEST_F(HallOfFameEditorTest, ASaveRightAfterStartFindsTheBackupComplete) {
     const std::vector<std::string> expected{"HALLFAME", "HALLFAME.BAK"};
     EXPECT_EQ(entries(), expected);  // no temporary left
 }
+
+namespace {
+
+// The save log hears of each pilot F1 wrote, once its record is on the disk,
+// and of nothing else: not of a form left with Esc, nor of browsing.
+TEST_F(HallOfFameEditorTest, TheSaveLogHearsOfEachSaveOnceWritten) {
+    struct Log : app::SaveLog {
+        explicit Log(const TempDir& dir) : dir(dir) {}
+        void saved(int number, const app::PilotRecord& record) override {
+            const auto bytes = readBytes(dir.file("HALLFAME"));
+            const auto start = bytes.begin() + app::PilotRecord::filePosition(number) - 1;
+            onDisk.push_back(
+                std::equal(start, start + app::PilotRecord::size, record.toBytes().begin()));
+            numbers.push_back(number);
+            names.emplace_back(record.name.begin(), record.name.end());
+        }
+        const TempDir& dir;
+        std::vector<int> numbers;
+        std::vector<std::string> names;
+        std::vector<bool> onDisk;
+    } log(dir);
+    writeBytes(dir.file("HALLFAME"),
+               testing_support::hallOfFame({testing_support::recordBytes(
+                   std::string("JOHN SMITH\0", 11), 5000, 300, 3, 0x15, 2, 1)}));
+    const auto keys = [&](std::string_view text) {
+        for (const char c : text) pc.later().typeText(std::string(1, c));
+    };
+    keys("e");
+    pc.later().type(pc::Key::End, {.ctrl = true});
+    keys("ZED");
+    pc.later().type(pc::Key::F1);  // pilot 1 saved
+    keys(" e");
+    pc.later().type(pc::Key::Esc);  // pilot 2's form left unsaved
+    keys("  e");
+    pc.later().type(pc::Key::F1);  // pilot 4 saved as it was
+    keys("e");
+    pc.later().type(pc::Key::F1);  // and again
+    pc.later().type(pc::Key::Esc);
+    {
+        testing_support::ScopedChdir in(dir.path());
+        app::HallOfFameEditor editor(pc, dos::FileCalls::system(), app::VersionKeeper::none(), log);
+        EXPECT_EQ(editor.run(), 0);
+    }
+    EXPECT_EQ(log.numbers, (std::vector<int>{1, 4, 4}));
+    EXPECT_EQ(log.onDisk, (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(log.names.size(), 3u);
+    EXPECT_EQ(log.names[0].substr(0, 4), std::string("ZED\0", 4));
+}
+
+}  // namespace

@@ -85,11 +85,17 @@ TEST(HallOfFameFileTest, ShortFileReadsZerosAndGrowsOnWrite) {
     EXPECT_TRUE(std::all_of(fourth.begin() + 2, fourth.end(), [](uint8_t b) { return b == 0; }));
     for (int position : {131, 163, 195, 227})
         EXPECT_EQ(file.readRecord(position), app::PilotRecord{});
+    EXPECT_EQ(file.sizeWhenOpened(), 100);
     file.writeRecord(131, recordOf(0x55));
+    file.writeRecord(35, recordOf(0x56));  // within the file: its size stays
     file.close();
+    // Told once the file is closed, for the line said after the run.
+    EXPECT_EQ(file.sizeWhenOpened(), 100);
+    EXPECT_EQ(file.size(), 162);
     const auto grown = readBytes(dir.file("HALLFAME"));
     ASSERT_EQ(grown.size(), 162u);
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), grown.begin()));
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + 34, grown.begin()));
+    EXPECT_TRUE(std::equal(original.begin() + 66, original.end(), grown.begin() + 66));
 }
 
 TEST(HallOfFameFileTest, DirectoriesAndFifosAreRefusedWithoutHanging) {
@@ -612,6 +618,119 @@ TEST(HallOfFameFileTest, ASecondLockOnTheFileIsRefusedAsPermissionDenied) {
     writeBytes(dir.file("NEW"), numbered(258));
     ASSERT_EQ(rename(dir.file("NEW").c_str(), path.c_str()), 0);
     EXPECT_EQ(fatalMessageOf([&] { third.open(path); }), failure::message::pathFileAccessError);
+}
+
+}  // namespace
+
+namespace {
+
+// What a failure knows of its cause, beyond its message: the program says it
+// in plain words once the report is gone.
+TEST(HallOfFameFileTest, AFailureCarriesWhatIsKnownOfItsCause) {
+    using failure::Cause;
+    using Act = std::function<void(const TempDir&, app::HallOfFameFile&)>;
+    const Act openAndSave = [](const TempDir& d, app::HallOfFameFile& file) {
+        file.open(d.file("HALLFAME"));
+        file.readRecord(3);
+        file.writeRecord(3, recordOf(9));
+    };
+    const struct {
+        const char* what;
+        void (*arrange)(const TempDir&, FailingCalls&);
+        Act act;
+        Cause cause;
+    } cases[] = {
+        {"a directory",
+         [](const TempDir& d, FailingCalls&) {
+             std::filesystem::remove(d.file("HALLFAME"));
+             ASSERT_EQ(mkdir(d.file("HALLFAME").c_str(), 0755), 0);
+         },
+         openAndSave, Cause::directory},
+        {"a FIFO",
+         [](const TempDir& d, FailingCalls&) {
+             std::filesystem::remove(d.file("HALLFAME"));
+             ASSERT_EQ(mkfifo(d.file("HALLFAME").c_str(), 0644), 0);
+         },
+         openAndSave, Cause::notRegularFile},
+        {"a read-only file",
+         [](const TempDir&, FailingCalls& c) {
+             c.refusedAccess = {O_RDWR, O_WRONLY};
+         },
+         openAndSave, Cause::readOnlyFile},
+        {"a read-only disk",
+         [](const TempDir&, FailingCalls& c) {
+             c.refusedAccess = {O_RDWR, O_WRONLY};
+             c.refusal = EROFS;
+         },
+         openAndSave, Cause::readOnlyDisk},
+        {"a full disk", [](const TempDir&, FailingCalls& c) { c.writeError = ENOSPC; }, openAndSave,
+         Cause::diskFull},
+        {"a full disk at the flush", [](const TempDir&, FailingCalls& c) { c.syncError = ENOSPC; },
+         openAndSave, Cause::diskFull},
+        {"an I/O error", [](const TempDir&, FailingCalls& c) { c.writeError = EIO; }, openAndSave,
+         Cause::unknown},
+        {"a quota", [](const TempDir&, FailingCalls& c) { c.writeError = EDQUOT; }, openAndSave,
+         Cause::diskFull},
+        // Reported as a full disk, as DOS did, but the disk may have room.
+        {"a file size limit", [](const TempDir&, FailingCalls& c) { c.writeError = EFBIG; },
+         openAndSave, Cause::unknown},
+        {"another program's change", [](const TempDir&, FailingCalls&) {},
+         [](const TempDir& d, app::HallOfFameFile& file) {
+             file.open(d.file("HALLFAME"));
+             file.readRecord(3);
+             auto changed = numbered(258);
+             changed[2] ^= 0xFF;
+             writeBytes(d.file("HALLFAME"), changed);
+             file.writeRecord(3, recordOf(9));
+         },
+         Cause::changedByAnotherProgram},
+        {"another file renamed over it", [](const TempDir&, FailingCalls&) {},
+         [](const TempDir& d, app::HallOfFameFile& file) {
+             file.open(d.file("HALLFAME"));
+             writeBytes(d.file("NEW"), numbered(258));
+             ASSERT_EQ(rename(d.file("NEW").c_str(), d.file("HALLFAME").c_str()), 0);
+             file.writeRecord(3, recordOf(9));
+         },
+         Cause::renamedOrRemoved},
+        {"removed", [](const TempDir&, FailingCalls&) {},
+         [](const TempDir& d, app::HallOfFameFile& file) {
+             file.open(d.file("HALLFAME"));
+             ASSERT_EQ(unlink(d.file("HALLFAME").c_str()), 0);
+             file.writeRecord(3, recordOf(9));
+         },
+         Cause::renamedOrRemoved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeBytes(dir.file("HALLFAME"), numbered(258));
+        FailingCalls calls;
+        c.arrange(dir, calls);
+        app::HallOfFameFile file(calls);
+        try {
+            c.act(dir, file);
+            ADD_FAILURE() << "no failure";
+        } catch (const failure::FatalError& error) {
+            EXPECT_EQ(error.cause(), c.cause);
+        }
+    }
+}
+
+// Another hofedit's lock names the process that holds it.
+TEST(HallOfFameFileTest, ALockHeldElsewhereNamesItsProcess) {
+    TempDir dir;
+    writeBytes(dir.file("HALLFAME"), numbered(258));
+    dos::FileLock other;
+    ASSERT_EQ(other.takeExclusive(dir.file("HALLFAME")), dos::FileLock::Outcome::taken);
+    app::HallOfFameFile file;
+    try {
+        file.lock(dir.file("HALLFAME"));
+        ADD_FAILURE() << "locked";
+    } catch (const failure::FatalError& error) {
+        EXPECT_EQ(error.messageNumber(), failure::message::permissionDenied);
+        EXPECT_EQ(error.cause(), failure::Cause::heldByAnotherHofedit);
+        EXPECT_EQ(error.process(), getpid());
+    }
 }
 
 }  // namespace

@@ -155,31 +155,47 @@ TEST_F(ImportTest, BadInputIsNamedAndChangesNothing) {
         std::string json;
         std::string message;
     } cases[] = {
-        {R"([{"number": 1,)", "p.json: at offset 14: the document ends where a key should be"},
-        {R"({"number": 1})", "p.json: the document is not an array of pilots"},
-        {R"([1])", "p.json: [0]: 1 is not a pilot object"},
-        {R"([{"rank": 1}])", "p.json: [0]: the pilot has no \"number\""},
-        {R"([{"number": 1}, {"number": 2, "rnak": 1}])", "p.json: [1].rnak: unknown key"},
-        {R"([{"number": 1, "rank": 1, "rank": 2}])", "p.json: [0].rank: given twice in one object"},
-        {R"([{"number": 1}, {"number": 1}])", "p.json: [1].number: pilot 1 is given twice"},
-        {R"([{"number": 0}])", "p.json: [0].number: 0 is not a pilot number (1-8)"},
-        {R"([{"number": "1"}])", "p.json: [0].number: \"1\" is not a number"},
-        {R"([{"number": 1, "rank": "3"}])", "p.json: [0].rank: \"3\" is not a number"},
-        {R"([{"number": 1, "dead": true}])", "p.json: [0].dead: true is not a number"},
-        {R"([{"number": 1, "rank": null}])", "p.json: [0].rank: null is not a number"},
-        {R"([{"number": 1, "rank": 2.5}])", "p.json: [0].rank: 2.5 is not a whole number"},
+        {R"([{"number": 1,)", "p.json: line 1, column 15: the document ends where a key should be"},
+        {R"({"number": 1})", "p.json: line 1, column 1: the document is not an array of pilots"},
+        {R"([1])", "p.json: line 1, column 2: item 1: 1 is not a pilot object"},
+        {R"([{"rank": 1}])", "p.json: line 1, column 2: item 1: the pilot has no \"number\""},
+        {R"([{"number": 1}, {"number": 2, "rnak": 1}])",
+         "p.json: line 1, column 31: pilot 2 (item 2): rnak: unknown key"},
+        {R"([{"number": 1, "rank": 1, "rank": 2}])",
+         "p.json: line 1, column 27: pilot 1 (item 1): rank: given twice in one object"},
+        {R"([{"number": 1}, {"number": 1}])",
+         "p.json: line 1, column 28: item 2: number: pilot 1 is given twice (item 1 is pilot 1 "
+         "too)"},
+        {R"([{"number": 0}])",
+         "p.json: line 1, column 13: item 1: number: 0 is not a pilot number (1-8)"},
+        {R"([{"number": "1"}])",
+         "p.json: line 1, column 13: item 1: number: \"1\" is not a number"},
+        {R"([{"number": 1, "rank": "3"}])",
+         "p.json: line 1, column 24: pilot 1 (item 1): rank: \"3\" is not a number"},
+        {R"([{"number": 1, "dead": true}])",
+         "p.json: line 1, column 24: pilot 1 (item 1): dead: true is not a number"},
+        {R"([{"number": 1, "rank": null}])",
+         "p.json: line 1, column 24: pilot 1 (item 1): rank: null is not a number"},
+        {R"([{"number": 1, "rank": 2.5}])",
+         "p.json: line 1, column 24: pilot 1 (item 1): rank: 2.5 is not a whole number"},
         {R"([{"number": 1, "total_score": 18446744073709551615}])",
-         "p.json: [0].total_score: 18446744073709551615 is too large"},
-        {R"([{"number": 1, "name": 7}])", "p.json: [0].name: 7 is not a text"},
+         "p.json: line 1, column 31: pilot 1 (item 1): total_score: 18446744073709551615 is too "
+         "large"},
+        {R"([{"number": 1, "name": 7}])",
+         "p.json: line 1, column 24: pilot 1 (item 1): name: 7 is not a text"},
         {R"([{"number": 1, "name": "ABCDEFGHIJKLMNOPQRSTUVW"}])",
-         "p.json: [0].name: \"ABCDEFGHIJKLMNOPQRSTUVW\" is longer than 22 PC characters"},
+         "p.json: line 1, column 24: pilot 1 (item 1): name: \"ABCDEFGHIJKLMNOPQRSTUVW\" is longer "
+         "than 22 PC characters"},
         {R"([{"number": 1, "name": "Jet ✈"}])",
-         "p.json: [0].name: \"Jet ✈\" has \"✈\", which the PC character set lacks"},
+         "p.json: line 1, column 24: pilot 1 (item 1): name: \"Jet ✈\" has \"✈\", which the PC "
+         "character set lacks"},
         {R"([{"number": 1, "name": "A\u0000B"}])",
-         "p.json: [0].name: \"A\\u0000B\" has \"\\u0000\", which the PC character set lacks"},
+         "p.json: line 1, column 24: pilot 1 (item 1): name: \"A\\u0000B\" has \"\\u0000\", which "
+         "the PC character set lacks"},
         // Valid on its own, but no byte can hold it: the form would end in the report.
         {R"([{"number": 2, "rank": 300}])",
-         "p.json: pilot 2: the values do not fit the record (Illegal function call)"},
+         "p.json: line 1, column 2: pilot 2 (item 1): the values do not fit the record (Illegal "
+         "function call)"},
     };
     const auto original = cli_test::fixtureBytes();
     for (const auto& c : cases) {

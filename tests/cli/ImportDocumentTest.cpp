@@ -31,60 +31,69 @@ TEST(ImportDocumentTest, HostileDocumentsAreRefusedAtTheirPlaceInOneShortLine) {
         std::string message;
     } cases[] = {
         {"deep nesting", deep + std::string(100'000, ']'),
-         "p.json: [0]: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a pilot object"},
+         "p.json: line 1, column 2: item 1: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a "
+         "pilot object"},
         {"deep nesting in a value", R"([{"number": 1, "rank": )" + deep,
-         "p.json: [0].rank: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a number"},
+         "p.json: line 1, column 24: pilot 1 (item 1): rank: "
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a number"},
         {"a list for a number", R"([{"number": 1, "rank": [1, "]", {"a": 2}]}])",
-         "p.json: [0].rank: [1, \"]\", {\"a\": 2}] is not a number"},
+         "p.json: line 1, column 24: pilot 1 (item 1): rank: [1, \"]\", {\"a\": 2}] is not a "
+         "number"},
         {"an object for a pilot", R"([{"number": 1}, {"number": {"of": 2}}])",
-         "p.json: [1].number: {\"of\": 2} is not a number"},
+         "p.json: line 1, column 28: item 2: number: {\"of\": 2} is not a number"},
         {"a NUL after the array", "[{\"number\":1,\"name\":\"A\"}]\0 not JSON {{{"s,
-         "p.json: at offset 25: a NUL byte after the array of pilots"},
+         "p.json: line 1, column 26: a NUL byte after the array of pilots"},
         {"more after the array", R"([{"number":1}] [{"number":2}])",
-         "p.json: at offset 15: more after the array of pilots: [{\"number\":2}]"},
+         "p.json: line 1, column 16: more after the array of pilots: [{\"number\":2}]"},
         {"a NUL in a text", "[{\"number\":1,\"name\":\"A\0B\"}]"s,
-         "p.json: at offset 22: a NUL byte inside a text"},
+         "p.json: line 1, column 23: a NUL byte inside a text"},
         {"a NUL for a value", "[{\"number\":\0}]"s,
-         "p.json: at offset 11: a NUL byte where a value should be"},
+         "p.json: line 1, column 12: a NUL byte where a value should be"},
         {"a line end in a text", "[{\"number\":1,\"name\":\"A\nB\"}]",
-         "p.json: at offset 22: a control character inside a text (write it as an escape)"},
+         "p.json: line 1, column 23: a control character inside a text (write it as an escape)"},
         {"bytes that are not UTF-8", "[{\"number\":1,\"name\":\"\xC3\x28\"}]",
-         "p.json: at offset 21: bytes that are not UTF-8 inside a text"},
+         "p.json: line 1, column 23: bytes that are not UTF-8 inside a text"},
         {"half a surrogate pair", R"([{"number":1,"name":"\ud83d"}])",
-         "p.json: at offset 21: half of a surrogate pair"},
+         "p.json: line 1, column 28: half of a surrogate pair"},
         {"a surrogate pair", R"([{"number":1,"name":"\ud83d\ude00"}])",
-         "p.json: [0].name: \"😀\" has \"😀\", which the PC character set lacks"},
+         "p.json: line 1, column 21: pilot 1 (item 1): name: \"😀\" has \"😀\", which the PC "
+         "character set lacks"},
         {"an escape JSON lacks", R"([{"number":1,"name":"\q"}])",
-         "p.json: at offset 21: an escape that JSON does not have"},
+         "p.json: line 1, column 23: an escape that JSON does not have"},
         {"a number past every range", R"([{"number":1,"total_score":1e400}])",
-         "p.json: [0].total_score: 1e400 is not a whole number"},
+         "p.json: line 1, column 28: pilot 1 (item 1): total_score: 1e400 is not a whole number"},
         {"a number below every range", R"([{"number":1,"rank":-99999999999999999999}])",
-         "p.json: [0].rank: -99999999999999999999 is too small"},
+         "p.json: line 1, column 21: pilot 1 (item 1): rank: -99999999999999999999 is too small"},
         {"eleven digits of total score", R"([{"number":1,"total_score":12345678901}])",
-         "p.json: [0].total_score: 12345678901 is wider than the field's 10 characters"},
+         "p.json: line 1, column 28: pilot 1 (item 1): total_score: 12345678901 is wider than the "
+         "field's 10 characters"},
         {"a negative total score of eleven", R"([{"number":1,"total_score":-1234567890}])",
-         "p.json: [0].total_score: -1234567890 is wider than the field's 10 characters"},
+         "p.json: line 1, column 28: pilot 1 (item 1): total_score: -1234567890 is wider than the "
+         "field's 10 characters"},
         {"a leading zero", R"([{"number":1,"rank":01}])",
-         "p.json: at offset 21: '1' where ',' or '}' should be"},
+         "p.json: line 1, column 22: '1' where ',' or '}' should be"},
         {"a trailing comma", R"([{"number":1},])",
-         "p.json: at offset 14: ']' where a pilot object should be"},
+         "p.json: line 1, column 15: ']' where a pilot object should be"},
         {"an empty document", "",
-         "p.json: at offset 0: the document ends where an array of pilots should be"},
+         "p.json: line 1, column 1: the document ends where an array of pilots should be"},
         {"blanks only", " \n\t",
-         "p.json: at offset 3: the document ends where an array of pilots should be"},
+         "p.json: line 2, column 2: the document ends where an array of pilots should be"},
         {"not JSON at all", "\x01",
-         "p.json: at offset 0: byte 0x01 where an array of pilots should be"},
+         "p.json: line 1, column 1: byte 0x01 where an array of pilots should be"},
         {"a long name", R"([{"number":1,"name":")" + longName + "\"}]",
-         "p.json: [0].name: \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
+         "p.json: line 1, column 21: pilot 1 (item 1): name: "
+         "\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
          "characters"},
         {"a long unknown key", R"([{"number":1,")" + longName + "\":1}]",
-         "p.json: [0].\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\": unknown key"},
+         "p.json: line 1, column 14: pilot 1 (item 1): "
+         "\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\": unknown key"},
         {"control characters quoted", R"([{"number":1,"rank":"\u001b[2J\u009b"}])",
-         "p.json: [0].rank: \"\\u001b[2J\\u009b\" is not a number"},
+         "p.json: line 1, column 21: pilot 1 (item 1): rank: \"\\u001b[2J\\u009b\" is not a "
+         "number"},
         {"a repeated key", R"([{"number": 1, "rank": 1, "rank": 2}])",
-         "p.json: [0].rank: given twice in one object"},
+         "p.json: line 1, column 27: pilot 1 (item 1): rank: given twice in one object"},
         {"a repeated key spelled otherwise", R"([{"number": 1, "r\u0061nk": 1, "rank": 2}])",
-         "p.json: [0].rank: given twice in one object"},
+         "p.json: line 1, column 32: pilot 1 (item 1): rank: given twice in one object"},
     };
     for (const auto& c : cases) {
         const std::string message = refusal(c.json);
@@ -92,6 +101,42 @@ TEST(ImportDocumentTest, HostileDocumentsAreRefusedAtTheirPlaceInOneShortLine) {
         EXPECT_EQ(message.find('\n'), std::string::npos) << c.name;
         EXPECT_LT(message.size(), 160u) << c.name;
     }
+}
+
+// A refusal points at the line and column, counted from 1 in characters as
+// an editor shows them, and names the pilot by the number its object gives
+// (keys come in any order) as well as by the object's place in the array.
+TEST(ImportDocumentTest, ARefusalNamesTheLineTheColumnAndThePilot) {
+    const struct {
+        std::string name;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"a listing that gives pilot 2 first",
+         "[\n  {\n    \"number\": 2,\n    \"name\": \"Ines Marlowe\",\n"
+         "    \"total_score\": 12345678901\n  }\n]\n",
+         "p.json: line 5, column 20: pilot 2 (item 1): total_score: 12345678901 is wider than the "
+         "field's 10 characters"},
+        {"the number after the refused value", R"([{"rank": 1.5, "number": 3}])",
+         "p.json: line 1, column 11: pilot 3 (item 1): rank: 1.5 is not a whole number"},
+        {"the number after the refused value and another",
+         R"([{"rank": 1.5, "x": 1, "number": 3}])",
+         "p.json: line 1, column 11: pilot 3 (item 1): rank: 1.5 is not a whole number"},
+        {"no number at all", "[{\"number\": 1},\n {\"rank\": 2}]",
+         "p.json: line 2, column 2: item 2: the pilot has no \"number\""},
+        {"a pilot twice", R"([{"number":2},{"number":2}])",
+         "p.json: line 1, column 25: item 2: number: pilot 2 is given twice (item 1 is pilot 2 "
+         "too)"},
+        {"a comma left out on line 3", "[\n  {\"number\": 1}\n  {\"number\": 2}\n]",
+         "p.json: line 3, column 3: '{' where ',' or ']' should be"},
+        {"a character of two bytes before", R"([{"number":1,"name":"é" x}])",
+         "p.json: line 1, column 25: 'x' where ',' or '}' should be"},
+        {"a value that is no pilot, second", R"([{"number":1}, 7])",
+         "p.json: line 1, column 16: item 2: 7 is not a pilot object"},
+        {"an object for the document", R"({"number":1})",
+         "p.json: line 1, column 1: the document is not an array of pilots"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.json), c.message) << c.name;
 }
 
 TEST(ImportDocumentTest, WhatAListingMayHoldIsRead) {

@@ -157,7 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "option '--restore' takes a version number as --history shows it, not ''"},
         Refused{{"--restore=99999999999999999999"},
                 "option '--restore' takes a version number as --history shows it, not "
-                "'99999999999999999999'"}),
+                "'99999999999999999999'"},
+        // A group of single letters is refused at its letter, not at the option before it.
+        Refused{{"--list", "-json"}, "unknown option '-j' (in '-json'; did you mean '--json'?)"},
+        Refused{{"--sound=off", "-colors=pc"},
+                "unknown option '-c' (in '-colors=pc'; did you mean '--colors=pc'?)"},
+        Refused{{"--import=p.json", "-hz"}, "unknown option '-z'"},
+        Refused{{"--list", "-Vx", "dir"}, "unknown option '-x'"},
+        Refused{{"dir", "-list"}, "unknown option '-l' (in '-list'; did you mean '--list'?)"},
+        Refused{{"--h"}, "option '--h' is ambiguous (--help, --history)"},
+        Refused{{"--h=1"}, "option '--h' is ambiguous (--help, --history)"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

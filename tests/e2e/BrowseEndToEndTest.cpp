@@ -96,8 +96,12 @@ TEST_F(EndToEndTest, DirectoryNamedLikeTheFileEndsInTheReport) {
     ASSERT_TRUE(session->waitFor("Path/File access error in module ZOLVANE  at address "))
         << session->screenText();
     ASSERT_TRUE(answerReport("Enter")) << session->screenText();
-    EXPECT_EQ(e2e::readText(dir.file("err.txt")).substr(0, 62),
-              "hofedit: Path/File access error in module ZOLVANE  at address ");
+    // Once the terminal is back: the report once more, with its cause and what to do.
+    const std::string said = e2e::readText(dir.file("err.txt"));
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "hofedit: Path/File access error in module ZOLVANE  at address 1A2F:0043: "
+              "'HALLFAME' is a directory, not the game's file; start hofedit in the game's "
+              "folder, or give that folder as DIRECTORY\n");
 }
 
 }  // namespace

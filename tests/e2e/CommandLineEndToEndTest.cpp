@@ -33,6 +33,22 @@ TEST(CommandLineTest, HelpVersionAndBadArguments) {
     EXPECT_EQ(err.substr(0, 34), "hofedit: unexpected argument 'two'");
 }
 
+// A group of single letters is refused at its own letter, not at the option before it.
+TEST(CommandLineTest, AnOptionWithOneDashTooFewIsNamedAsTyped) {
+    testing_support::TempDir scratch;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--list -json", "hofedit: unknown option '-j' (in '-json'; did you mean '--json'?)\n"},
+        {"--sound=off -colors=pc",
+         "hofedit: unknown option '-c' (in '-colors=pc'; did you mean '--colors=pc'?)\n"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        std::string out, err;
+        EXPECT_EQ(runBinary(scratch.path(), arguments, out, err), 2) << arguments;
+        EXPECT_EQ(err, std::string(said) + "Try 'hofedit --help' for more information.\n")
+            << arguments;
+    }
+}
+
 TEST(CommandLineTest, WithoutATerminalItSaysSo) {
     testing_support::TempDir scratch;
     std::string out, err;

@@ -48,6 +48,10 @@ TEST_F(EndToEndTest, ReadOnlyFileBrowsesAndSavingEndsInTheReport) {
         << session->screenText();
     ASSERT_TRUE(answerReport("q")) << session->screenText();
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")),
+              "hofedit: Path/File access error in module ZOLVANE  at address 1A2F:0127: "
+              "'HALLFAME' is read-only, so the pilot was not saved; make the file writable, then "
+              "save the pilot again\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,13 @@ TEST_F(HistoryEndToEndTest, AStateFolderThatCannotBeWrittenNeverStopsTheEditor) 
     ASSERT_TRUE(waitForExit(0)) << session->screenText();
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")),
               testing_support::withNameAndScore(e2e::sampleBytes(), 0, "Zed Kowa", 1874250));
-    EXPECT_EQ(e2e::readText(dir.file("err.txt")),
+    // The save is said first, then that no version of it was kept.
+    const std::string said = e2e::readText(dir.file("err.txt"));
+    const std::string saved = said.substr(0, said.find('\n') + 1);
+    EXPECT_TRUE(std::regex_match(
+        saved, std::regex("hofedit: saved pilot 1 \\(Zed Kowa\\) at [0-9]{2}:[0-9]{2}\n")))
+        << said;
+    EXPECT_EQ(said.substr(saved.size()),
               "hofedit: no version of HALLFAME was kept in its history: cannot make " +
                   state.path() + "/hofedit: Permission denied\n");
     EXPECT_TRUE(entriesUnder(state.path()).empty());

@@ -120,9 +120,10 @@ TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
     const std::string deep(100'000, '[');
     const HostileCase cases[] = {
         {"nesting 100,000 deep", deep + std::string(100'000, ']'), "--import=doc.json",
-         "doc.json: [0]: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a pilot object"},
+         "doc.json: line 1, column 2: item 1: [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[… is not a "
+         "pilot object"},
         {"a NUL, then more", "[{\"number\":1,\"name\":\"A\"}]\0 not JSON {{{"s, "--import=doc.json",
-         "doc.json: at offset 25: a NUL byte after the array of pilots"},
+         "doc.json: line 1, column 26: a NUL byte after the array of pilots"},
         {"a document without end", "", "--import=/dev/zero",
          "/dev/zero: the document is larger than 1 MiB, far more than a listing of the eight "
          "pilots"},
@@ -132,18 +133,22 @@ TEST(HostileInputTest, ImportRefusesADocumentThatIsNotAListing) {
          "pilots"},
         {"a name of half a megabyte",
          "[{\"number\":1,\"name\":\"" + std::string(1 << 19, 'A') + "\"}]", "--import=doc.json",
-         "doc.json: [0].name: \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
+         "doc.json: line 1, column 21: pilot 1 (item 1): name: "
+         "\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA…\" is longer than 22 PC "
          "characters"},
         {"a number past every range", R"([{"number":1,"total_score":1e400}])", "--import=doc.json",
-         "doc.json: [0].total_score: 1e400 is not a whole number"},
+         "doc.json: line 1, column 28: pilot 1 (item 1): total_score: 1e400 is not a whole number"},
         {"a key given twice", R"([{"number":1},{"number":2,"rank":1,"rank":2}])",
-         "--import=doc.json", "doc.json: [1].rank: given twice in one object"},
+         "--import=doc.json",
+         "doc.json: line 1, column 36: pilot 2 (item 2): rank: given twice in one object"},
         {"a rank no byte holds", R"([{"number":1,"rank":3},{"number":2,"rank":300}])",
          "--import=doc.json",
-         "doc.json: pilot 2: the values do not fit the record (Illegal function call)"},
+         "doc.json: line 1, column 24: pilot 2 (item 2): the values do not fit the record "
+         "(Illegal function call)"},
         {"a total score of eleven digits", R"([{"number":2,"total_score":12345678901}])",
          "--import=doc.json",
-         "doc.json: [0].total_score: 12345678901 is wider than the field's 10 characters"},
+         "doc.json: line 1, column 28: pilot 2 (item 1): total_score: 12345678901 is wider than "
+         "the field's 10 characters"},
     };
     for (const auto& c : cases) expectRefused(c);
 }

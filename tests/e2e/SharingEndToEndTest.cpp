@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ TEST_F(SharingTest, ASecondEditorOnTheFileEndsInTheReportAndLeavesTheBackupAlone
         ended = second.waitFor("second-status=0", std::chrono::milliseconds(500));
     }
     ASSERT_TRUE(ended) << second.screenText();
+    // Once its terminal is back, the second says why, naming the first.
+    const std::string said = e2e::readText(dir.file("second.txt"));
+    std::smatch holder;
+    ASSERT_TRUE(std::regex_match(
+        said, holder,
+        std::regex("hofedit: Permission denied in module ZOLVANE  at address 1A2F:0043: "
+                   "'HALLFAME' is locked by another hofedit \\(process ([0-9]+)\\); leave that "
+                   "one first, then start hofedit again\n")))
+        << said;
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + holder[1].str() + "/cwd"),
+              std::filesystem::canonical(dir.path()))
+        << "the process named is the first editor";
     // The backup is still the first editor's, made before its save.
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.BAK")), e2e::sampleBytes());
 
@@ -102,6 +115,10 @@ TEST_F(SharingTest, ASaveOverAChangeByAProgramWithoutALockEndsInTheReport) {
     ASSERT_TRUE(session->waitFor("Permission denied in module ZOLVANE  at address 1A2F:0127"))
         << session->screenText();
     ASSERT_TRUE(answerReport()) << session->screenText();
+    EXPECT_EQ(e2e::readText(dir.file("err.txt")),
+              "hofedit: Permission denied in module ZOLVANE  at address 1A2F:0127: 'HALLFAME' was "
+              "changed by another program since hofedit read it; that change was kept and the "
+              "pilot not saved; start hofedit again to see the file as it is now\n");
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), changed);
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME.BAK")), e2e::sampleBytes());
 }

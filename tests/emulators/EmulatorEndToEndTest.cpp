@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 #include "EmulatorSession.h"
@@ -77,7 +78,11 @@ TEST_P(EmulatorTest, ShowsTheBrowseScreenAndSavesAnEditTypedThroughIt) {
     ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
     x.keys({"Escape"});
     ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
-    EXPECT_EQ(session.errorOutput(), "");
+    // Once the terminal is back: the one pilot saved, and nothing more.
+    EXPECT_TRUE(std::regex_match(session.errorOutput(),
+                                 std::regex("hofedit: saved pilot 1 \\(Z.+d Kowa\\) at "
+                                            "[0-2][0-9]:[0-5][0-9]\n")))
+        << session.errorOutput();
 
     // é is 82h (octal 202) in the PC character set.
     const auto expected = testing_support::withNameAndScore(sample, 0, "Z\202d Kowa", 4242);
