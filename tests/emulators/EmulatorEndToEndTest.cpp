@@ -140,7 +140,10 @@ TEST(KittyAtItsDefaultSize, ShowsThePartThatHoldsTheCursorAndSavesAnEdit) {
     ASSERT_TRUE(differences.empty()) << "after saving: " << summary(differences);
     x.keys({"Escape"});
     ASSERT_EQ(session.waitForExit(15s), 0) << session.log();
-    EXPECT_EQ(session.errorOutput(), "");
+    EXPECT_TRUE(std::regex_match(
+        session.errorOutput(),
+        std::regex("hofedit: saved pilot 1 \\(Zed Kowa\\) at [0-2][0-9]:[0-5][0-9]\n")))
+        << session.errorOutput();
     EXPECT_EQ(session.file(), testing_support::withNameAndScore(sample, 0, "Zed Kowa", 4242));
 }
 
