@@ -48,6 +48,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_D
 target_include_directories(cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_executable(hofedit windows/WinMain.cpp)
 target_link_libraries(hofedit PRIVATE cli windows app)
+target_link_options(hofedit PRIVATE -municode)  # wmain: the command line in UTF-16
 
 if(HOFEDIT_TESTS)
   enable_testing()

@@ -50,6 +50,36 @@ std::wstring temporaryBeside(const std::wstring& target) {
            L"-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++count);
 }
 
+DWORD writeAll(HANDLE file, std::string_view contents) {
+    DWORD error = 0;
+    for (std::string_view rest = contents; !rest.empty() && error == 0;) {
+        DWORD put = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20));
+        if (!WriteFile(file, rest.data(), chunk, &put, nullptr) || put == 0)
+            error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
+        rest.remove_prefix(put);
+    }
+    if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+    if (!CloseHandle(file) && error == 0) error = GetLastError();
+    return error;
+}
+
+// The target's own bytes replaced, the file kept (its owner and rights with it).
+DWORD writeInPlace(const std::wstring& target, std::string_view contents) {
+    const HANDLE file =
+        CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(contents.size());
+    if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return error;
+    }
+    return writeAll(file, contents);
+}
+
 }  // namespace
 
 DirectoryListing listDirectory(const std::string& directory) {
@@ -123,26 +153,24 @@ int writeFileReplacing(const std::string& target, std::string_view contents, mod
     const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errnoFor(GetLastError());
-    DWORD error = 0;
-    for (std::string_view rest = contents; !rest.empty() && error == 0;) {
-        DWORD put = 0;
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20));
-        if (!WriteFile(file, rest.data(), chunk, &put, nullptr) || put == 0)
-            error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
-        rest.remove_prefix(put);
-    }
-    if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
-    if (!CloseHandle(file) && error == 0) error = GetLastError();
+    DWORD error = writeAll(file, contents);
     const DWORD old = GetFileAttributesW(to.c_str());
     if (error == 0 && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesW(to.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
-    if (error == 0 && !MoveFileExW(temporary.c_str(), to.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    if (error != 0) {
-        DeleteFileW(temporary.c_str());
-        return errnoFor(error);
-    }
+    const bool moved =
+        error == 0 && MoveFileExW(temporary.c_str(), to.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (error == 0 && !moved) error = GetLastError();
+    if (!moved) DeleteFileW(temporary.c_str());
+    // Windows renames nothing over a file that is open, and the caller's
+    // lock (hofedit's own, which others share) holds the target open: its
+    // bytes are then written over where they are. The caller has kept what
+    // they were before, should the write stop halfway.
+    const bool heldOpen = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (!moved && heldOpen && old != INVALID_FILE_ATTRIBUTES &&
+        (old & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        error = writeInPlace(to, contents);
+    if (error != 0) return errnoFor(error);
     if ((mode & S_IWUSR) == 0) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
     return 0;
 }
