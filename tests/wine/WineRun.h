@@ -31,5 +31,11 @@ std::string command(const std::string& program, const std::string& alsaConfig = 
 // terminal; returns its exit status.
 int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
            std::string& err);
+// The same for the Linux build, its versions kept in stateHome.
+int runLinux(const std::string& workDir, const std::string& arguments, const std::string& stateHome,
+             std::string& out, std::string& err);
+
+// The Unix path of a path in the Wine prefix of the test run (C:\... or Z:\...).
+std::string unixPath(const std::string& windowsPath);
 
 }  // namespace wine
