@@ -14,12 +14,6 @@ namespace windows {
 
 namespace {
 
-bool isConsole(HANDLE handle) {
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
-}
-
 HANDLE duplicate(HANDLE handle) {
     HANDLE copy = nullptr;
     const HANDLE self = GetCurrentProcess();
@@ -177,6 +171,12 @@ void ConsoleText::finish() {
 
 bool ConsoleText::printed() const {
     return relay_ && relay_->printed;
+}
+
+bool isConsole(void* handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
 bool aloneOnConsole() {

@@ -33,6 +33,9 @@ class ConsoleText {
     int streams_[2] = {-1, -1};     // the descriptors taken over, -1 where none
 };
 
+// Whether the handle is a console's (a screen buffer or the input).
+bool isConsole(void* handle);
+
 // Whether this process is the only one on its console: started from
 // Explorer (a double-click, or a file dropped on it) rather than from a
 // command prompt, its window closes when it ends.
