@@ -147,8 +147,8 @@ TEST_F(WineNamesTest, TheConsoleShowsEveryCharacterOfTheNames) {
     const std::string exe = wine::windowsPath(wine::exe);
     testing_support::TmuxSession session(dir.path(), 100, 60);
     session.command(run + " /c " +
-                    shellQuote(exe + " --list --json Игры & " + exe +
-                               " --list ゲーム & " + exe + " --list Нет") +
+                    shellQuote(exe + " --list --json Игры & " + exe + " --list ゲーム & " + exe +
+                               " --list Нет") +
                     "; echo \"exit-status=$?\"");
     // The last command fails, and cmd ends with its status.
     ASSERT_TRUE(session.waitFor("exit-status=1")) << session.screenText();

@@ -27,7 +27,8 @@ bool onPath(const char* tool) {
 
 }  // namespace
 
-std::string command(const std::string& program, const std::string& alsaConfig) {
+std::string command(const std::string& program, const std::string& alsaConfig,
+                    const std::string& display) {
     const char* prefix = std::getenv("HOFEDIT_WINE_PREFIX");
     if (!onPath("wine")) {
         ADD_FAILURE() << "wine is missing: Debian's wine package runs these tests "
@@ -47,9 +48,10 @@ std::string command(const std::string& program, const std::string& alsaConfig) {
     }
     using testing_support::shellQuote;
     // Wine reads the arguments and the file names in the locale's character set.
-    return std::string("env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 HOME=") +
-           shellQuote(std::string(prefix) + ".home") + " WINEPREFIX=" + shellQuote(prefix) +
-           " WINEDEBUG=-all " +
+    return std::string("env -u WAYLAND_DISPLAY ") +
+           (display.empty() ? "-u DISPLAY" : "DISPLAY=" + shellQuote(display)) +
+           " LC_ALL=C.UTF-8 HOME=" + shellQuote(std::string(prefix) + ".home") +
+           " WINEPREFIX=" + shellQuote(prefix) + " WINEDEBUG=-all " +
            (alsaConfig.empty()
                 ? std::string(
                       "'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'")

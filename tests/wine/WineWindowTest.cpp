@@ -1,13 +1,17 @@
 // hofedit.exe as Explorer starts it: alone on a console that closes when
-// it ends. Under Wine the closest is the program run as a tmux window's
-// only process, which owns its console alone and whose window closes with it.
+// it ends. Wine's start opens it such a console window on an X display
+// (Xvfb here, whose screen the test sees but cannot read as text); the
+// program run as a tmux window's only process is alone on its console too,
+// and the window it closes with can be read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "TempDir.h"
 #include "TmuxSession.h"
 #include "WineRun.h"
+#include "XvfbDisplay.h"
 
 namespace {
 
@@ -97,6 +102,132 @@ TEST_F(WineWindowTest, WhatTheProgramSaysStaysUntilAKey) {
         EXPECT_TRUE(open());
         window->keys({"x"});
         EXPECT_TRUE(closes()) << window->screenText();
+    }
+}
+
+// The pixels of the left half of the window's top rows and of its middle
+// that are not the background (the first pixel's colour); a scroll bar may
+// stand at the right.
+struct Drawn {
+    int top = 0;
+    int middle = 0;
+};
+
+Drawn drawnIn(const testing_support::Image& image) {
+    Drawn drawn;
+    const uint32_t background = image.pixel(0, 0);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width / 2; ++x) {
+            if (image.pixel(x, y) == background) continue;
+            if (y < image.height / 10) ++drawn.top;
+            if (y > image.height / 3 && y < image.height * 2 / 3) ++drawn.middle;
+        }
+    }
+    return drawn;
+}
+
+// A Wine prefix of the test's own beside the run's, made of hard links (at
+// once, and taking no room): a Wine server shows every window of its
+// prefix on the display its first program had, and the run's has none.
+class PrefixOfItsOwn {
+  public:
+    PrefixOfItsOwn() {
+        const char* const shared = std::getenv("HOFEDIT_WINE_PREFIX");
+        if (shared == nullptr) return;  // wine::command fails the test
+        shared_ = shared;
+        path_ = shared_ + "-display-" + std::to_string(getpid());
+        const std::string copy = "rm -rf " + shellQuote(path_) + " " + shellQuote(path_ + ".home") +
+                                 " && cp -al " + shellQuote(shared_) + " " + shellQuote(path_) +
+                                 " && cp -al " + shellQuote(shared_ + ".home") + " " +
+                                 shellQuote(path_ + ".home");
+        EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
+        setenv("HOFEDIT_WINE_PREFIX", path_.c_str(), 1);
+    }
+    ~PrefixOfItsOwn() {
+        if (path_.empty()) return;
+        // The server writes its registry as it ends: it is gone before the copy goes.
+        const std::string server = "WINEPREFIX=" + shellQuote(path_) +
+                                   " setpriv --reuid=" + wine::user + " --regid=" + wine::user +
+                                   " --clear-groups wineserver";
+        const std::string stop = server + " -k 2>/dev/null; " + server +
+                                 " -w 2>/dev/null; rm -rf " + shellQuote(path_) + " " +
+                                 shellQuote(path_ + ".home");
+        std::system(stop.c_str());
+        setenv("HOFEDIT_WINE_PREFIX", shared_.c_str(), 1);
+    }
+    PrefixOfItsOwn(const PrefixOfItsOwn&) = delete;
+    PrefixOfItsOwn& operator=(const PrefixOfItsOwn&) = delete;
+
+  private:
+    std::string shared_;
+    std::string path_;
+};
+
+// As a double-click starts it: wine start, from the folder, with the
+// program's own console window. The box fills the middle of the window; after
+// the key the window shows the line naming the folder and the prompt at its
+// top, and stays until the next key. Left with Esc, it closes at once.
+TEST_F(WineWindowTest, StartedLikeADoubleClickItsWindowStaysWhileItHasSomethingToSay) {
+    for (const bool sample : {false, true}) {
+        SCOPED_TRACE(sample ? "the editor left" : "no HALLFAME");
+        dir = std::make_unique<testing_support::TempDir>();
+        SetUp();
+        if (sample) useSample();
+        testing_support::XvfbDisplay display;
+        const PrefixOfItsOwn prefix;
+        const std::string run = wine::command("start", "", display.name());
+        ASSERT_FALSE(run.empty());
+        testing_support::Launch launch;
+        launch.argv = {"sh", "-c",
+                       "cd " + shellQuote(dir->path()) + " && " + run + " /wait " +
+                           shellQuote(wine::windowsPath(wine::exe)) + " --sound=off"};
+        launch.environment = display.environment();
+        testing_support::ChildProcess start(launch);
+        const auto window = [&] { return display.findWindow("conhost.exe"); };
+        const auto screen = [&] { return drawnIn(display.screenshot(*window())); };
+        // Wine's first window on a display takes a while.
+        const auto waitFor = [&](auto done) {
+            for (int i = 0; i < 1200 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return done();
+        };
+        ASSERT_TRUE(waitFor([&] { return window() && screen().middle > 0; }))
+            << (window() ? "the window shows no box" : "no console window opened");
+        // Sent to the window: Wine takes no focus the server gives without a window manager.
+        // xdotool fails when the window goes before it is done: where the key
+        // closed it that is the key's own work, else Wine replaced the window
+        // as it sized it, and the key goes to the new one.
+        const auto key = [&](const std::string& name) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const auto shown = window();
+                if (!shown) return false;
+                try {
+                    display.run({"xdotool", "key", "--window", *shown, name});
+                    return true;
+                } catch (const std::runtime_error&) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    if (!window() || start.status()) return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(key(sample ? "Escape" : "space"));
+        if (sample) {
+            EXPECT_TRUE(waitFor([&] { return start.status().has_value(); }));
+            EXPECT_FALSE(window());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return !window() || screen().middle == 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(window()) << "the window closed with the program's message";
+        const Drawn drawn = screen();
+        EXPECT_GT(drawn.top, 0);
+        EXPECT_EQ(drawn.middle, 0);
+        EXPECT_FALSE(start.status().has_value());
+        ASSERT_TRUE(key("x"));
+        EXPECT_TRUE(waitFor([&] { return start.status().has_value(); }));
+        EXPECT_EQ(start.status(), 0);
+        EXPECT_FALSE(window());
     }
 }
 
