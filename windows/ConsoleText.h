@@ -26,9 +26,8 @@ class ConsoleText {
     // Whether anything was written to the console (known once finished).
     bool printed() const;
 
-    struct Relay;
-
   private:
+    struct Relay;  // the pipe's reader, on a thread of its own
     std::unique_ptr<Relay> relay_;  // none where neither stream is the console
     int streams_[2] = {-1, -1};     // the descriptors taken over, -1 where none
 };
