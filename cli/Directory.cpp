@@ -75,6 +75,10 @@ void enterDirectory(const std::string& directory) {
     if (!listing) fail(directory, errno);
 }
 
+std::string directoryNamedBy(const std::string& argument) {
+    return argument;
+}
+
 std::string currentDirectory() {
     const std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
     return path ? std::string(path.get()) : std::string(".");

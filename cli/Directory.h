@@ -12,4 +12,9 @@ void enterDirectory(const std::string& directory);
 // The current directory as an absolute path, for messages.
 std::string currentDirectory();
 
+// The directory a DIRECTORY argument stands for: on Windows a file named
+// HALLFAME (in any case), as dropped on the program, stands for its folder;
+// anything else, and everything elsewhere, for itself.
+std::string directoryNamedBy(const std::string& argument);
+
 }  // namespace cli

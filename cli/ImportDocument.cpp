@@ -11,6 +11,7 @@
 
 #include "cli/DocumentText.h"
 #include "cli/Failure.h"
+#include "cli/OpenForReading.h"
 #include "pc/Cp437.h"
 
 namespace cli {
@@ -394,7 +395,7 @@ std::string documentName(const std::string& path) {
 }
 
 std::string readDocument(const std::string& path) {
-    std::FILE* const input = path == "-" ? stdin : std::fopen(path.c_str(), "rbe");
+    std::FILE* const input = path == "-" ? stdin : openForReading(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(input == stdin ? nullptr : input,
                                                                 std::fclose);
     const auto fail = [&] {

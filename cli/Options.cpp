@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "history/GameHistory.h"
+
 namespace cli {
 
 namespace {
@@ -215,13 +217,16 @@ Options parseOptions(int argc, char* argv[]) {
     return options;
 }
 
-const char* helpText() {
+namespace {
+
+// The help, with {history} where the platform's history folder is named.
+const char* helpTemplate() {
     return "Usage: hofedit [OPTION]... [DIRECTORY]\n"
            "Edits HALLFAME, the hall-of-fame file of Skyreachvanguard, in DIRECTORY (the\n"
            "current directory by default). At start the file is copied to HALLFAME.BAK;\n"
            "F1 in the edit form writes the pilot on screen back into its record. Before\n"
            "the copy and after each save or import, the file is also kept as a version\n"
-           "in $XDG_STATE_HOME/hofedit/history (~/.local/state/hofedit/history).\n"
+           "in {history}.\n"
            "\n"
            "Scripting:\n"
            "      --list            print the eight pilots as a table and exit\n"
@@ -259,6 +264,18 @@ const char* helpText() {
            "blank) that can place the cursor.\n"
            "Exit status: 0 done, 1 a file or directory could not be used, 2 a bad\n"
            "command line. See hofedit(1).\n";
+}
+
+}  // namespace
+
+const char* helpText() {
+    static const std::string text = [] {
+        std::string help = helpTemplate();
+        constexpr std::string_view place = "{history}";
+        help.replace(help.find(place), place.size(), history::historyHomeForHelp());
+        return help;
+    }();
+    return text.c_str();
 }
 
 }  // namespace cli

@@ -13,6 +13,7 @@
 
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
+#include "cli/OpenForReading.h"
 
 namespace cli {
 
@@ -55,7 +56,7 @@ File openChecked(const HallOfFameContents& contents) {
     File file(fdopen(fd, "rb"), std::fclose);
     if (!file) ::close(fd);
 #else
-    File file(std::fopen(contents.path.c_str(), "rb"), std::fclose);
+    File file(openForReading(contents.path), std::fclose);
 #endif
     if (!file) cannotRead(contents, std::strerror(errno));
     return file;

@@ -122,6 +122,7 @@ int runProgram(int argc, char** argv, Platform& platform) {
     try {
         std::string document;
         if (options.mode == Mode::import) document = readDocument(options.importFile);
+        options.directory = directoryNamedBy(options.directory);
         if (!options.directory.empty()) enterDirectory(options.directory);
         switch (options.mode) {
             case Mode::list:

@@ -48,6 +48,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_D
 target_include_directories(cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_executable(hofedit windows/WinMain.cpp)
 target_link_libraries(hofedit PRIVATE cli windows app)
+target_link_options(hofedit PRIVATE -municode)  # wmain: the command line in UTF-16
 
 if(HOFEDIT_TESTS)
   enable_testing()
@@ -80,11 +81,15 @@ if(HOFEDIT_TESTS)
   set_tests_properties(windows.UnitTests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows)
 endif()
 
-# The zip for Windows users (make package): the program, the README, the
-# licence, the changes and the manual as text, in one folder named after the
-# version, written to HOFEDIT_ZIP_DIR.
+# The zip for Windows users (make package): the program, the README for
+# Windows (with Windows' line ends, for every Notepad), the licence, the
+# changes and the manual as text, in one folder named after the version,
+# written to HOFEDIT_ZIP_DIR.
 set(HOFEDIT_ZIP_DIR ${CMAKE_CURRENT_BINARY_DIR} CACHE PATH "where make package puts the Windows zip")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/doc/hofedit.1.in ${CMAKE_CURRENT_BINARY_DIR}/doc/hofedit.1 @ONLY)
+set(zip_readme ${CMAKE_CURRENT_BINARY_DIR}/packaging/README.txt)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt ${zip_readme} @ONLY
+               NEWLINE_STYLE CRLF)
 set(zip_name hofedit-${PROJECT_VERSION}-windows-x64)
 set(zip_folder ${CMAKE_CURRENT_BINARY_DIR}/zip/${zip_name})
 set(zip_file ${HOFEDIT_ZIP_DIR}/${zip_name}.zip)
@@ -93,13 +98,13 @@ add_custom_command(OUTPUT ${zip_file}
   COMMAND sh -c "command -v zip >/dev/null || { echo 'zip is missing: install Debian zip' >&2; exit 1; }"
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_CURRENT_BINARY_DIR}/zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_folder}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hofedit> ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hofedit> ${zip_readme}
           ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md ${zip_folder}
   # Plain text: no escape sequences, no overstriking.
   COMMAND sh -c "groff -man -Tutf8 -P-cbu '${CMAKE_CURRENT_BINARY_DIR}/doc/hofedit.1' > '${zip_folder}/MANUAL.txt'"
   COMMAND ${CMAKE_COMMAND} -E make_directory ${HOFEDIT_ZIP_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${zip_file}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}/zip zip -qrX ${zip_file} ${zip_name}
-  DEPENDS hofedit ${CMAKE_CURRENT_BINARY_DIR}/doc/hofedit.1 README.md LICENSE CHANGELOG.md
+  DEPENDS hofedit ${CMAKE_CURRENT_BINARY_DIR}/doc/hofedit.1 ${zip_readme} LICENSE CHANGELOG.md
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${zip_file})

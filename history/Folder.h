@@ -40,6 +40,8 @@ class Folder {
 // Unavailable naming the folder and the reason.
 std::unique_ptr<Folder> openFolder(const std::string& base, const std::vector<std::string>& parts,
                                    bool create);
+// The path of the folder openFolder(base, parts, ...) opens, as messages name it.
+std::string folderPath(const std::string& base, const std::vector<std::string>& parts);
 // The contents of the regular file at path when it holds at most limit
 // bytes. Throws Unavailable naming the reason.
 std::string readRegularFile(const std::string& path, std::size_t limit);

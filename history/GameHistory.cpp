@@ -13,6 +13,11 @@ constexpr std::size_t longestName = 200;  // well inside any file system's limit
 // Beside the versions, of a name no version has.
 constexpr const char* unfinishedName = "unfinished-import";
 
+// The folders below the state home that hold a game directory's versions.
+std::vector<std::string> partsFor(const std::string& directory) {
+    return {"hofedit", "history", folderNameFor(directory)};
+}
+
 int64_t microsecondsNow() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
@@ -54,12 +59,12 @@ std::string folderNameFor(const std::string& directory) {
 }
 
 std::string GameHistory::folderPath() const {
-    return stateHome() + "/hofedit/history/" + folderNameFor(directory_);
+    return history::folderPath(stateHome(), partsFor(directory_));
 }
 
 Folder* GameHistory::folder(bool create) {
     if (folder_) return folder_.get();
-    folder_ = openFolder(stateHome(), {"hofedit", "history", folderNameFor(directory_)}, create);
+    folder_ = openFolder(stateHome(), partsFor(directory_), create);
     return folder_.get();
 }
 

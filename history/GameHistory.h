@@ -13,6 +13,8 @@ namespace history {
 // Where the program keeps its state: $XDG_STATE_HOME when that is an
 // absolute path, else ~/.local/state. Throws Unavailable when neither is known.
 std::string stateHome();
+// Where the history folders lie, in the platform's words, as --help names it.
+const char* historyHomeForHelp();
 
 // The history folder's name for a game directory (an absolute path): the
 // path without its first slash, each further slash a dash, and the few

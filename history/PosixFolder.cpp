@@ -152,6 +152,10 @@ std::string stateHome() {
     return home + "/.local/state";
 }
 
+const char* historyHomeForHelp() {
+    return "$XDG_STATE_HOME/hofedit/history (~/.local/state/hofedit/history)";
+}
+
 std::unique_ptr<PosixFolder> PosixFolder::open(const std::string& base,
                                                const std::vector<std::string>& parts, bool create) {
     posix::FileDescriptor fd = privileged() ? openOwnedBase(base, create) : openBase(base, create);
@@ -269,6 +273,12 @@ std::string readRegularFile(const std::string& path, std::size_t limit) {
 std::unique_ptr<Folder> openFolder(const std::string& base, const std::vector<std::string>& parts,
                                    bool create) {
     return PosixFolder::open(base, parts, create);
+}
+
+std::string folderPath(const std::string& base, const std::vector<std::string>& parts) {
+    std::string path = base;
+    for (const std::string& part : parts) path += "/" + part;
+    return path;
 }
 
 }  // namespace history

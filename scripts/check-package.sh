@@ -63,7 +63,7 @@ zip="$build/hofedit-$version-windows-x64.zip"
 [ -f "$zip" ] || fail "$zip is missing"
 folder="hofedit-$version-windows-x64"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-wanted=$(printf '%s\n' "$folder/" "$folder/hofedit.exe" "$folder/README.md" "$folder/LICENSE" \
+wanted=$(printf '%s\n' "$folder/" "$folder/hofedit.exe" "$folder/README.txt" "$folder/LICENSE" \
     "$folder/CHANGELOG.md" "$folder/MANUAL.txt" | sort | tr '\n' ' ')
 [ "$listed" = "$wanted" ] || fail "the zip holds $listed instead of $wanted"
 mkdir -p "$unpacked/zip"
@@ -72,6 +72,12 @@ dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/zip/$folder/hofedit.exe" | sed -
     tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.DLL MSVCRT.DLL WINMM.DLL " ] || fail "hofedit.exe needs these DLLs: $dlls"
 grep -q "^NAME" "$unpacked/zip/$folder/MANUAL.txt" || fail "MANUAL.txt is not the manual as text"
+# The README for Windows: Windows' own line ends and folders, nothing to build.
+readme="$unpacked/zip/$folder/README.txt"
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] || fail "README.txt has lines not ending in CR LF"
+grep -q "hofedit $version for Windows" "$readme" || fail "README.txt does not name version $version"
+grep -q '%LOCALAPPDATA%\\hofedit\\history' "$readme" || fail "README.txt does not name the history folder"
+if grep -Eqw 'make|apt|apt-get|XDG_STATE_HOME' "$readme"; then fail "README.txt speaks of building or of Linux"; fi
 if grep -q $'\e' "$unpacked/zip/$folder/MANUAL.txt"; then fail "MANUAL.txt holds escape sequences"; fi
 
 echo "check-package: $deb is complete and lintian-clean; $zip is complete"

@@ -9,6 +9,7 @@
 
 #include "windows/ConsoleKeys.h"
 #include "windows/ConsoleSinks.h"
+#include "windows/ConsoleText.h"
 #include "windows/WaveOutSink.h"
 
 namespace windows {
@@ -46,13 +47,6 @@ BOOL WINAPI onControl(DWORD type) {
 HANDLE openConsole(const wchar_t* name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-bool isConsole(DWORD standard) {
-    const HANDLE handle = GetStdHandle(standard);
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
 [[noreturn]] void noConsole(const char* what) {
@@ -308,11 +302,11 @@ void ConsolePc::ringBell() {
 }
 
 bool ConsolePc::standardInputIsConsole() const {
-    return isConsole(STD_INPUT_HANDLE);
+    return isConsole(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 bool ConsolePc::standardOutputIsConsole() const {
-    return isConsole(STD_OUTPUT_HANDLE);
+    return isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 void ConsolePc::writeRedirectedOutput(std::string_view text) {

@@ -36,6 +36,20 @@ void enterDirectory(const std::string& directory) {
     FindClose(search);
 }
 
+std::string directoryNamedBy(const std::string& argument) {
+    const auto slash = argument.find_last_of("/\\:");
+    const std::string name = slash == std::string::npos ? argument : argument.substr(slash + 1);
+    if (CompareStringOrdinal(windows::widen(name).c_str(), -1, L"HALLFAME", -1, TRUE) != CSTR_EQUAL)
+        return argument;
+    const DWORD attributes = GetFileAttributesW(windows::widen(argument).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return argument;
+    if (slash == std::string::npos) return ".";
+    // A root (C:\, \) or a drive's current folder (C:) keeps its separator.
+    const bool root = slash == 0 || argument[slash] == ':' || argument[slash - 1] == ':';
+    return argument.substr(0, root ? slash + 1 : slash);
+}
+
 std::string currentDirectory() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring path(length, L'\0');

@@ -172,6 +172,17 @@ std::string stateHome() {
     return windows::narrow(value);
 }
 
+const char* historyHomeForHelp() {
+    return "%LOCALAPPDATA%\\hofedit\\history";
+}
+
+// The separators and names the folder is opened by: the names as Windows allows them.
+std::string folderPath(const std::string& base, const std::vector<std::string>& parts) {
+    std::string path = base;
+    for (const std::string& part : parts) path += "\\" + allowedName(part);
+    return path;
+}
+
 std::unique_ptr<Folder> openFolder(const std::string& base, const std::vector<std::string>& parts,
                                    bool create) {
     std::string path = base;

@@ -4,10 +4,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/EditorRun.h"
 #include "cli/Program.h"
+#include "windows/CommandLine.h"
 #include "windows/ConsolePc.h"
+#include "windows/ConsoleText.h"
 
 namespace {
 
@@ -75,12 +79,24 @@ class ConsolePlatform final : public cli::Platform {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// wmain (-municode): the command line in UTF-16, whatever the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
     const Utf8Console console;
     // The same bytes as the other builds write: lines end in LF alone, which
     // the console shows as line ends too.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // Started from Explorer, the window closes with the program: what it
+    // said stays until the user has read it.
+    const bool ownWindow = windows::aloneOnConsole();
+    windows::ConsoleText text;
+    std::vector<std::string> arguments = windows::programArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
     ConsolePlatform platform;
-    return cli::runProgram(argc, argv, platform);
+    const int status = cli::runProgram(argc, pointers.data(), platform);
+    text.finish();
+    if (ownWindow && text.printed()) windows::waitBeforeClosing();
+    return status;
 }

@@ -10,7 +10,9 @@
 
 #include "app/HallOfFameFile.h"
 #include "app/StartUpFiles.h"
+#include "cli/Directory.h"
 #include "dos/CopyFile.h"
+#include "dos/FileLock.h"
 #include "dos/FindFile.h"
 #include "failure/FatalError.h"
 
@@ -170,6 +172,67 @@ TEST(Win32FilesTest, TheSearchReportsAMissingPathAndHonoursTheMask) {
         int16_t error = -1;
         finder.FindFile(spec, attribute, name, mode, error);
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// A restore holds hofedit's lock on the file while it writes; Windows
+// renames nothing over a file that is open.
+TEST(Win32FilesTest, AFileItsOwnLockHoldsIsReplaced) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(258));
+    dos::FileLock lock;
+    ASSERT_EQ(lock.takeExclusive("HALLFAME"), dos::FileLock::Outcome::taken);
+    const std::vector<uint8_t> version = numbered(300);
+    const std::string contents(version.begin(), version.end());
+    EXPECT_EQ(dos::writeFileReplacing("HALLFAME", contents, 0644), 0);
+    lock.release();
+    EXPECT_EQ(readBytes("HALLFAME"), version);
+    // The shorter contents of another version leave nothing of the longer file.
+    const std::string shorter(10, 'x');
+    ASSERT_EQ(lock.takeExclusive("HALLFAME"), dos::FileLock::Outcome::taken);
+    EXPECT_EQ(dos::writeFileReplacing("HALLFAME", shorter, 0644), 0);
+    lock.release();
+    EXPECT_EQ(readBytes("HALLFAME"), std::vector<uint8_t>(10, 'x'));
+    // Nothing is left beside it.
+    const auto listing = dos::listDirectory(".");
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].name, "HALLFAME");
+}
+
+// A HALLFAME dropped on the program, or named on its command line, stands
+// for its folder; anything else stands for itself.
+TEST(Win32FilesTest, AHallOfFameNamedStandsForItsFolder) {
+    Folder folder;
+    CreateDirectoryW(L"games", nullptr);
+    CreateDirectoryW(L"games\\\u0418\u0433\u0440\u044B", nullptr);
+    CreateDirectoryW(L"games\\HALLFAME", nullptr);
+    writeBytes("games\\hallfame.txt", numbered(4));
+    HANDLE file = CreateFileW(L"games\\\u0418\u0433\u0440\u044B\\HallFame", GENERIC_WRITE, 0,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    writeBytes("HALLFAME", numbered(4));
+    const std::string absolute = cli::currentDirectory();
+    const struct {
+        const char* what;
+        std::string argument;
+        std::string directory;
+    } cases[] = {
+        {"a file in another case", "games\\\u0418\u0433\u0440\u044B\\HallFame",
+         "games\\\u0418\u0433\u0440\u044B"},
+        {"with forward slashes", "games/\u0418\u0433\u0440\u044B/HALLFAME",
+         "games/\u0418\u0433\u0440\u044B"},
+        {"a full path", absolute + "\\HALLFAME", absolute},
+        {"the current folder's", "HALLFAME", "."},
+        {"a drive's current folder's", absolute.substr(0, 2) + "HALLFAME", absolute.substr(0, 2)},
+        {"a folder named HALLFAME", "games\\HALLFAME", "games\\HALLFAME"},
+        {"another file", "games\\hallfame.txt", "games\\hallfame.txt"},
+        {"a folder", "games", "games"},
+        {"a missing file", "games\\missing\\HALLFAME", "games\\missing\\HALLFAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cli::directoryNamedBy(c.argument), c.directory);
     }
 }
 

@@ -27,7 +27,8 @@ bool onPath(const char* tool) {
 
 }  // namespace
 
-std::string command(const std::string& program, const std::string& alsaConfig) {
+std::string command(const std::string& program, const std::string& alsaConfig,
+                    const std::string& display) {
     const char* prefix = std::getenv("HOFEDIT_WINE_PREFIX");
     if (!onPath("wine")) {
         ADD_FAILURE() << "wine is missing: Debian's wine package runs these tests "
@@ -46,9 +47,11 @@ std::string command(const std::string& program, const std::string& alsaConfig) {
         return "";
     }
     using testing_support::shellQuote;
-    return std::string("env -u DISPLAY -u WAYLAND_DISPLAY HOME=") +
-           shellQuote(std::string(prefix) + ".home") + " WINEPREFIX=" + shellQuote(prefix) +
-           " WINEDEBUG=-all " +
+    // Wine reads the arguments and the file names in the locale's character set.
+    return std::string("env -u WAYLAND_DISPLAY ") +
+           (display.empty() ? "-u DISPLAY" : "DISPLAY=" + shellQuote(display)) +
+           " LC_ALL=C.UTF-8 HOME=" + shellQuote(std::string(prefix) + ".home") +
+           " WINEPREFIX=" + shellQuote(prefix) + " WINEDEBUG=-all " +
            (alsaConfig.empty()
                 ? std::string(
                       "'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'")
@@ -58,12 +61,12 @@ std::string command(const std::string& program, const std::string& alsaConfig) {
            shellQuote(program);
 }
 
-int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
-           std::string& err) {
+namespace {
+
+int runIn(const std::string& workDir, const std::string& run, const std::string& arguments,
+          std::string& out, std::string& err) {
     testing_support::TempDir scratch;
     chmod(scratch.path().c_str(), 0777);
-    const std::string run = command(exe);
-    if (run.empty()) return -1;
     using testing_support::shellQuote;
     const std::string line = "cd " + shellQuote(workDir) + " && setsid -w " + run + " " +
                              arguments + " >" + shellQuote(scratch.file("out.txt")) + " 2>" +
@@ -72,6 +75,36 @@ int runExe(const std::string& workDir, const std::string& arguments, std::string
     out = readText(scratch.file("out.txt"));
     err = readText(scratch.file("err.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
+           std::string& err) {
+    const std::string run = command(exe);
+    if (run.empty()) return -1;
+    return runIn(workDir, run, arguments, out, err);
+}
+
+int runLinux(const std::string& workDir, const std::string& arguments, const std::string& stateHome,
+             std::string& out, std::string& err) {
+    using testing_support::shellQuote;
+    return runIn(workDir,
+                 "env LC_ALL=C.UTF-8 XDG_STATE_HOME=" + shellQuote(stateHome) + " " +
+                     shellQuote(HOFEDIT_BINARY),
+                 arguments, out, err);
+}
+
+std::string unixPath(const std::string& windowsPath) {
+    const char* prefix = std::getenv("HOFEDIT_WINE_PREFIX");
+    std::string path = windowsPath.size() >= 3 ? windowsPath.substr(3) : "";
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    if (windowsPath.starts_with("Z:\\")) return "/" + path;
+    if (windowsPath.starts_with("C:\\") && prefix != nullptr)
+        return std::string(prefix) + "/drive_c/" + path;
+    return windowsPath;
 }
 
 }  // namespace wine

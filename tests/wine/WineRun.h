@@ -25,11 +25,19 @@ inline constexpr const char* user = "65534";
 // calling test (and returns "") when Wine or the program is missing.
 // With alsaConfig, Wine's ALSA driver plays through the ALSA configuration
 // at that path (the only sound driver then); without, Wine has no sound device.
-std::string command(const std::string& program, const std::string& alsaConfig = "");
+// With display (":N"), Wine draws its windows on that X display.
+std::string command(const std::string& program, const std::string& alsaConfig = "",
+                    const std::string& display = "");
 
 // Runs hofedit.exe in workDir with the arguments (shell words) and no
 // terminal; returns its exit status.
 int runExe(const std::string& workDir, const std::string& arguments, std::string& out,
            std::string& err);
+// The same for the Linux build, its versions kept in stateHome.
+int runLinux(const std::string& workDir, const std::string& arguments, const std::string& stateHome,
+             std::string& out, std::string& err);
+
+// The Unix path of a path in the Wine prefix of the test run (C:\... or Z:\...).
+std::string unixPath(const std::string& windowsPath);
 
 }  // namespace wine
