@@ -27,7 +27,7 @@ class ConsoleText {
     bool printed() const;
 
   private:
-    struct Relay;  // the pipe's reader, on a thread of its own
+    struct Relay;                   // the pipe's reader, on a thread of its own
     std::unique_ptr<Relay> relay_;  // none where neither stream is the console
     int streams_[2] = {-1, -1};     // the descriptors taken over, -1 where none
 };
