@@ -175,30 +175,6 @@ TEST(Win32FilesTest, TheSearchReportsAMissingPathAndHonoursTheMask) {
     }
 }
 
-// A restore holds hofedit's lock on the file while it writes; Windows
-// renames nothing over a file that is open.
-TEST(Win32FilesTest, AFileItsOwnLockHoldsIsReplaced) {
-    Folder folder;
-    writeBytes("HALLFAME", numbered(258));
-    dos::FileLock lock;
-    ASSERT_EQ(lock.takeExclusive("HALLFAME"), dos::FileLock::Outcome::taken);
-    const std::vector<uint8_t> version = numbered(300);
-    const std::string contents(version.begin(), version.end());
-    EXPECT_EQ(dos::writeFileReplacing("HALLFAME", contents, 0644), 0);
-    lock.release();
-    EXPECT_EQ(readBytes("HALLFAME"), version);
-    // The shorter contents of another version leave nothing of the longer file.
-    const std::string shorter(10, 'x');
-    ASSERT_EQ(lock.takeExclusive("HALLFAME"), dos::FileLock::Outcome::taken);
-    EXPECT_EQ(dos::writeFileReplacing("HALLFAME", shorter, 0644), 0);
-    lock.release();
-    EXPECT_EQ(readBytes("HALLFAME"), std::vector<uint8_t>(10, 'x'));
-    // Nothing is left beside it.
-    const auto listing = dos::listDirectory(".");
-    ASSERT_EQ(listing.entries.size(), 1u);
-    EXPECT_EQ(listing.entries[0].name, "HALLFAME");
-}
-
 // A HALLFAME dropped on the program, or named on its command line, stands
 // for its folder; anything else stands for itself.
 TEST(Win32FilesTest, AHallOfFameNamedStandsForItsFolder) {

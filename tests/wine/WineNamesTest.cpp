@@ -30,9 +30,10 @@ const std::string lastPilotCp437 = "Olu Br\x8Bghtw\x84ter";
 class WineNamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The user the program runs as owns the folders it works in.
+        // The user the program runs as owns the folders it works in: Wine's
+        // user here, root for the Linux build, which refuses a state folder
+        // in another user's folder.
         ASSERT_EQ(chown(dir.path().c_str(), nobody, nobody), 0);
-        ASSERT_EQ(chown(linuxDir.path().c_str(), nobody, nobody), 0);
     }
 
     // A game folder of that name in base, holding the sample with the last
