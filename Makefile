@@ -100,10 +100,15 @@ fuzz-long: deps fuzz-build
 	        $(FUZZ_BUILD)/long/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# Frame sizes, work per key and start-up time (Release build); then the
-# browser build's size and its time from page load to the first frame.
+# Frame sizes, work per key and start-up time of the package's build (its
+# flags, Debian's shared C++ runtime), beside the same program with the
+# runtime linked in; then the browser build's size and its time from page
+# load to the first frame.
+BENCH_CONFIGURE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=OFF \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
+	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
@@ -146,7 +151,7 @@ web-test-deps: deps
 # hofedit.exe's size and its start to first frame under Wine, against the
 # Linux build (a ratio).
 windows-bench: windows
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
+	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit
 	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
 
