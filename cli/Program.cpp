@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 
 #include "Version.h"
 #include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "cli/ImportCommand.h"
 #include "cli/ListCommand.h"
+#include "cli/StandardStreams.h"
 
 namespace cli {
 
@@ -22,8 +22,8 @@ void sayIfNoVersionKept(const HistoryKeeper& versions) {
 
 // A listing's end: what is left of it written out, or a Failure where it could not be.
 void flushStandardOutput() {
-    std::cout.flush();
-    if (!std::cout) throw Failure("cannot write to standard output");
+    standardOutput().flush();
+    if (!standardOutput()) throw Failure("cannot write to standard output");
 }
 
 int runEditor(Platform& platform, const Options& options, HistoryKeeper& versions) {
@@ -77,22 +77,22 @@ int runProgram(int argc, char** argv, Platform& platform) {
         if (!options.directory.empty()) enterDirectory(options.directory);
         switch (options.mode) {
             case Mode::list:
-                listPilots(options.directory, options.json, std::cout);
+                listPilots(options.directory, options.json, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::import:
                 platform.runImport([&] {
                     importPilots(document, documentName(options.importFile), options.directory,
-                                 std::cerr, versions);
+                                 standardError(), versions);
                 });
                 sayIfNoVersionKept(versions);
                 return 0;
             case Mode::history:
-                showHistory(options.directory, std::cout);
+                showHistory(options.directory, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::restore:
-                restoreVersion(options.restoreVersion, options.directory, std::cout);
+                restoreVersion(options.restoreVersion, options.directory, standardOutput());
                 return 0;
             default:
                 return runEditor(platform, options, versions);
