@@ -67,7 +67,7 @@ test-without-alsa: deps
 # Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: package-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=OFF \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=ON \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
@@ -101,10 +101,10 @@ fuzz-long: deps fuzz-build
 	done
 
 # Frame sizes, work per key and start-up time of the package's build (its
-# flags, Debian's shared C++ runtime), beside the same program with the
-# runtime linked in; then the browser build's size and its time from page
-# load to the first frame.
-BENCH_CONFIGURE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=OFF \
+# flags, the C++ runtime linked in), beside the same program on Debian's
+# shared runtime; then the browser build's size and its time from page load
+# to the first frame.
+BENCH_CONFIGURE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 bench: deps

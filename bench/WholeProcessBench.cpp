@@ -2,8 +2,8 @@
 // ncurses program of our own that draws the same browse screen (bench/peer: in
 // C, as a terminal program usually is, and in C++), each run whole in a
 // pseudo-terminal (xterm-256color, UTF-8). The program is the build
-// configured (make bench: the package's, on Debian's shared C++ runtime),
-// reported beside the same program with the runtime linked in. Start-up
+// configured (make bench: the package's, the C++ runtime linked in),
+// reported beside the same program on Debian's shared runtime. Start-up
 // figures are medians of interleaved runs, with the pairwise ratio's median
 // and its quartiles; instructions per key are counted by callgrind over the
 // whole process, by difference of N and 2N keys.
@@ -93,8 +93,8 @@ struct Program {
 Program hofedit() {
     return {"hofedit", {HOFEDIT_BINARY}, "e", {"\x1B", "\x1B"}};
 }
-Program hofeditStatic() {
-    return {"hofedit_static", {HOFEDIT_STATIC_BINARY}, "e", {"\x1B", "\x1B"}};
+Program hofeditShared() {
+    return {"hofedit_shared", {HOFEDIT_SHARED_BINARY}, "e", {"\x1B", "\x1B"}};
 }
 Program peer() {
     return {"peer", {HOFEDIT_PEER_C, peerScreens()}, "", {"q"}};
@@ -249,12 +249,12 @@ void reportPairs(benchmark::State& state, const StartRuns& runs, int program, in
 }
 
 // The programs of the start-up comparison, in the order of StartRuns.
-enum { runHofedit, runStatic, runPeer, runPeerCpp };
+enum { runHofedit, runShared, runPeer, runPeerCpp };
 
 const StartRuns& startComparison() {
     static const StartRuns runs = [] {
         bench::SampleDirectory dir;
-        return interleavedStarts(dir, {hofedit(), hofeditStatic(), peer(), peerCpp()}, 31);
+        return interleavedStarts(dir, {hofedit(), hofeditShared(), peer(), peerCpp()}, 31);
     }();
     return runs;
 }
@@ -269,7 +269,7 @@ void StartToFirstFrame(benchmark::State& state, double StartFigures::*figure, co
     }
     state.counters["peer"] = median(runs.of(runPeer, figure));
     reportPairs(state, runs, runHofedit, runPeer, figure, "hofedit");
-    reportPairs(state, runs, runStatic, runPeer, figure, "static");
+    reportPairs(state, runs, runShared, runPeer, figure, "shared_runtime");
     reportPairs(state, runs, runPeerCpp, runPeer, figure, "peer_cpp");
     state.SetLabel(std::string(unit) + "; ratios to the C peer");
 }
