@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,32 +54,41 @@ std::string utf8(char32_t c) {
     return out;
 }
 
-// The eight browse screens of the sample, as the peer reads them.
-const std::string& peerScreens() {
+// The file the programs run on: the sample, or the sample with every field
+// at its limit.
+enum class Fixture { sample, fullFields };
+
+void prepare(const bench::SampleDirectory& dir, Fixture fixture) {
+    if (fixture == Fixture::fullFields) bench::fillEveryField(dir);
+}
+
+// The eight browse screens of the fixture, as the peer reads them.
+const std::string& peerScreens(Fixture fixture = Fixture::sample) {
     static const bench::SampleDirectory dir;
-    static const std::string path = [] {
-        bench::RecordingPc pc;
-        for (int i = 0; i < 8; ++i) pc.later().typeText(" ");
-        bench::runEditorIn(dir, pc);
-        std::string bytes;
-        for (std::size_t s = 0; s < 8 && s < pc.screens.size(); ++s) {
-            const pc::TextVideo& video = pc.screens[s];
-            bytes += static_cast<char>(video.cursor[0].row);
-            bytes += static_cast<char>(video.cursor[0].column);
-            for (int row = 0; row < pc::TextVideo::rows; ++row) {
-                for (int column = 0; column < pc::TextVideo::columns; ++column) {
-                    const std::string glyph =
-                        utf8(pc::cp437ToUnicode(video.character(0, row, column)));
-                    bytes += static_cast<char>(video.attribute(0, row, column));
-                    bytes += static_cast<char>(glyph.size());
-                    bytes += glyph;
-                }
+    static std::map<Fixture, std::string> paths;
+    auto& path = paths[fixture];
+    if (!path.empty()) return path;
+    bench::SampleDirectory source;
+    prepare(source, fixture);
+    bench::RecordingPc pc;
+    for (int i = 0; i < 8; ++i) pc.later().typeText(" ");
+    bench::runEditorIn(source, pc);
+    std::string bytes;
+    for (std::size_t s = 0; s < 8 && s < pc.screens.size(); ++s) {
+        const pc::TextVideo& video = pc.screens[s];
+        bytes += static_cast<char>(video.cursor[0].row);
+        bytes += static_cast<char>(video.cursor[0].column);
+        for (int row = 0; row < pc::TextVideo::rows; ++row) {
+            for (int column = 0; column < pc::TextVideo::columns; ++column) {
+                const std::string glyph = utf8(pc::cp437ToUnicode(video.character(0, row, column)));
+                bytes += static_cast<char>(video.attribute(0, row, column));
+                bytes += static_cast<char>(glyph.size());
+                bytes += glyph;
             }
         }
-        const std::string file = dir.path() + "/peer-screens.bin";
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }();
+    }
+    path = dir.path() + "/peer-screens-" + std::to_string(static_cast<int>(fixture)) + ".bin";
+    std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
@@ -96,8 +106,8 @@ Program hofedit() {
 Program hofeditShared() {
     return {"hofedit_shared", {HOFEDIT_SHARED_BINARY}, "e", {"\x1B", "\x1B"}};
 }
-Program peer() {
-    return {"peer", {HOFEDIT_PEER_C, peerScreens()}, "", {"q"}};
+Program peer(Fixture fixture = Fixture::sample) {
+    return {"peer", {HOFEDIT_PEER_C, peerScreens(fixture)}, "", {"q"}};
 }
 Program peerCpp() {
     return {"peer_cpp", {HOFEDIT_PEER, peerScreens()}, "", {"q"}};
@@ -341,8 +351,9 @@ void FirstPaintBytesInXterm(benchmark::State& state) {
 
 // The instructions callgrind counted for the whole program in the terminal,
 // through `keys` keys of one kind; -1 when it did not run.
-double instructionsFor(const Program& program, const std::string& kind, int keys) {
+double instructionsFor(const Program& program, const std::string& kind, int keys, Fixture fixture) {
     bench::SampleDirectory dir;
+    prepare(dir, fixture);
     const std::string log = dir.path() + "/callgrind.log";
     std::vector<std::string> arguments = {"valgrind", "--tool=callgrind",
                                           "--callgrind-out-file=/dev/null", "--log-file=" + log};
@@ -381,20 +392,20 @@ double instructionsFor(const Program& program, const std::string& kind, int keys
     return collected;
 }
 
-double instructionsPerKey(const Program& program, const std::string& kind) {
+double instructionsPerKey(const Program& program, const std::string& kind, Fixture fixture) {
     constexpr int keys = 100;
-    const double once = instructionsFor(program, kind, keys);
-    const double twice = instructionsFor(program, kind, 2 * keys);
+    const double once = instructionsFor(program, kind, keys, fixture);
+    const double twice = instructionsFor(program, kind, 2 * keys, fixture);
     if (once < 0 || twice < 0) return -1;
     return (twice - once) / keys;
 }
 
-void InstructionsPerKey(benchmark::State& state, const std::string& kind) {
+void InstructionsPerKey(benchmark::State& state, const std::string& kind, Fixture fixture) {
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
-        ours = instructionsPerKey(hofedit(), kind);
-        theirs = instructionsPerKey(peer(), kind);
+        ours = instructionsPerKey(hofedit(), kind, fixture);
+        theirs = instructionsPerKey(peer(fixture), kind, fixture);
     }
     if (ours < 0 || theirs < 0) {
         state.SkipWithError(
@@ -430,12 +441,17 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes/xterm_itself",
                                  FirstPaintBytesInXterm)
         ->Iterations(1);
-    for (const char* kind : {"typed", "down", "space"}) {
-        benchmark::RegisterBenchmark(
-            (std::string("WholeProcess/instructions_per_key/") + kind).c_str(),
-            [kind](benchmark::State& state) { InstructionsPerKey(state, kind); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    for (const auto& [fixture, suffix] :
+         {std::pair{Fixture::sample, ""}, std::pair{Fixture::fullFields, "/full_fields"}}) {
+        for (const char* kind : {"typed", "down", "space"}) {
+            benchmark::RegisterBenchmark(
+                (std::string("WholeProcess/instructions_per_key/") + kind + suffix).c_str(),
+                [kind, fixture](benchmark::State& state) {
+                    InstructionsPerKey(state, kind, fixture);
+                })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();
