@@ -1107,6 +1107,18 @@ char* ScreenRenderer::tableMove(const MoveTable& moves, bool rowAddressing, int 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
                             PendingBytes* pending) {
     if (isAt(row, column)) return;
+    // The cell just passed, as it is, in the pen and character set in use and
+    // one byte long: shorter than any move, and nothing else to weigh.
+    if (at_ && !wrapPending_ && at_->row == row && at_->column + 1 == column && pen_) {
+        const Cell cell = cellAt(video, row, at_->column);
+        const Glyph& glyph = output_.glyphs[cell.character];
+        if (glyph.length == 1 && pens_[cell.attribute] == *pen_ &&
+            glyph.alternate == alternateCharset_) {
+            if (pending != nullptr) pending->appendTo(out);
+            drawSame(out, row, at_->column, 1, cell, false);
+            return;
+        }
+    }
     if (pending != nullptr) {
         if (quickMove(*pending, row, column)) return;
     } else {
