@@ -15,7 +15,7 @@ mkdir -p "$3"
 work=$(realpath "$3")
 runs=${RUNS:-11}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-for tool in wine tmux x86_64-w64-mingw32-gcc; do
+for tool in wine tmux; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 1; }
 done
 [ -f "$exe" ] || { echo "$exe is missing: make windows builds it" >&2; exit 1; }
@@ -52,7 +52,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 quartiles() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] "-" v[int((3 * NR + 3) / 4)] }'; }
 
 peer="$work/console_peer.exe"
-x86_64-w64-mingw32-gcc -O2 -s -o "$peer" "$source_dir/bench/peer/console_peer.c"
+# mingw-w64's C compiler, which make windows installs with its C++ one.
+windows_cc=$(command -v x86_64-w64-mingw32-gcc-posix || command -v x86_64-w64-mingw32-gcc) ||
+    { echo "mingw-w64's gcc is missing: scripts/install-deps.sh windows installs it" >&2; exit 1; }
+"$windows_cc" -O2 -s -o "$peer" "$source_dir/bench/peer/console_peer.c"
 wine_env="env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all 'WINEDLLOVERRIDES=winealsa.drv=d;winepulse.drv=d;mscoree=d;mshtml=d'"
 wine_run="$wine_env wine '$exe' --sound=off"
 peer_run="$wine_env wine '$peer'"
