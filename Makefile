@@ -148,8 +148,8 @@ web-demo: web
 web-test-deps: deps
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
-# hofedit.exe's size and its start to first frame under Wine, against the
-# Linux build (a ratio).
+# hofedit.exe's size and its start to first frame under Wine, against a
+# minimal Windows console program of ours under Wine and the Linux build.
 windows-bench: windows
 	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit
