@@ -67,7 +67,7 @@ test-without-alsa: deps
 # Debian's hardening flags (dpkg-buildflags, every feature on) go into it.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: package-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=OFF \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_WERROR=$(WERROR) -DHOFEDIT_STATIC_CXX_RUNTIME=ON \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD) -j $(JOBS) --target hofedit debian_docs
@@ -100,10 +100,15 @@ fuzz-long: deps fuzz-build
 	        $(FUZZ_BUILD)/long/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# Frame sizes, work per key and start-up time (Release build); then the
-# browser build's size and its time from page load to the first frame.
+# Frame sizes, work per key and start-up time of the package's build (its
+# flags, the C++ runtime linked in), beside the same program on Debian's
+# shared runtime; then the browser build's size and its time from page load
+# to the first frame.
+BENCH_CONFIGURE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
+	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
 	$(MAKE) --no-print-directory web-bench
@@ -156,10 +161,10 @@ web-serve:
 web-test-deps: deps
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
-# hofedit.exe's size and its start to first frame under Wine, against the
-# Linux build (a ratio).
+# hofedit.exe's size and its start to first frame under Wine, against a
+# minimal Windows console program of ours under Wine and the Linux build.
 windows-bench: windows
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON
+	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit
 	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
 

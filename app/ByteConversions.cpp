@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "failure/FatalError.h"
+#include "pc/Rounding.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ constexpr failure::ErrorLocation roundToIntegerAt{0x1B04, 0x00C5};
 
 // Half to even, as the PC's number conversions round.
 double roundHalfEven(double number) {
-    return std::nearbyint(number);
+    return pc::roundHalfEven(number);
 }
 }  // namespace
 

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/TextValue.h"
-
 namespace app {
 
 namespace {
@@ -36,8 +34,14 @@ class Checks {
             replace(member, replacement);
         } else {
             // Only digits, blanks and code 0 passed, so the value is a whole
-            // number of at most `width` digits and converts exactly.
-            std::string rebuilt = std::to_string(static_cast<int64_t>(textValue(field)));
+            // number of at most `width` digits: the digits up to the first
+            // code 0, blanks left out, as textValue reads them.
+            int64_t value = 0;
+            for (const char ch : field) {
+                if (ch == '\0') break;
+                if (ch != ' ') value = value * 10 + (ch - '0');
+            }
+            std::string rebuilt = std::to_string(value);
             if (rebuilt.size() < width) rebuilt.resize(width, ' ');
             const int number = fieldNumber(member);
             if (text != rebuilt) {
@@ -47,9 +51,9 @@ class Checks {
             auto& [rebuiltField, shown] = result_.rebuilt[result_.rebuiltCount++];
             rebuiltField = number;
             shown = std::move(rebuilt);
+            // The text is now the value's digits; a replacement is in range.
+            if (static_cast<double>(value) > maximum) replace(member, replacement);
         }
-        const double value = textValue(text);
-        if (value < 0 || value > maximum) replace(member, replacement);
     }
 
     FormCorrection done() && { return std::move(result_); }

@@ -14,6 +14,11 @@ class SampleDirectory : public testing_support::SampleCopy {
     SampleDirectory();
 };
 
+// The pilots of dir's file with every field at its limit: names of 22
+// letters and spaces, the highest scores the screen offers, every flag and
+// medal, and the last rank, theater and difficulty of the legends.
+void fillEveryField(const SampleDirectory& dir);
+
 // Runs the editor in dir on pc until the key script is used up.
 void runEditorIn(const SampleDirectory& dir, pc::ScriptedPc& pc);
 

@@ -1,9 +1,12 @@
 // What the user pays, side by side with a peer: the built program and a small
-// ncurses program of our own that draws the same browse screen (bench/peer),
-// each run whole in a pseudo-terminal (xterm-256color, UTF-8). Start-up
-// figures are medians of interleaved runs; instructions per key are counted
-// by callgrind over the whole process, by difference of N and 2N keys.
-// Each figure is reported for both, with hofedit's as a ratio of the peer's.
+// ncurses program of our own that draws the same browse screen (bench/peer: in
+// C, as a terminal program usually is, and in C++), each run whole in a
+// pseudo-terminal (xterm-256color, UTF-8). The program is the build
+// configured (make bench: the package's, the C++ runtime linked in),
+// reported beside the same program on Debian's shared runtime. Start-up
+// figures are medians of interleaved runs, with the pairwise ratio's median
+// and its quartiles; instructions per key are counted by callgrind over the
+// whole process, by difference of N and 2N keys.
 // Not timed by the library: the counters are the result.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,32 +54,41 @@ std::string utf8(char32_t c) {
     return out;
 }
 
-// The eight browse screens of the sample, as the peer reads them.
-const std::string& peerScreens() {
+// The file the programs run on: the sample, or the sample with every field
+// at its limit.
+enum class Fixture { sample, fullFields };
+
+void prepare(const bench::SampleDirectory& dir, Fixture fixture) {
+    if (fixture == Fixture::fullFields) bench::fillEveryField(dir);
+}
+
+// The eight browse screens of the fixture, as the peer reads them.
+const std::string& peerScreens(Fixture fixture = Fixture::sample) {
     static const bench::SampleDirectory dir;
-    static const std::string path = [] {
-        bench::RecordingPc pc;
-        for (int i = 0; i < 8; ++i) pc.later().typeText(" ");
-        bench::runEditorIn(dir, pc);
-        std::string bytes;
-        for (std::size_t s = 0; s < 8 && s < pc.screens.size(); ++s) {
-            const pc::TextVideo& video = pc.screens[s];
-            bytes += static_cast<char>(video.cursor[0].row);
-            bytes += static_cast<char>(video.cursor[0].column);
-            for (int row = 0; row < pc::TextVideo::rows; ++row) {
-                for (int column = 0; column < pc::TextVideo::columns; ++column) {
-                    const std::string glyph =
-                        utf8(pc::cp437ToUnicode(video.character(0, row, column)));
-                    bytes += static_cast<char>(video.attribute(0, row, column));
-                    bytes += static_cast<char>(glyph.size());
-                    bytes += glyph;
-                }
+    static std::map<Fixture, std::string> paths;
+    auto& path = paths[fixture];
+    if (!path.empty()) return path;
+    bench::SampleDirectory source;
+    prepare(source, fixture);
+    bench::RecordingPc pc;
+    for (int i = 0; i < 8; ++i) pc.later().typeText(" ");
+    bench::runEditorIn(source, pc);
+    std::string bytes;
+    for (std::size_t s = 0; s < 8 && s < pc.screens.size(); ++s) {
+        const pc::TextVideo& video = pc.screens[s];
+        bytes += static_cast<char>(video.cursor[0].row);
+        bytes += static_cast<char>(video.cursor[0].column);
+        for (int row = 0; row < pc::TextVideo::rows; ++row) {
+            for (int column = 0; column < pc::TextVideo::columns; ++column) {
+                const std::string glyph = utf8(pc::cp437ToUnicode(video.character(0, row, column)));
+                bytes += static_cast<char>(video.attribute(0, row, column));
+                bytes += static_cast<char>(glyph.size());
+                bytes += glyph;
             }
         }
-        const std::string file = dir.path() + "/peer-screens.bin";
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }();
+    }
+    path = dir.path() + "/peer-screens-" + std::to_string(static_cast<int>(fixture)) + ".bin";
+    std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
@@ -90,8 +103,14 @@ struct Program {
 Program hofedit() {
     return {"hofedit", {HOFEDIT_BINARY}, "e", {"\x1B", "\x1B"}};
 }
-Program peer() {
-    return {"peer", {HOFEDIT_PEER, peerScreens()}, "", {"q"}};
+Program hofeditShared() {
+    return {"hofedit_shared", {HOFEDIT_SHARED_BINARY}, "e", {"\x1B", "\x1B"}};
+}
+Program peer(Fixture fixture = Fixture::sample) {
+    return {"peer", {HOFEDIT_PEER_C, peerScreens(fixture)}, "", {"q"}};
+}
+Program peerCpp() {
+    return {"peer_cpp", {HOFEDIT_PEER, peerScreens()}, "", {"q"}};
 }
 
 // Runs the arguments in dir on the child's terminal.
@@ -178,57 +197,122 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The value a quarter (or three quarters) of the way through the sorted values.
+double quartile(std::vector<double> values, int which) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) * static_cast<std::size_t>(which) / 4];
+}
+
 void report(benchmark::State& state, double ours, double theirs) {
     state.counters["hofedit"] = ours;
     state.counters["peer"] = theirs;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
-// Interleaved runs of both, once for all the start-up figures.
-struct StartComparison {
-    StartFigures hofedit;
-    StartFigures peer;
+// Interleaved runs of the programs, run by run, in one directory: for each
+// program and figure, the figure of every run.
+struct StartRuns {
+    std::vector<double> figures[4][4];  // program, figure (time, CPU, peak, bytes)
     bool ok = false;
+
+    std::vector<double> of(int program, double StartFigures::*figure) const {
+        return figures[program][figureIndex(figure)];
+    }
+    static int figureIndex(double StartFigures::*figure) {
+        if (figure == &StartFigures::milliseconds) return 0;
+        if (figure == &StartFigures::cpuMilliseconds) return 1;
+        return figure == &StartFigures::peakKilobytes ? 2 : 3;
+    }
 };
 
-const StartComparison& startComparison() {
-    static const StartComparison comparison = [] {
-        constexpr int runs = 31;
+StartRuns interleavedStarts(const bench::SampleDirectory& dir, const std::vector<Program>& programs,
+                            int runs) {
+    StartRuns result;
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const auto once = startOnce(dir, programs[p]);
+            if (!once) return result;
+            result.figures[p][0].push_back(once->milliseconds);
+            result.figures[p][1].push_back(once->cpuMilliseconds);
+            result.figures[p][2].push_back(once->peakKilobytes);
+            result.figures[p][3].push_back(once->firstPaintBytes);
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+// The program's figure beside the peer's: both medians, and the median and
+// quartiles of the ratio of the two in each run.
+void reportPairs(benchmark::State& state, const StartRuns& runs, int program, int against,
+                 double StartFigures::*figure, const std::string& name) {
+    const std::vector<double> ours = runs.of(program, figure);
+    const std::vector<double> theirs = runs.of(against, figure);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+    state.counters[name] = median(ours);
+    state.counters[name + "_ratio"] = median(ratios);
+    state.counters[name + "_ratio_q1"] = quartile(ratios, 1);
+    state.counters[name + "_ratio_q3"] = quartile(ratios, 3);
+}
+
+// The programs of the start-up comparison, in the order of StartRuns.
+enum { runHofedit, runShared, runPeer, runPeerCpp };
+
+const StartRuns& startComparison() {
+    static const StartRuns runs = [] {
         bench::SampleDirectory dir;
-        const Program programs[] = {hofedit(), peer()};
-        std::vector<double> figures[2][4];
-        StartComparison result;
-        for (int run = 0; run < runs; ++run) {
-            for (int p = 0; p < 2; ++p) {
-                const auto once = startOnce(dir, programs[p]);
-                if (!once) return result;
-                figures[p][0].push_back(once->milliseconds);
-                figures[p][1].push_back(once->cpuMilliseconds);
-                figures[p][2].push_back(once->peakKilobytes);
-                figures[p][3].push_back(once->firstPaintBytes);
-            }
-        }
-        StartFigures* out[2] = {&result.hofedit, &result.peer};
-        for (int p = 0; p < 2; ++p) {
-            *out[p] = {median(figures[p][0]), median(figures[p][1]), median(figures[p][2]),
-                       median(figures[p][3])};
-        }
-        result.ok = true;
-        return result;
+        return interleavedStarts(dir, {hofedit(), hofeditShared(), peer(), peerCpp()}, 31);
     }();
-    return comparison;
+    return runs;
 }
 
 void StartToFirstFrame(benchmark::State& state, double StartFigures::*figure, const char* unit) {
     for (auto _ : state) {
     }
-    const StartComparison& comparison = startComparison();
-    if (!comparison.ok) {
+    const StartRuns& runs = startComparison();
+    if (!runs.ok) {
         state.SkipWithError("a program did not draw its first frame");
         return;
     }
-    report(state, comparison.hofedit.*figure, comparison.peer.*figure);
-    state.SetLabel(unit);
+    state.counters["peer"] = median(runs.of(runPeer, figure));
+    reportPairs(state, runs, runHofedit, runPeer, figure, "hofedit");
+    reportPairs(state, runs, runShared, runPeer, figure, "shared_runtime");
+    reportPairs(state, runs, runPeerCpp, runPeer, figure, "peer_cpp");
+    state.SetLabel(std::string(unit) + "; ratios to the C peer");
+}
+
+// A directory holding the sample and `others` other files, named as a game's
+// folder holds them.
+struct CrowdedDirectory {
+    bench::SampleDirectory dir;
+    explicit CrowdedDirectory(int others) {
+        for (int i = 0; i < others; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "M%07d.DAT", i);
+            std::ofstream(dir.file(name));
+        }
+    }
+};
+
+// The first frame with many other files beside the hall of fame, against the
+// C peer started in the same directory.
+void StartInCrowdedFolder(benchmark::State& state) {
+    const int others = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+    }
+    const CrowdedDirectory crowded(others);
+    startOnce(crowded.dir, hofedit());  // the first start makes the backup
+    const StartRuns runs = interleavedStarts(crowded.dir, {hofedit(), peer()}, 21);
+    if (!runs.ok) {
+        state.SkipWithError("a program did not draw its first frame");
+        return;
+    }
+    state.counters["peer"] = median(runs.of(1, &StartFigures::milliseconds));
+    reportPairs(state, runs, 0, 1, &StartFigures::milliseconds, "hofedit");
+    state.SetLabel("ms to the first frame; ratio to the C peer");
 }
 
 // The first paint's bytes against the limit worked out from the terminal's
@@ -236,15 +320,16 @@ void StartToFirstFrame(benchmark::State& state, double StartFigures::*figure, co
 void FirstPaintBytes(benchmark::State& state) {
     for (auto _ : state) {
     }
-    const StartComparison& comparison = startComparison();
-    if (!comparison.ok) {
+    const StartRuns& runs = startComparison();
+    if (!runs.ok) {
         state.SkipWithError("a program did not draw its first frame");
         return;
     }
-    report(state, comparison.hofedit.firstPaintBytes, comparison.peer.firstPaintBytes);
+    const double ours = median(runs.of(runHofedit, &StartFigures::firstPaintBytes));
+    report(state, ours, median(runs.of(runPeer, &StartFigures::firstPaintBytes)));
     const int limit = bench::firstPaintBound(terminalName) + bench::startModeBytes(terminalName);
     state.counters["limit"] = limit;
-    state.counters["of_limit"] = comparison.hofedit.firstPaintBytes / limit;
+    state.counters["of_limit"] = ours / limit;
 }
 
 // The same in xterm itself, which repeats the rulers' double line: the
@@ -266,8 +351,9 @@ void FirstPaintBytesInXterm(benchmark::State& state) {
 
 // The instructions callgrind counted for the whole program in the terminal,
 // through `keys` keys of one kind; -1 when it did not run.
-double instructionsFor(const Program& program, const std::string& kind, int keys) {
+double instructionsFor(const Program& program, const std::string& kind, int keys, Fixture fixture) {
     bench::SampleDirectory dir;
+    prepare(dir, fixture);
     const std::string log = dir.path() + "/callgrind.log";
     std::vector<std::string> arguments = {"valgrind", "--tool=callgrind",
                                           "--callgrind-out-file=/dev/null", "--log-file=" + log};
@@ -306,20 +392,20 @@ double instructionsFor(const Program& program, const std::string& kind, int keys
     return collected;
 }
 
-double instructionsPerKey(const Program& program, const std::string& kind) {
+double instructionsPerKey(const Program& program, const std::string& kind, Fixture fixture) {
     constexpr int keys = 100;
-    const double once = instructionsFor(program, kind, keys);
-    const double twice = instructionsFor(program, kind, 2 * keys);
+    const double once = instructionsFor(program, kind, keys, fixture);
+    const double twice = instructionsFor(program, kind, 2 * keys, fixture);
     if (once < 0 || twice < 0) return -1;
     return (twice - once) / keys;
 }
 
-void InstructionsPerKey(benchmark::State& state, const std::string& kind) {
+void InstructionsPerKey(benchmark::State& state, const std::string& kind, Fixture fixture) {
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
-        ours = instructionsPerKey(hofedit(), kind);
-        theirs = instructionsPerKey(peer(), kind);
+        ours = instructionsPerKey(hofedit(), kind, fixture);
+        theirs = instructionsPerKey(peer(fixture), kind, fixture);
     }
     if (ours < 0 || theirs < 0) {
         state.SkipWithError(
@@ -347,16 +433,25 @@ const bool registered = [] {
                                      })
             ->Iterations(1);
     }
+    benchmark::RegisterBenchmark("WholeProcess/start_in_crowded_folder", StartInCrowdedFolder)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes", FirstPaintBytes)->Iterations(1);
     benchmark::RegisterBenchmark("WholeProcess/first_paint_bytes/xterm_itself",
                                  FirstPaintBytesInXterm)
         ->Iterations(1);
-    for (const char* kind : {"typed", "down", "space"}) {
-        benchmark::RegisterBenchmark(
-            (std::string("WholeProcess/instructions_per_key/") + kind).c_str(),
-            [kind](benchmark::State& state) { InstructionsPerKey(state, kind); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    for (const auto& [fixture, suffix] :
+         {std::pair{Fixture::sample, ""}, std::pair{Fixture::fullFields, "/full_fields"}}) {
+        for (const char* kind : {"typed", "down", "space"}) {
+            benchmark::RegisterBenchmark(
+                (std::string("WholeProcess/instructions_per_key/") + kind + suffix).c_str(),
+                [kind, fixture](benchmark::State& state) {
+                    InstructionsPerKey(state, kind, fixture);
+                })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 
 #include "Version.h"
 #include "app/PilotRecord.h"
@@ -13,6 +12,7 @@
 #include "cli/ImportCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/PilotFile.h"
+#include "cli/StandardStreams.h"
 
 namespace cli {
 
@@ -26,8 +26,8 @@ void sayIfNoVersionKept(const HistoryKeeper& versions) {
 
 // A listing's end: what is left of it written out, or a Failure where it could not be.
 void flushStandardOutput() {
-    std::cout.flush();
-    if (!std::cout) throw Failure("cannot write to standard output");
+    standardOutput().flush();
+    if (!standardOutput()) throw Failure("cannot write to standard output");
 }
 
 // A file shorter than the eight records is opened as the game's own would
@@ -126,24 +126,24 @@ int runProgram(int argc, char** argv, Platform& platform) {
         if (!options.directory.empty()) enterDirectory(options.directory);
         switch (options.mode) {
             case Mode::list:
-                listPilots(options.directory, options.json, std::cout);
+                listPilots(options.directory, options.json, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::import:
                 platform.runImport([&] {
                     importPilots(document, documentName(options.importFile), options.directory,
-                                 std::cerr, versions);
+                                 standardError(), versions);
                 });
                 sayIfNoVersionKept(versions);
                 return 0;
             case Mode::history:
-                showHistory(options.directory, std::cout);
+                showHistory(options.directory, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::restore:
                 // Its history's temporaries go too, should a signal end it.
                 platform.runImport(
-                    [&] { restoreVersion(options.restoreVersion, options.directory, std::cout); });
+                    [&] { restoreVersion(options.restoreVersion, options.directory, standardOutput()); });
                 return 0;
             default:
                 return runEditor(platform, options, versions);

@@ -1,6 +1,7 @@
 #include "dos/DirectoryEntries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,7 +11,7 @@ namespace dos {
 
 namespace {
 
-uint8_t attributeOf(const struct stat& status, const std::string& name) {
+uint8_t attributeOf(const struct stat& status, std::string_view name) {
     uint8_t bits = S_ISDIR(status.st_mode) ? attribute::directory : attribute::archive;
     if ((status.st_mode & S_IWUSR) == 0) bits |= attribute::readOnly;
     if (!name.empty() && name[0] == '.') bits |= attribute::hidden;
@@ -19,7 +20,8 @@ uint8_t attributeOf(const struct stat& status, const std::string& name) {
 
 }  // namespace
 
-DirectoryListing listDirectory(const std::string& directory) {
+DirectoryListing listDirectory(const std::string& directory,
+                               const std::function<bool(std::string_view)>& wanted) {
     DirectoryListing listing;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
     if (!dir) {
@@ -29,21 +31,32 @@ DirectoryListing listDirectory(const std::string& directory) {
     listing.opened = true;
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = directory == "." ? name : directory + "/" + name;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !wanted(name)) {
+            errno = 0;
+            continue;
+        }
         struct stat status {};
         // An entry gone since it was listed is not found.
-        if (stat(path.c_str(), &status) != 0) {
+        if (fstatat(dirfd(dir.get()), entry->d_name, &status, 0) != 0) {
             errno = 0;
             continue;
         }
         listing.entries.push_back(
-            {name, attributeOf(status, name), static_cast<uint64_t>(status.st_size)});
+            {std::string(name), attributeOf(status, name), static_cast<uint64_t>(status.st_size)});
         errno = 0;
     }
     listing.error = errno;
     return listing;
+}
+
+// The name as asked: a file system that ignores case would find the entry
+// under any spelling, and the asked one opens it as well.
+std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) {
+    const std::string path = directory == "." ? name : directory + "/" + name;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return DirectoryEntry{name, attributeOf(status, name), static_cast<uint64_t>(status.st_size)};
 }
 
 }  // namespace dos

@@ -14,8 +14,11 @@ struct SearchBlock {
     std::array<uint8_t, 43> bytes{};  // 21 attribute, 22-29 time/date/size, 30-42 name
     // The search's own state.
     std::string directory;
-    std::vector<DirectoryEntry> entries;  // entries left to look at, in order
+    // The matching entries in the order of their names, from entries[next] on
+    // still to report; listed false while only the first was looked up.
+    std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
+    bool listed = false;
     std::string pattern;  // upper-case 8.3 pattern
     uint8_t mask = 0;
     std::string foundPath;  // the entry last found, as the file system names it
@@ -42,6 +45,8 @@ class FileFinder {
   private:
     int startSearch(const std::string& spec);
     int continueSearch();
+    void listMatches();
+    int report(const DirectoryEntry& entry);
 
     SearchBlock searchBlock_;
     int16_t criticalCode_ = 0;

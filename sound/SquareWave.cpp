@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "pc/Rounding.h"
+
 namespace sound {
 
 namespace {
@@ -79,7 +81,7 @@ void SquareWave::render(ToneSchedule& schedule, std::span<int16_t> samples) {
         const double rising = static_cast<double>(next_ - soundStart_ + 1) / rampSamples;
         const double falling = end == never ? 1.0 : static_cast<double>(end - next_) / rampSamples;
         const double gain = std::clamp(std::min(rising, falling), 0.0, 1.0);
-        sample = static_cast<int16_t>(std::lround(peak * gain * value));
+        sample = static_cast<int16_t>(pc::roundHalfAway(peak * gain * value));
         ++next_;
     }
 }

@@ -1139,6 +1139,18 @@ char* ScreenRenderer::tableMove(const MoveTable& moves, bool rowAddressing, int 
 void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
                             PendingBytes* pending) {
     if (isAt(row, column)) return;
+    // The cell just passed, as it is, in the pen and character set in use and
+    // one byte long: shorter than any move, and nothing else to weigh.
+    if (at_ && !wrapPending_ && at_->row == row && at_->column + 1 == column && pen_) {
+        const Cell cell = cellAt(video, row, at_->column);
+        const Glyph& glyph = output_.glyphs[cell.character];
+        if (glyph.length == 1 && pens_[cell.attribute] == *pen_ &&
+            glyph.alternate == alternateCharset_) {
+            if (pending != nullptr) pending->appendTo(out);
+            drawSame(out, row, at_->column, 1, cell, false);
+            return;
+        }
+    }
     if (pending != nullptr) {
         if (quickMove(*pending, row, column)) return;
     } else {
@@ -1158,18 +1170,29 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
         wrapPending_ = false;
         return;
     }
-    const Move move = planMove(row, column);
     // Rewriting a few unchanged cells as they are may be shorter than a move.
-    if (at_->row == row && at_->column < column && !wrapPending_ && column - at_->column <= 8) {
-        const int rewrite = rewriteCost(video, row, at_->column, column);
+    const bool ahead =
+        at_->row == row && at_->column < column && !wrapPending_ && column - at_->column <= 8;
+    const int rewrite = ahead ? rewriteCost(video, row, at_->column, column) : -1;
+    const auto rewriteAhead = [&] {
+        flush();
+        for (int c = at_->column; c < column; ++c)
+            drawSame(out, row, c, 1, cellAt(video, row, c), false);
+    };
+    // No move takes less than a byte: a rewrite of one byte (the cursor
+    // after a character typed over itself) needs no move weighed against it.
+    if (rewrite >= 0 && rewrite <= 1) {
+        rewriteAhead();
+        return;
+    }
+    const Move move = planMove(row, column);
+    if (rewrite >= 0) {
         int moveCost = move.cost;
         if (moveCost >= unreachable)
             moveCost = static_cast<int>(
                 Terminfo::expand(output_.cursorAddress, screenRow(row), column).size());
-        if (rewrite >= 0 && rewrite <= moveCost) {
-            flush();
-            for (int c = at_->column; c < column; ++c)
-                drawSame(out, row, c, 1, cellAt(video, row, c), false);
+        if (rewrite <= moveCost) {
+            rewriteAhead();
             return;
         }
     }
@@ -1191,8 +1214,28 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
     wrapPending_ = false;
 }
 
+// A pen in 13 bits, and an unknown one as none of them.
+uint32_t ScreenRenderer::penKey(const std::optional<Pen>& pen) {
+    if (!pen) return 0x7FFF;
+    return static_cast<uint32_t>(pen->foreground + 1) |
+           static_cast<uint32_t>(pen->background + 1) << 5 |
+           static_cast<uint32_t>(pen->bold) << 10 | static_cast<uint32_t>(pen->blink) << 11 |
+           static_cast<uint32_t>(pen->reverse) << 12;
+}
+
 void ScreenRenderer::setPen(std::string& out, Pen pen) {
     if (pen_ == pen) return;
+    const uint32_t key = penKey(pen_) << 16 | penKey(pen);
+    PenSwitch& known = penSwitches_[(key * 2654435761u) >> 26];
+    if (known.key == key) {
+        out.append(known.bytes, known.length);
+        if (known.resets && output_.resetLeavesAlternateCharset) alternateCharset_ = false;
+        pen_ = pen;
+        penAttribute_ = -1;
+        return;
+    }
+    const std::size_t before = out.size();
+    bool resets = false;
     if (output_.combinedAttributes) {
         // One CSI ... m with the differences; 0 first where the state is unknown.
         std::string parameters;
@@ -1228,6 +1271,7 @@ void ScreenRenderer::setPen(std::string& out, Pen pen) {
         if (reset) {
             out += output_.resetAttributes;
             if (output_.resetLeavesAlternateCharset) alternateCharset_ = false;
+            resets = true;
         } else {
             from = *pen_;
         }
@@ -1238,6 +1282,12 @@ void ScreenRenderer::setPen(std::string& out, Pen pen) {
             out += output_.foreground[pen.foreground];
         if (pen.background != from.background && pen.background >= 0)
             out += output_.background[pen.background];
+    }
+    if (out.size() - before <= sizeof known.bytes) {
+        known.key = key;
+        known.resets = resets;
+        known.length = static_cast<uint8_t>(out.size() - before);
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), known.bytes);
     }
     pen_ = pen;
     penAttribute_ = -1;

@@ -235,6 +235,16 @@ class ScreenRenderer {
     std::optional<uint32_t> cursorColour_;
     bool colourChanged_ = false;  // a cursor colour was set that leaving must undo
     bool weighEveryRun_ = false;
+    // The bytes of pen changes made before, by the pens from and to: a form's
+    // fields switch between the same few pens on every key.
+    struct PenSwitch {
+        uint32_t key = ~0u;
+        bool resets = false;  // the change resets the attributes
+        uint8_t length = 0;
+        char bytes[42];
+    };
+    std::array<PenSwitch, 64> penSwitches_{};
+    static uint32_t penKey(const std::optional<Pen>& pen);
 };
 
 }  // namespace terminal

@@ -30,7 +30,8 @@ std::wstring temporaryBeside(const std::wstring& target) {
 
 }  // namespace
 
-DirectoryListing listDirectory(const std::string& directory) {
+DirectoryListing listDirectory(const std::string& directory,
+                               const std::function<bool(std::string_view)>& wanted) {
     DirectoryListing listing;
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = windows::widen(directory) + L"\\*";
@@ -46,7 +47,7 @@ DirectoryListing listDirectory(const std::string& directory) {
     listing.opened = true;
     do {
         const std::string name = windows::narrow(found.cFileName);
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || !wanted(name)) continue;
         const auto size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         listing.entries.push_back(
             {name, static_cast<uint8_t>(found.dwFileAttributes & dosAttributes), size});
@@ -55,6 +56,19 @@ DirectoryListing listDirectory(const std::string& directory) {
     if (error != ERROR_NO_MORE_FILES) listing.error = static_cast<int>(error);
     FindClose(search);
     return listing;
+}
+
+// Looked up alone, the name as the directory spells it.
+std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring path = windows::widen(directory) + L"\\" + windows::widen(name);
+    const HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    FindClose(search);
+    const auto size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    return DirectoryEntry{windows::narrow(found.cFileName),
+                          static_cast<uint8_t>(found.dwFileAttributes & dosAttributes), size};
 }
 
 // Into a temporary file beside the target, flushed, then moved over the

@@ -14,11 +14,14 @@
 int main(int argc, char** argv) {
     const std::string kind = argc > 1 ? argv[1] : "";
     const int keys = argc > 2 ? std::atoi(argv[2]) : 0;
-    if ((kind != "typed" && kind != "space" && kind != "down") || keys <= 0) {
-        std::fputs("usage: hofedit_keycost typed|space|down KEYS\n", stderr);
+    const std::string fixture = argc > 3 ? argv[3] : "";
+    if ((kind != "typed" && kind != "space" && kind != "down") || keys <= 0 ||
+        (fixture != "" && fixture != "full")) {
+        std::fputs("usage: hofedit_keycost typed|space|down KEYS [full]\n", stderr);
         return 2;
     }
     bench::SampleDirectory dir;
+    if (fixture == "full") bench::fillEveryField(dir);
     bench::RecordingPc pc;
     pc.renderer.emplace(terminal::TerminalOutput::forTerminal("xterm-256color", "UTF-8"));
     CALLGRIND_TOGGLE_COLLECT;  // the script is not the program's work

@@ -99,6 +99,12 @@ const Case cases[] = {
     {"score leading zeros", 12, "0000000042", "42        ", false, "42        "},
     {"score all blank", 12, "          ", "0         ", false, "0         "},
     {"score all code 0", 12, std::string(10, '\0'), "0         ", false, "0         "},
+    {"score ends at a code 0", 12,
+     std::string("12\0"
+                 "3456 89",
+                 10),
+     "12        ", false, "12        "},
+    {"score with blanks between digits", 12, " 1 2 3    ", "123       ", false, "123       "},
     {"score largest", 12, "2147483647", "2147483647", false, "2147483647"},
     {"score negative", 12, "-5        ", "2147483647", true},
     {"score with a point", 12, "12.5      ", "2147483647", true},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "dos/FindFile.h"
@@ -85,6 +86,69 @@ TEST(FindFileTest, DirectoriesOnlyWhenTheMaskAdmitsThem) {
     EXPECT_EQ(withDirectories.error, 0);
     EXPECT_EQ(withDirectories.attribute, 0x10);
     EXPECT_EQ(find(finder, dir.path() + "/HALLFAME", 1, 0x27).error, 258);
+}
+
+// Of the names that match, find first reports the first in byte order and
+// find next the rest in that order, whichever way the search finds them; the
+// attribute mask passes over an entry without changing the order.
+TEST(FindFileTest, NamesThatMatchComeInTheOrderOfTheirBytes) {
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::string> directories;
+        std::vector<std::string> danglingLinks;
+        std::string spec;
+        int16_t mask;
+        std::vector<std::string> found;
+    } cases[] = {
+        {{"hallfame", "HALLFAME", "HallFame", "HALLFAME.BAK"},
+         {},
+         {},
+         "HALLFAME",
+         63,
+         {"HALLFAME", "HallFame", "hallfame"}},
+        {{"hallfame", "HallFame", "hALLFAME"},
+         {},
+         {},
+         "HALLFAME",
+         63,
+         {"HallFame", "hALLFAME", "hallfame"}},
+        {{"hallfame", "HALLFAME"}, {}, {}, "hallfame", 63, {"HALLFAME", "hallfame"}},
+        {{"hallfame", "HALLFAME"}, {}, {}, "HALLFAME.", 63, {"HALLFAME", "hallfame"}},
+        {{"hallfame.bak"}, {"HALLFAME.BAK"}, {}, "HALLFAME.BAK", 0x27, {"hallfame.bak"}},
+        {{"hallfame.bak"},
+         {"HALLFAME.BAK"},
+         {},
+         "HALLFAME.BAK",
+         63,
+         {"HALLFAME.BAK", "hallfame.bak"}},
+        {{"Hallfame"}, {}, {"HALLFAME"}, "HALLFAME", 63, {"Hallfame"}},
+        {{"HALLFAME.DAT", "hallfame.bak", "HALLFAME.BAK", "Hallfame", "hallfame.text"},
+         {},
+         {},
+         "HALLFAME.*",
+         63,
+         {"HALLFAME.BAK", "HALLFAME.DAT", "Hallfame", "hallfame.bak"}},
+        {{"HALLFAME.BAK", "hallfame.bak", "HALLFAME"},
+         {},
+         {},
+         "HALLFAM?.BAK",
+         63,
+         {"HALLFAME.BAK", "hallfame.bak"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& name : c.files) writeBytes(dir.file(name), {1});
+        for (const auto& name : c.directories) ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0);
+        for (const auto& name : c.danglingLinks)
+            ASSERT_EQ(symlink("nowhere", dir.file(name).c_str()), 0);
+        dos::FileFinder finder;
+        std::vector<std::string> found;
+        for (Search search = find(finder, dir.path() + "/" + c.spec, 1, c.mask); search.error == 0;
+             search = find(finder, "", dos::FileFinder::findNext)) {
+            found.push_back(finder.foundPath().substr(dir.path().size() + 1));
+        }
+        EXPECT_EQ(found, c.found) << c.spec << " mask " << c.mask;
+    }
 }
 
 }  // namespace
