@@ -142,8 +142,9 @@ int runProgram(int argc, char** argv, Platform& platform) {
                 return 0;
             case Mode::restore:
                 // Its history's temporaries go too, should a signal end it.
-                platform.runImport(
-                    [&] { restoreVersion(options.restoreVersion, options.directory, standardOutput()); });
+                platform.runImport([&] {
+                    restoreVersion(options.restoreVersion, options.directory, standardOutput());
+                });
                 return 0;
             default:
                 return runEditor(platform, options, versions);
