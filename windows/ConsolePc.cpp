@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -186,9 +187,7 @@ void ConsolePc::readInput() {
 
 void ConsolePc::redrawAll() {
     const std::lock_guard lock(consoleMutex_);
-    drawn_ = false;
-    shownCursorRow_ = -1;
-    shownCursorColumn_ = -1;
+    frames_.redrawAll();
     shownCursorSize_ = -1;
 }
 
@@ -249,49 +248,71 @@ void ConsolePc::flushFrame() {
     if (!active_) return;
     const pc::TextVideo& page = video();
     const bool hidden = blinkHidden(Clock::now());
-    bool blinking = false;
-    // The rows from the first changed to the last in one write: the console
-    // then redraws them at once, with no half-drawn frame between.
-    std::array<CHAR_INFO, cells> buffer{};
-    int first = rows;
-    int last = -1;
-    for (int row = 0; row < rows; ++row) {
-        bool changed = !drawn_;
-        for (int column = 0; column < columns; ++column) {
-            const uint8_t attribute = page.attribute(0, row, column);
-            if ((attribute & blinkBit) != 0) blinking = true;
-            const ConsoleCell cell = consoleCell(page.character(0, row, column), attribute, hidden);
-            const auto at = static_cast<std::size_t>(row * columns + column);
-            if (cell != shown_[at]) changed = true;
-            shown_[at] = cell;
-            buffer[at].Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
-            buffer[at].Attributes = cell.attribute;
+    const pc::FrameDiff::Frame frame = frames_.next(page);
+    const uint8_t* shown = frames_.shown();
+    // The runs handed over, and where the blink phase turned, the blinking
+    // cells, in one write of the rectangle that holds them: the console then
+    // redraws them at once, with no half-drawn frame between. The cells
+    // between them are rewritten as they are.
+    pc::FrameDiff::Rectangle region = frame.bounds();
+    for (const pc::FrameDiff::Run& run : frame.runs) noteBlinking(shown, run.row);
+    if (hidden != blinkPhaseShown_) {
+        for (pc::TextVideo::Rows left = blinkingRows_; left != 0; left &= left - 1) {
+            const int row = std::countr_zero(left);
+            for (int column = 0; column < columns; ++column) {
+                if ((shown[(row * columns + column) * 2 + 1] & blinkBit) != 0)
+                    region.add(row, column, column + 1);
+            }
         }
-        if (!changed) continue;
-        first = std::min(first, row);
-        last = row;
+        blinkPhaseShown_ = hidden;
     }
-    if (last >= 0) {
-        SMALL_RECT region{0, static_cast<SHORT>(first), columns - 1, static_cast<SHORT>(last)};
-        WriteConsoleOutputW(screen_, buffer.data(), COORD{columns, rows},
-                            COORD{0, static_cast<SHORT>(first)}, &region);
-    }
-    drawn_ = true;
-    blinking_ = blinking;
-    const auto cursor = page.cursor[0];
-    if (cursor.row != shownCursorRow_ || cursor.column != shownCursorColumn_) {
+    blinking_ = blinkingRows_ != 0;
+    if (!region.empty()) write(region, shown, hidden);
+    if (frame.cursorMoved) {
+        const auto cursor = page.cursor[0];
         SetConsoleCursorPosition(
             screen_, COORD{static_cast<SHORT>(std::min<int>(cursor.column, columns - 1)),
                            static_cast<SHORT>(std::min<int>(cursor.row, rows - 1))});
-        shownCursorRow_ = cursor.row;
-        shownCursorColumn_ = cursor.column;
     }
-    const int size = cursorSize(page);
+    const int size = frame.cursorShapeChanged ? cursorSize(page) : shownCursorSize_;
     if (size != shownCursorSize_) {
         const CONSOLE_CURSOR_INFO info{static_cast<DWORD>(size == 0 ? 25 : size), size != 0};
         SetConsoleCursorInfo(screen_, &info);
         shownCursorSize_ = size;
     }
+}
+
+void ConsolePc::noteBlinking(const uint8_t* page, int row) {
+    const pc::TextVideo::Rows bit = pc::TextVideo::Rows{1} << row;
+    blinkingRows_ &= ~bit;
+    for (int column = 0; column < columns; ++column) {
+        if ((page[(row * columns + column) * 2 + 1] & blinkBit) == 0) continue;
+        blinkingRows_ |= bit;
+        return;
+    }
+}
+
+void ConsolePc::write(const pc::FrameDiff::Rectangle& region, const uint8_t* page,
+                      bool blinkHidden) {
+    const int width = region.right - region.left;
+    const int height = region.bottom - region.top;
+    std::array<CHAR_INFO, cells> buffer{};
+    for (int row = region.top; row < region.bottom; ++row) {
+        for (int column = region.left; column < region.right; ++column) {
+            const int at = (row * columns + column) * 2;
+            const ConsoleCell cell = consoleCell(page[at], page[at + 1], blinkHidden);
+            CHAR_INFO& info =
+                buffer[static_cast<std::size_t>((row - region.top) * width + column - region.left)];
+            info.Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
+            info.Attributes = cell.attribute;
+        }
+    }
+    SMALL_RECT rectangle{static_cast<SHORT>(region.left), static_cast<SHORT>(region.top),
+                         static_cast<SHORT>(region.right - 1),
+                         static_cast<SHORT>(region.bottom - 1)};
+    WriteConsoleOutputW(screen_, buffer.data(),
+                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                        &rectangle);
 }
 
 void ConsolePc::ringBell() {

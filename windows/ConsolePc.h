@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "pc/FrameDiff.h"
 #include "pc/Pc.h"
 #include "sound/SpeakerPc.h"
 #include "sound/ToneSink.h"
@@ -61,6 +62,9 @@ class ConsolePc final : public sound::SpeakerPc {
     void redrawAll();
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void flushFrame();
+    // Which rows of page 0 hold a blinking cell, for a row just drawn.
+    void noteBlinking(const uint8_t* page, int row);
+    void write(const pc::FrameDiff::Rectangle& region, const uint8_t* page, bool blinkHidden);
     bool blinkHidden(Clock::time_point now) const;
     void ringBell();
 
@@ -71,13 +75,12 @@ class ConsolePc final : public sound::SpeakerPc {
     unsigned long inputMode_ = 0;
     std::mutex consoleMutex_;  // drawing against restore() from the handler
     bool active_ = false;
-    std::array<ConsoleCell, cells> shown_{};
-    bool drawn_ = false;
+    pc::FrameDiff frames_;  // what changed on page 0 since the console was last drawn
     bool framePending_ = true;
     bool blinking_ = false;  // page 0 has a blinking cell on show
+    pc::TextVideo::Rows blinkingRows_ = 0;
+    bool blinkPhaseShown_ = false;  // the blinking cells are drawn hidden
     Clock::time_point blinkOrigin_ = Clock::now();
-    int shownCursorRow_ = -1;
-    int shownCursorColumn_ = -1;
     int shownCursorSize_ = -1;  // percent; 0 hidden
 
     std::unique_ptr<sound::ToneSink> fallback_;  // where the sound device is missing

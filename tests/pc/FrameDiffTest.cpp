@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "pc/FrameDiff.h"
+
+namespace {
+
+using pc::FrameDiff;
+using pc::TextVideo;
+
+// The runs as "row:first-end", for messages that say what differs.
+std::string describe(const FrameDiff::Frame& frame) {
+    std::string text;
+    for (const FrameDiff::Run& run : frame.runs) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(run.row) + ":" + std::to_string(run.first) + "-" +
+                std::to_string(run.end);
+    }
+    return text;
+}
+
+struct DiffCase {
+    const char* name;
+    void (*change)(TextVideo&);
+    const char* runs;
+    bool cursorMoved;
+    bool cursorShapeChanged;
+    const char* bounds = "";  // rows top-bottom, columns left-right, of the runs
+};
+const DiffCase diffCases[] = {
+    {"nothing", [](TextVideo&) {}, "", false, false},
+    {"a cell written with what it holds", [](TextVideo& v) { v.setCell(0, 3, 10, ' ', 0x07); }, "",
+     false, false},
+    {"one cell", [](TextVideo& v) { v.setCell(0, 3, 10, 'a', 0x07); }, "3:10-11", false, false,
+     "3-4 10-11"},
+    {"its colour only", [](TextVideo& v) { v.setCell(0, 3, 10, ' ', 0x17); }, "3:10-11", false,
+     false, "3-4 10-11"},
+    {"a text whose middle was there already",
+     [](TextVideo& v) {
+         v.setCells(0, 5, 4, "  ", 0x07);
+         v.setCells(0, 5, 2, "ab  cd", 0x07);
+     },
+     "5:2-4 5:6-8", false, false, "5-6 2-8"},
+    {"rows apart, each in its own runs",
+     [](TextVideo& v) {
+         v.setCells(0, 24, 70, "x", 0x70);
+         v.setCell(0, 0, 0, 'y', 0x07);
+         v.setCell(0, 0, 79, 'z', 0x07);
+     },
+     "0:0-1 0:79-80 24:70-71", false, false, "0-25 0-80"},
+    {"another page", [](TextVideo& v) { v.setCells(1, 3, 0, "hidden", 0x17); }, "", false, false},
+    {"the cursor moved",
+     [](TextVideo& v) {
+         v.cursor[0] = {4, 5};
+     },
+     "", true, false},
+    {"another page's cursor",
+     [](TextVideo& v) {
+         v.cursor[1] = {4, 5};
+     },
+     "", false, false},
+    {"the cursor's shape", [](TextVideo& v) { v.cursorShape = 0x0407; }, "", false, true},
+    {"the cursor hidden", [](TextVideo& v) { v.cursorShape = TextVideo::hiddenCursor; }, "", false,
+     true},
+};
+
+class FrameDiffTest : public testing::TestWithParam<DiffCase> {};
+
+TEST_P(FrameDiffTest, AFrameHoldsTheCellsThatChangedAndWhatTheCursorDid) {
+    TextVideo video;
+    FrameDiff diff;
+    const FrameDiff::Frame first = diff.next(video);
+    EXPECT_EQ(first.cells(), TextVideo::rows * TextVideo::columns) << "a first frame has all";
+    EXPECT_TRUE(first.cursorMoved && first.cursorShapeChanged);
+    GetParam().change(video);
+    const FrameDiff::Frame frame = diff.next(video);
+    EXPECT_EQ(describe(frame), GetParam().runs);
+    EXPECT_EQ(frame.cursorMoved, GetParam().cursorMoved);
+    EXPECT_EQ(frame.cursorShapeChanged, GetParam().cursorShapeChanged);
+    const FrameDiff::Rectangle bounds = frame.bounds();
+    EXPECT_EQ(bounds.empty()
+                  ? std::string()
+                  : std::to_string(bounds.top) + "-" + std::to_string(bounds.bottom) + " " +
+                        std::to_string(bounds.left) + "-" + std::to_string(bounds.right),
+              GetParam().bounds);
+    const FrameDiff::Frame after = diff.next(video);
+    EXPECT_EQ(describe(after), "") << "and nothing the next time";
+    EXPECT_FALSE(after.cursorMoved || after.cursorShapeChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FrameDiffTest, testing::ValuesIn(diffCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+                             return name;
+                         });
+
+TEST(FrameDiffRedrawTest, AfterRedrawAllTheNextFrameHasEverythingAgain) {
+    TextVideo video;
+    FrameDiff diff;
+    diff.next(video);
+    diff.redrawAll();
+    const FrameDiff::Frame frame = diff.next(video);
+    EXPECT_EQ(frame.runs.size(), std::size_t{TextVideo::rows});
+    EXPECT_EQ(frame.cells(), TextVideo::rows * TextVideo::columns);
+    EXPECT_TRUE(frame.cursorMoved && frame.cursorShapeChanged);
+}
+
+TEST(FrameDiffRedrawTest, ACopyOfTheVideoIsAnotherVideoComparedCellByCell) {
+    TextVideo video;
+    FrameDiff diff;
+    diff.next(video);
+    TextVideo copy = video;
+    copy.setCell(0, 7, 7, 'q', 0x1E);
+    EXPECT_EQ(describe(diff.next(copy)), "7:7-8");
+}
+
+// Random writes, frame after frame: the runs hold every changed cell and no
+// other, and applying them to the last frame gives the page.
+TEST(FrameDiffRandomTest, TheRunsBringACopyUpToThePage) {
+    std::mt19937 random(25);
+    TextVideo video;
+    FrameDiff diff;
+    std::array<uint8_t, 4000> picture{};
+    for (int frame = 0; frame < 300; ++frame) {
+        const int writes = static_cast<int>(random() % 12);
+        for (int i = 0; i < writes; ++i) {
+            const int row = static_cast<int>(random() % 25);
+            const int column = static_cast<int>(random() % 80);
+            const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(80 - column));
+            // Few characters and colours, so that writes often leave cells as they were.
+            video.fillCells(0, row, column, count, static_cast<uint8_t>('a' + random() % 2),
+                            static_cast<uint8_t>(random() % 2));
+        }
+        std::array<uint8_t, 4000> before = picture;
+        const FrameDiff::Frame changes = diff.next(video);
+        std::array<bool, 2000> inRun{};
+        for (const FrameDiff::Run& run : changes.runs) {
+            ASSERT_LT(run.first, run.end);
+            for (int column = run.first; column < run.end; ++column) {
+                const int cell = run.row * 80 + column;
+                inRun[static_cast<std::size_t>(cell)] = true;
+                std::memcpy(&picture[static_cast<std::size_t>(cell * 2)],
+                            video.memory.data() + cell * 2, 2);
+            }
+        }
+        ASSERT_EQ(0, std::memcmp(picture.data(), video.memory.data(), picture.size()))
+            << "frame " << frame;
+        ASSERT_EQ(0, std::memcmp(diff.shown(), video.memory.data(), picture.size()));
+        if (frame == 0) continue;
+        for (std::size_t cell = 0; cell < inRun.size(); ++cell) {
+            const bool changed = std::memcmp(&before[cell * 2], video.memory.data() + cell * 2, 2);
+            ASSERT_EQ(inRun[cell], changed) << "frame " << frame << ", cell " << cell;
+        }
+    }
+}
+
+}  // namespace
