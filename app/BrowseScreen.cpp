@@ -79,6 +79,18 @@ int BrowseScreen::fieldRow(int field) {
     return fieldRows.at(static_cast<std::size_t>(field - 1));
 }
 
+std::string BrowseScreen::fieldLabel(int field) {
+    const int row = fieldRow(field);
+    for (const auto& placed : greyTexts) {
+        if (placed.row != row || placed.column != labelColumn) continue;
+        const std::string_view text = placed.text;
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::size_t leader = text.find("..", first);
+        return std::string(text.substr(first, leader - first));
+    }
+    return {};
+}
+
 void BrowseScreen::printAt(int row, int column, std::string_view utf8Text, bool lineEnd) {
     console_.setCursor(row, column);
     console_.printText(pc::utf8ToCp437(utf8Text), lineEnd);

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/EditorState.h"
 #include "screen/TextConsole.h"
 
@@ -23,6 +25,8 @@ class BrowseScreen {
 
     // The screen row of each field, 1-13.
     static int fieldRow(int field);
+    // The label each field, 1-13, has on the screen, without its leader (UTF-8).
+    static std::string fieldLabel(int field);
 
   private:
     void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);

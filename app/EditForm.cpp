@@ -1,6 +1,7 @@
 #include "app/EditForm.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/ColorPairs.h"
 #include "app/CorrectionChirp.h"
@@ -26,6 +27,37 @@ void EditForm::showCorrection(screen::TextConsole& console, const FormCorrection
     }
 }
 
+void EditForm::tellEditing(int field, const std::string& text, int16_t overwriteCursor,
+                           int16_t insertCursor) {
+    // Nobody watching, the form is not compared with its record.
+    if (state_.watcher == &EditorWatcher::none()) return;
+    EditorWatcher::State& watched = state_.watched;
+    watched.screen = EditorWatcher::Screen::form;
+    watched.pilotNumber = state_.pilotNumber;
+    watched.formChanged = false;
+    const PilotForm saved = formFromRecord(state_.record);
+    // As the record holds them: the field editor ends a text it shortened
+    // with a code 0, and the record keeps no blanks at the end of a name.
+    const auto trimmed = [](std::string_view text) {
+        text = text.substr(0, text.find('\0'));
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    for (int other = 1; other <= PilotForm::fieldCount; ++other) {
+        if (trimmed(saved.text(other)) != trimmed(state_.form.text(other)))
+            watched.formChanged = true;
+    }
+    watched.editing = true;
+    watched.field = {.number = field,
+                     .label = BrowseScreen::fieldLabel(field),
+                     .row = BrowseScreen::fieldRow(field) - 1,
+                     .column = BrowseScreen::valueColumn - 1,
+                     .width = static_cast<int>(text.size()),
+                     .text = text,
+                     .overwriteCursor = static_cast<uint16_t>(overwriteCursor),
+                     .insertCursor = static_cast<uint16_t>(insertCursor)};
+    state_.watcher->shows(watched);
+}
+
 void EditForm::run() {
     setColors(console_, editColors);
     console_.setCursor(25, 12);
@@ -47,6 +79,7 @@ void EditForm::run() {
 
         screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t overwriteCursor = 0x0607, insertCursor = 0x0407, fillCharacter = ' ';
+        tellEditing(currentField, originalText, overwriteCursor, insertCursor);
         int16_t fieldRow = row, fieldColumn = BrowseScreen::valueColumn, videoPage = 0;
         int16_t cursorKeysExit = 0, ctrlKeysExit = 0, acceptControlChars = 0;
         int16_t exitShiftCode = 0, exitScanCode = 0, exitCharCode = 0, cursorStatus = 1;

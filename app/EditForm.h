@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
 #include "app/FieldValidator.h"
@@ -23,6 +26,10 @@ class EditForm {
     static void showCorrection(screen::TextConsole& console, const FormCorrection& correction);
 
   private:
+    // Tells the watcher of the field about to be edited, and of the form.
+    void tellEditing(int field, const std::string& text, int16_t overwriteCursor,
+                     int16_t insertCursor);
+
     pc::Pc& pc_;
     EditorState& state_;
     screen::TextConsole& console_;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/BackgroundStep.h"
+#include "app/EditorWatcher.h"
 #include "app/HallOfFameFile.h"
 #include "app/PilotForm.h"
 #include "app/PilotRecord.h"
@@ -23,6 +24,9 @@ struct EditorState {
     int32_t recordPosition = 3;  // 1-based: 3 + 32 * (pilotNumber - 1)
     VersionKeeper* versions = &VersionKeeper::none();
     SaveLog* saves = &SaveLog::none();
+    // Who is told which screen, pilot and field the editor is at, and what it told last.
+    EditorWatcher* watcher = &EditorWatcher::none();
+    EditorWatcher::State watched;
     // The start's version and backup, made aside; finished before the file is
     // first written.
     BackgroundStep startBackup;

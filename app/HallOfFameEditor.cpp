@@ -20,10 +20,11 @@ std::string boxRow(std::string_view inside) {
 }  // namespace
 
 HallOfFameEditor::HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls, VersionKeeper& versions,
-                                   SaveLog& saves)
+                                   SaveLog& saves, EditorWatcher& watcher)
     : pc_(pc), console_(pc), video_(pc.video()), state_(calls), browseScreen_(state_, console_) {
     state_.versions = &versions;
     state_.saves = &saves;
+    state_.watcher = &watcher;
 }
 
 int HallOfFameEditor::run() {
@@ -112,6 +113,7 @@ void HallOfFameEditor::browse() {
         }
         browseScreen_.showPilot();
         for (;;) {
+            tellBrowsing();
             console_.setCursor(25, 12);
             console_.printText(browseFooter, false);
             const std::string key = waitForKey();
@@ -120,6 +122,8 @@ void HallOfFameEditor::browse() {
                 continue;
             }
             if (key == "\x1B") {
+                state_.watched = {};
+                state_.watcher->shows(state_.watched);
                 exitSequence();
                 return;
             }
@@ -129,6 +133,14 @@ void HallOfFameEditor::browse() {
             }
         }
     }
+}
+
+void HallOfFameEditor::tellBrowsing() {
+    if (state_.watcher == &EditorWatcher::none()) return;
+    state_.watched = {};
+    state_.watched.screen = EditorWatcher::Screen::browse;
+    state_.watched.pilotNumber = state_.pilotNumber;
+    state_.watcher->shows(state_.watched);
 }
 
 std::string HallOfFameEditor::waitForKey() {

@@ -4,6 +4,7 @@
 
 #include "app/BrowseScreen.h"
 #include "app/EditorState.h"
+#include "app/EditorWatcher.h"
 #include "app/SaveLog.h"
 #include "app/VersionKeeper.h"
 #include "dos/FileCalls.h"
@@ -16,12 +17,14 @@ namespace app {
 
 // The program as a whole: presence check, backup, the browse loop, and the
 // fatal report when something fails. Runs in the current directory; versions
-// is told when the file's contents are worth keeping, saves of each save.
+// is told when the file's contents are worth keeping, saves of each save,
+// watcher of the screen, the pilot and the field the editor is at.
 class HallOfFameEditor {
   public:
     explicit HallOfFameEditor(pc::Pc& pc, dos::FileCalls& calls = dos::FileCalls::system(),
                               VersionKeeper& versions = VersionKeeper::none(),
-                              SaveLog& saves = SaveLog::none());
+                              SaveLog& saves = SaveLog::none(),
+                              EditorWatcher& watcher = EditorWatcher::none());
 
     // The exit code: 0 on every path.
     int run();
@@ -42,6 +45,7 @@ class HallOfFameEditor {
     void showMissingFileBox();
     void makeBackup();
     void browse();
+    void tellBrowsing();
     std::string waitForKey();
     void exitSequence();
 

@@ -32,9 +32,11 @@ std::size_t BrowserPc::textTyped(std::string_view utf8) {
 }
 
 void BrowserPc::present() {
+    const pc::FrameDiff::Frame frame = frames_.next(video());
     const auto& cursor = video().cursor[0];
-    hofedit_present(video().memory.data(), cursor.row, cursor.column, video().cursorShape,
-                    video().cursorVisible() ? 1 : 0);
+    hofedit_present(frames_.shown(), reinterpret_cast<const uint8_t*>(frame.runs.data()),
+                    static_cast<int>(frame.runs.size()), cursor.row, cursor.column,
+                    video().cursorShape, video().cursorVisible() ? 1 : 0);
 }
 
 void BrowserPc::collectKeys(bool wait) {

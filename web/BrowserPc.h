@@ -2,6 +2,7 @@
 #include <deque>
 #include <string_view>
 
+#include "pc/FrameDiff.h"
 #include "pc/Pc.h"
 #include "web/BrowserKeys.h"
 
@@ -28,7 +29,8 @@ class BrowserPc final : public pc::Pc {
     // Text typed whole (composed), kept as its keys; how many keys that is.
     std::size_t textTyped(std::string_view utf8);
 
-    // Draws page 0 and the cursor on the page now.
+    // Draws page 0 and the cursor on the page now: the page is handed the
+    // cells that changed since it last drew.
     void present();
 
     // pc::Pc
@@ -49,6 +51,7 @@ class BrowserPc final : public pc::Pc {
   private:
     static BrowserPc* running_;
     std::deque<pc::BiosKey> arrived_;
+    pc::FrameDiff frames_;
 };
 
 }  // namespace web

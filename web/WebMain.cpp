@@ -4,8 +4,12 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "app/EditorWatcher.h"
 #include "app/HallOfFameEditor.h"
+#include "app/PilotForm.h"
+#include "app/SaveLog.h"
 #include "pc/Cp437.h"
 #include "web/BrowserPc.h"
 #include "web/PageFileCalls.h"
@@ -14,22 +18,70 @@
 namespace {
 // The name the page gives the picked file.
 constexpr const char* hallOfFameName = "HALLFAME";
+
+// The modifiers of a key event, one bit each in its flags, by the names the
+// page's events give them (getModifierState's).
+struct KeyFlag {
+    std::string_view modifier;
+    int bit;
+};
+constexpr KeyFlag keyFlags[] = {
+    {"Shift", 1}, {"Control", 2}, {"Alt", 4}, {"AltGraph", 8}, {"NumLock", 16},
+};
+constexpr int flagOf(std::string_view modifier) {
+    for (const KeyFlag& flag : keyFlags) {
+        if (flag.modifier == modifier) return flag.bit;
+    }
+    return 0;
+}
+
+// The editor's screen, pilot and field, told to the page as they change.
+class PageWatcher final : public app::EditorWatcher {
+  public:
+    void shows(const State& state) override {
+        const Field& field = state.field;
+        hofedit_editor_state(static_cast<int>(state.screen), state.pilotNumber,
+                             state.formChanged ? 1 : 0, state.editing ? 1 : 0, field.number,
+                             field.label.c_str(), field.row, field.column, field.width,
+                             reinterpret_cast<const uint8_t*>(field.text.data()),
+                             field.overwriteCursor, field.insertCursor);
+    }
+};
+
+// Each save told to the page, with the pilot's name as the form shows it.
+class PageSaveLog final : public app::SaveLog {
+  public:
+    void saved(int pilotNumber, const app::PilotRecord& record) override {
+        std::string name = app::formFromRecord(record).nameText;
+        name.erase(name.find_last_not_of(' ') + 1);
+        hofedit_saved(pilotNumber, pc::cp437ToUtf8(name).c_str());
+    }
+};
 }  // namespace
 
 extern "C" {
 
-// A keydown from the page; flags: 1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 NumLock.
+// The bit of a key event's flags for a modifier ("Shift", "Control", "Alt",
+// "AltGraph", "NumLock"); 0 for any other name.
+EMSCRIPTEN_KEEPALIVE int hofedit_key_flag(const char* modifier) {
+    return flagOf(modifier);
+}
+
+// A keydown from the page, its modifiers in flags (hofedit_key_flag's bits).
 // Returns 1 when the PC took the key (the page then keeps it from the browser).
 EMSCRIPTEN_KEEPALIVE int hofedit_key_event(const char* code, const char* key, int flags) {
     web::BrowserPc* pc = web::BrowserPc::running();
     if (pc == nullptr) return 0;
+    const auto held = [flags](std::string_view modifier) {
+        return (flags & flagOf(modifier)) != 0;
+    };
     const web::KeyEvent event{.code = code,
                               .key = key,
-                              .shift = (flags & 1) != 0,
-                              .ctrl = (flags & 2) != 0,
-                              .alt = (flags & 4) != 0,
-                              .altGraph = (flags & 8) != 0,
-                              .numLock = (flags & 16) != 0};
+                              .shift = held("Shift"),
+                              .ctrl = held("Control"),
+                              .alt = held("Alt"),
+                              .altGraph = held("AltGraph"),
+                              .numLock = held("NumLock")};
     return pc->keyPressed(event) ? 1 : 0;
 }
 
@@ -51,7 +103,9 @@ int main() {
     try {
         web::BrowserPc pc;
         web::PageFileCalls calls(hallOfFameName);
-        app::HallOfFameEditor editor(pc, calls);
+        PageSaveLog saves;
+        PageWatcher watcher;
+        app::HallOfFameEditor editor(pc, calls, app::VersionKeeper::none(), saves, watcher);
         editor.run();
         pc.present();
         report = editor.reportLine();

@@ -438,9 +438,14 @@ describe(`the page in ${process.env.HOFEDIT_ENGINE || 'chromium'}`, () => {
       [[label, ['3', 0x71], ['00', 0x1F]], 24, 'Rank: 3, editing, overwrite'],
       [[label, [' ', 0x71], ['300', 0x1F]], 24, 'Rank: empty, editing, overwrite'],
       [[label, ['Tomas  Vrell   ', 0x71], ['   0 - 2nd Lieutenant', 0x17]], 26, 'Rank: Tomas  Vrell, editing, overwrite'],
+      // The label is the editor's word, whatever the row shows.
+      [[['Grade               ', 0x17], ['3', 0x71], ['00', 0x1F]], 24, 'Rank: 3, editing, overwrite'],
     ];
     for (const [texts, column, wanted] of cases) {
-      await page.evaluate(([cells, at]) => window.hofedit.draw(cells, 5, at, 0x0607), [row(texts), column]);
+      // The field as the editor tells it: its label, and its cells from column 25.
+      const field = { label: 'Rank', row: 5, column: 24, width: texts[1][0].length, insertCursor: 0x0407 };
+      await page.evaluate(([cells, at, editor]) => window.hofedit.draw(cells, 5, at, 0x0607, true, editor),
+        [row(texts), column, { field }]);
       assert.equal(await page.evaluate(() => window.hofedit.fieldDescription()), wanted, JSON.stringify(texts));
     }
     await page.close();

@@ -9,7 +9,7 @@ import path from 'node:path';
 
 import { missingGlyphs } from './fontCoverage.mjs';
 import { harness, pageFolder, serve } from './harness.mjs';
-import { CTRL_END, F1, INSERT, LOWER_E, SPACE, word } from './keyWords.mjs';
+import { CTRL_END, DOWN, ESC, F1, INSERT, LOWER_E, SPACE, word } from './keyWords.mjs';
 
 let h;
 before(async () => { h = await harness(); });
@@ -107,6 +107,26 @@ describe('the page in headless Chromium', () => {
       assert.ok(s.bInk > 0, `B does not blink: ${what}`);
       assert.equal(s.cursorLines, s.cursor ? 36 : 0, `the underline fills scan lines 12-15: ${what}`);
       assert.equal(s.aboveCursor, 0, `nothing above the underline: ${what}`);
+    }
+    await page.close();
+  });
+
+  test('each key paints the cells it changed and no other', async () => {
+    const steps = [['Space', SPACE], ['e', LOWER_E], ['x', word(0x2D78)], ['ArrowDown', DOWN], ['Escape', ESC]];
+    const expected = h.reference(h.sample(), steps.map(([, key]) => key));
+    const page = await h.open();
+    await page.loadFile(h.sample());
+    assert.equal(await page.evaluate(() => window.hofedit.cellsPainted()), 80 * 25, 'the first frame is painted whole');
+    for (let i = 0; i < steps.length; ++i) {
+      const before = await page.evaluate(() => window.hofedit.cellsPainted());
+      await page.press(steps[i][0]);
+      h.sameScreen(await page.cells(), expected.frames[i + 1], `after ${steps[i][0]}`);
+      const [was, now] = [Buffer.from(expected.frames[i], 'hex'), Buffer.from(expected.frames[i + 1], 'hex')];
+      let changed = 0;
+      for (let cell = 0; cell < 80 * 25; ++cell) {
+        if (was[cell * 2] !== now[cell * 2] || was[cell * 2 + 1] !== now[cell * 2 + 1]) ++changed;
+      }
+      assert.equal(await page.evaluate(() => window.hofedit.cellsPainted()) - before, changed, `cells painted for ${steps[i][0]}`);
     }
     await page.close();
   });

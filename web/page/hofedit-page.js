@@ -69,7 +69,7 @@
     saves: 0,
     writeRefused: false,
     notDownloaded: false,  // saved in the page's memory only, since the last download
-    formAsOpened: null,    // page 0 when the form began, while a field is being edited
+    editor: null,          // what the editor last told of its screen, pilot and field
     formChanged: false,    // a typed change the form holds, not saved yet
     error: null,
   };
@@ -89,14 +89,27 @@
 
   const page = {
     speaker,
-    present(cells, row, column, shape, visible) {
-      screen.show(cells, row, column, shape, visible);
+    present(cells, runs, row, column, shape, visible) {
+      screen.show(cells, runs, row, column, shape, visible);
       if (glyphs) {
-        mirror.show(cells, { row, column, shape, visible }, (code) => glyphs[code]);
+        mirror.show(cells, runs, { row, column, shape, visible }, (code) => glyphs[code], state.editor);
         fieldView.show(mirror.editing);
       }
-      noteFormChange(cells, visible);
+      noteFormChange(cells);
       if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
+    },
+    editorState(editor) {
+      state.editor = editor;
+    },
+    // After a refusal the editor puts the old bytes back: the refusal is what
+    // the user needs to read.
+    saved(number, name) {
+      if (!state.file || state.writeRefused) return;
+      const what = `Pilot ${number}${name.trim() ? ` (${name.trim()})` : ''} saved`;
+      const at = new Date().toLocaleTimeString();
+      setStatus(state.file.handle
+        ? `${what} at ${at}, written into ${state.file.label}.`
+        : `${what} at ${at}, in this page: "Download HALLFAME" gives the file.`);
     },
     waitForKey(wakeUp) {
       state.waker = wakeUp;
@@ -108,16 +121,6 @@
         await state.file.writeBack(bytes);
         state.saves += 1;
         if (!state.file.handle) state.notDownloaded = true;
-        // After a refusal the editor puts the old bytes back: the refusal is
-        // what the user needs to read.
-        if (!state.writeRefused) {
-          const pilot = shownPilot();
-          const what = pilot ? `Pilot ${pilot.number}${pilot.name ? ` (${pilot.name})` : ''} saved` : 'Saved';
-          const at = new Date().toLocaleTimeString();
-          setStatus(state.file.handle
-            ? `${what} at ${at}, written into ${state.file.label}.`
-            : `${what} at ${at}, in this page: "Download HALLFAME" gives the file.`);
-        }
         history.keep(state.file.label, bytes, 'saved').then(showVersions);
         return true;
       } catch (error) {
@@ -145,24 +148,18 @@
     },
   };
 
-  // The number and name the browse screen or the form shows.
-  function shownPilot() {
-    const rows = mirror.text();
-    const number = rows.map((row) => row.match(/Pilot Number\.+\s*(\d+)/)).find(Boolean);
-    const name = rows.map((row) => row.match(/Pilot's Name\.+\s?(.*?)(\s{2,}|$)/)).find(Boolean);
-    return number ? { number: Number(number[1]), name: name ? name[1].trim() : '' } : null;
-  }
-
-  // While a field is edited (the cursor shows), any change to page 0 since
-  // the form began is a change the user typed and would lose.
-  function noteFormChange(cells, editing) {
-    if (!editing) {
-      state.formAsOpened = null;
+  // While the form is open, a change it holds (as the editor told it at the
+  // field's start) or one typed into the field being edited since (its cells
+  // against its text as it began) would be lost.
+  function noteFormChange(cells) {
+    const editor = state.editor;
+    if (!editor || editor.screen !== 'form') {
       state.formChanged = false;
       return;
     }
-    if (state.formAsOpened === null) state.formAsOpened = new Uint8Array(cells);
-    else state.formChanged = state.formAsOpened.some((byte, i) => byte !== cells[i]);
+    const field = editor.field;
+    const typed = !!field && field.text.some((code, i) => cells[(field.row * parts.COLUMNS + field.column + i) * 2] !== code);
+    state.formChanged = editor.formChanged || typed;
   }
 
   async function start(file) {
@@ -178,6 +175,7 @@
     }
     state.phase = 'running';
     state.file = file;
+    state.editor = null;
     state.report = '';
     state.waker = null;
     state.writeRefused = false;
@@ -358,6 +356,8 @@
     cells: () => Array.from({ length: parts.COLUMNS * parts.ROWS },
       (_, cell) => [screen.cells[cell * 2], screen.cells[cell * 2 + 1]]),
     cursor: () => ({ ...screen.cursor }),
+    // How many cells the frames handed to the screen have had painted.
+    cellsPainted: () => screen.framesPainted,
     soundSchedule: () => speaker.schedule.map((entry) => ({ ...entry })),
     // The character each code is drawn as.
     glyphs: () => (glyphs ? [...glyphs] : null),
@@ -386,9 +386,11 @@
   // Test mode: cells drawn without the program (for what it never shows, such
   // as blinking), and the blink phase to read them in.
   if (query.has('test')) {
-    window.hofedit.draw = (cells, row, column, shape, visible = true) => {
-      screen.show(new Uint8Array(cells), row, column, shape, visible);
-      if (glyphs) mirror.show(new Uint8Array(cells), { row, column, shape, visible }, (code) => glyphs[code]);
+    // editor: what the editor would tell with them ({ field: { label, row,
+    // column, width, insertCursor } }), or null.
+    window.hofedit.draw = (cells, row, column, shape, visible = true, editor = null) => {
+      screen.show(new Uint8Array(cells), parts.EVERY_ROW, row, column, shape, visible);
+      if (glyphs) mirror.show(new Uint8Array(cells), parts.EVERY_ROW, { row, column, shape, visible }, (code) => glyphs[code], editor);
       fieldView.show(mirror.editing);
     };
     window.hofedit.blinkOn = () => screen.blinkOn;

@@ -4,9 +4,25 @@
 'use strict';
 
 (function (parts) {
-  function keyFlags(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.getModifierState('AltGraph') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+  // Each modifier's bit in a key's flags, as the module defines them.
+  const bitsOf = new WeakMap();
+  function modifierBits(module) {
+    if (!bitsOf.has(module)) {
+      const bits = {};
+      for (const name of ['Shift', 'Control', 'Alt', 'AltGraph', 'NumLock']) {
+        const stack = module.stackSave();
+        bits[name] = module._hofedit_key_flag(module.allocateUTF8OnStack(name));
+        module.stackRestore(stack);
+      }
+      bitsOf.set(module, bits);
+    }
+    return bitsOf.get(module);
+  }
+
+  function keyFlags(module, event) {
+    const bit = modifierBits(module);
+    return (event.shiftKey ? bit.Shift : 0) | (event.ctrlKey ? bit.Control : 0) | (event.altKey ? bit.Alt : 0) |
+      (event.getModifierState('AltGraph') ? bit.AltGraph : 0) | (event.getModifierState('NumLock') ? bit.NumLock : 0);
   }
 
   // Hands a key to the program; true when the PC took it.
@@ -49,7 +65,7 @@
       // Ctrl-Shift-V pastes, as in a terminal.
       if (event.metaKey || event.isComposing || event.keyCode === 229) return;
       if (event.ctrlKey && event.shiftKey && !event.altKey && event.code === 'KeyV') return;
-      if (!deliverKey(module, event.code, event.key, keyFlags(event))) return;
+      if (!deliverKey(module, event.code, event.key, keyFlags(module, event))) return;
       event.preventDefault();
       session.wake();
     });
@@ -83,7 +99,7 @@
       session.firstKey();
       const module = session.module();
       if (!module) return;
-      const flags = button.hasAttribute('data-ctrl') ? 2 : 0;
+      const flags = button.hasAttribute('data-ctrl') ? modifierBits(module).Control : 0;
       if (deliverKey(module, button.dataset.code, button.dataset.key, flags)) session.wake();
     });
   }

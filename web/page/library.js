@@ -2,8 +2,24 @@
 // object the page passes when it creates the module; the ones that suspend
 // the program resume it through Asyncify when the page calls wakeUp.
 mergeInto(LibraryManager.library, {
-  hofedit_present: function (page, row, column, shape, visible) {
-    Module['page'].present(HEAPU8.subarray(page, page + 4000), row, column, shape, visible !== 0);
+  hofedit_present: function (page, runs, count, row, column, shape, visible) {
+    Module['page'].present(HEAPU8.subarray(page, page + 4000), HEAPU8.subarray(runs, runs + 3 * count),
+      row, column, shape, visible !== 0);
+  },
+  hofedit_editor_state: function (screen, pilot, formChanged, editing, number, label, row, column,
+    width, text, overwriteCursor, insertCursor) {
+    Module['page'].editorState({
+      screen: ['other', 'browse', 'form'][screen] || 'other',
+      pilot,
+      formChanged: formChanged !== 0,
+      field: editing === 0 ? null : {
+        number, label: UTF8ToString(label), row, column, width,
+        text: HEAPU8.slice(text, text + width), overwriteCursor, insertCursor,
+      },
+    });
+  },
+  hofedit_saved: function (pilot, name) {
+    Module['page'].saved(pilot, UTF8ToString(name));
   },
   hofedit_wait_for_key: function () {
     return Asyncify.handleSleep(function (wakeUp) {

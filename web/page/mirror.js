@@ -1,46 +1,37 @@
 // Page 0 as text, for screen readers and for copying: one line per row,
 // rewritten only when the row changes (a polite live region then reads just
-// that row), and a sentence naming the field being edited.
+// that row), and a sentence naming the field being edited, as the editor
+// tells it.
 'use strict';
 
 (function (parts) {
   const { COLUMNS, ROWS } = parts;
-  // The editor's cursor shapes: an underline while overwriting, the lower
-  // half of the cell while inserting.
-  const INSERT_SHAPE = 0x0407;
 
-  // The text of each row, with every code shown as its glyph.
-  function rowsOf(cells, glyphOf) {
-    const rows = [];
-    for (let row = 0; row < ROWS; ++row) {
-      let text = '';
-      for (let column = 0; column < COLUMNS; ++column) {
-        const code = cells[(row * COLUMNS + column) * 2];
-        text += code === 0 || code === 0x20 || code === 0xFF ? ' ' : String.fromCodePoint(glyphOf(code));
-      }
-      rows.push(text.replace(/\s+$/, ''));
-    }
-    return rows;
+  // A cell's code as text: its glyph, a blank for the codes that show none.
+  function glyphText(code, glyphOf) {
+    return code === 0 || code === 0x20 || code === 0xFF ? ' ' : String.fromCodePoint(glyphOf(code));
   }
 
-  // The field under the cursor: its label (the row's text before the leader
-  // dots), its own cells (from the leader on, as far as they keep the
-  // field's colours: the row may still show older text past them), where the
-  // cursor is in them and the editing mode; null while nothing is edited.
-  function fieldAt(cells, rows, cursor) {
-    if (!cursor.visible || cursor.row >= ROWS) return null;
-    const line = rows[cursor.row];
-    const leader = line.match(/^\s*(.*?)\.{2,}\s?/);
-    if (!leader) return null;
-    const attributeAt = (column) => cells[(cursor.row * COLUMNS + column) * 2 + 1];
-    const start = leader[0].length;
-    let end = start;
-    while (end < COLUMNS && attributeAt(end) === attributeAt(start)) ++end;
+  // The text of a row, every code shown as its glyph, without the blanks it ends in.
+  function rowText(cells, row, glyphOf) {
+    let text = '';
+    for (let column = 0; column < COLUMNS; ++column) text += glyphText(cells[(row * COLUMNS + column) * 2], glyphOf);
+    return text.replace(/\s+$/, '');
+  }
+
+  // The field being edited, as the editor told it, while its cursor shows:
+  // its label, its own cells, where the cursor is in them and the mode its
+  // cursor's shape says; null while nothing is edited.
+  function fieldAt(cells, cursor, editor, glyphOf) {
+    const field = editor && editor.field;
+    if (!field || !cursor.visible) return null;
+    let text = '';
+    for (let i = 0; i < field.width; ++i) text += glyphText(cells[(field.row * COLUMNS + field.column + i) * 2], glyphOf);
     return {
-      label: leader[1].replace(/\.+$/, '').trim(),
-      text: line.slice(start, end).padEnd(end - start),
-      cursor: Math.max(0, cursor.column - start),
-      mode: cursor.shape === INSERT_SHAPE ? 'insert' : 'overwrite',
+      label: field.label,
+      text,
+      cursor: Math.max(0, cursor.column - field.column),
+      mode: cursor.shape === field.insertCursor ? 'insert' : 'overwrite',
     };
   }
 
@@ -63,15 +54,20 @@
       this.editing = null;  // the field being edited, as fieldAt gives it
     }
 
-    show(cells, cursor, glyphOf) {
-      const rows = rowsOf(cells, glyphOf);
-      rows.forEach((text, row) => {
-        if (this.rows[row] === text) return;
+    // runs: the cells that changed (row, first column, end column each), as
+    // the screen is handed them; editor: what the editor last told.
+    show(cells, runs, cursor, glyphOf, editor) {
+      for (let i = 0; i < runs.length; i += 3) {
+        const row = runs[i];
+        // A row's runs come one after the other.
+        if (i > 0 && runs[i - 3] === row) continue;
+        const text = rowText(cells, row, glyphOf);
+        if (this.rows[row] === text) continue;
         this.rows[row] = text;
         // A blank row keeps its height, so rows line up when copied.
         this.lines[row].textContent = text || '\u00a0';
-      });
-      this.editing = fieldAt(cells, rows, cursor);
+      }
+      this.editing = fieldAt(cells, cursor, editor, glyphOf);
       const described = describeField(this.editing);
       if (this.field.textContent !== described) this.field.textContent = described;
     }
@@ -82,5 +78,4 @@
   }
 
   parts.Mirror = Mirror;
-  parts.rowsOf = rowsOf;
 })(window.hofeditParts = window.hofeditParts || {});

@@ -8,6 +8,9 @@
   const CELL_WIDTH = 9;   // the 9 x 16 character cell of the PC's 720 x 400 text mode
   const CELL_HEIGHT = 16;
   const PAGE_BYTES = COLUMNS * ROWS * 2;
+  // The runs of cells to draw, three bytes each (row, first column, end
+  // column): here every row whole.
+  const EVERY_ROW = Uint8Array.from({ length: ROWS * 3 }, (_, i) => [Math.floor(i / 3), 0, COLUMNS][i % 3]);
 
   // The PC's 16 text colours.
   const PALETTE = [
@@ -24,7 +27,8 @@
       this.canvas = canvas;
       this.context = canvas.getContext('2d', { alpha: false });
       this.cells = new Uint8Array(PAGE_BYTES);
-      this.shown = null;  // what the canvas holds, to draw only changed cells
+      this.painted = false;  // the canvas holds page 0: from then on only the changed runs are drawn
+      this.framesPainted = 0;  // cells drawn for the frames handed over, the cursor's and blinking's aside
       this.cursor = { row: 0, column: 0, shape: 0x2000, visible: false };
       this.blinkOn = true;
       this.cursorOn = true;
@@ -81,23 +85,28 @@
       this.atlas = atlas;
     }
 
-    show(page, row, column, shape, visible) {
+    // page: page 0; runs: the cells that changed since the last show, as
+    // the program found them (EVERY_ROW where nothing was shown before).
+    show(page, runs, row, column, shape, visible) {
       this.cells.set(page);
       this.cursor = { row, column, shape, visible };
       this.cursorOn = true;
-      this.draw();
+      this.draw(runs);
     }
 
-    draw() {
-      if (!this.atlas) return;
-      const first = this.shown === null;
-      if (first) this.shown = new Uint8Array(PAGE_BYTES);
-      for (let cell = 0; cell < COLUMNS * ROWS; ++cell) {
-        const i = cell * 2;
-        if (!first && this.cells[i] === this.shown[i] && this.cells[i + 1] === this.shown[i + 1]) continue;
-        this.drawCell(cell);
+    draw(runs) {
+      // Before the glyphs are ready nothing is drawn: then all of it at once.
+      if (!this.atlas) {
+        this.painted = false;
+        return;
       }
-      this.shown.set(this.cells);
+      const drawn = this.painted ? runs : EVERY_ROW;
+      for (let i = 0; i < drawn.length; i += 3) {
+        const start = drawn[i] * COLUMNS;
+        for (let column = drawn[i + 1]; column < drawn[i + 2]; ++column) this.drawCell(start + column);
+        this.framesPainted += drawn[i + 2] - drawn[i + 1];
+      }
+      this.painted = true;
       this.drawCursorCell();
       this.lastCursor = { ...this.cursor };
     }
@@ -119,7 +128,7 @@
     }
 
     redrawBlinking() {
-      if (!this.shown) return;
+      if (!this.painted) return;
       for (let cell = 0; cell < COLUMNS * ROWS; ++cell) {
         if (this.cells[cell * 2 + 1] & 0x80) this.drawCell(cell);
       }
@@ -137,7 +146,7 @@
     }
 
     drawCursorCell() {
-      if (!this.shown) return;
+      if (!this.painted) return;
       const previous = this.lastCursor;
       if (previous && (previous.row !== this.cursor.row || previous.column !== this.cursor.column)) {
         if (previous.row < ROWS && previous.column < COLUMNS) this.drawCell(previous.row * COLUMNS + previous.column);
@@ -161,5 +170,6 @@
   parts.COLUMNS = COLUMNS;
   parts.ROWS = ROWS;
   parts.PAGE_BYTES = PAGE_BYTES;
+  parts.EVERY_ROW = EVERY_ROW;
   parts.Screen = Screen;
 })(window.hofeditParts = window.hofeditParts || {});
