@@ -31,7 +31,10 @@ int HallOfFameEditor::run() {
     try {
         startUp();
     } catch (const failure::FatalError& error) {
-        // The report ends the program; the backup is finished first.
+        // The report ends the program; the backup is finished first. No field
+        // is edited any more.
+        state_.watched = {};
+        state_.watcher->shows(state_.watched);
         state_.startBackup.finish();
         reportLine_ = dos::FatalErrorReport(pc_, error, [this] { state_.file.close(); });
         failure_ = error;

@@ -2,12 +2,14 @@
 // being edited with its label, its place and its text as it began.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "RecordBytes.h"
 #include "TempDir.h"
 #include "app/HallOfFameEditor.h"
+#include "dos/FileCalls.h"
 #include "pc/ScriptedPc.h"
 
 namespace {
@@ -66,6 +68,37 @@ TEST(EditorWatcherTest, HearsOfEachScreenPilotAndFieldAsTheEditorGoes) {
                                 "browse 2",
                                 "other",
                             }));
+}
+
+// A save the disk refuses ends in the report: the watcher hears that no field
+// is edited any more.
+TEST(EditorWatcherTest, HearsThatTheFormIsLeftForTheReport) {
+    struct Watcher : EditorWatcher {
+        void shows(const State& state) override { told.push_back(describe(state)); }
+        std::vector<std::string> told;
+    } watcher;
+    struct FullDisk : dos::FileCalls {
+        ssize_t pwrite(int, const void*, size_t, off_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    } calls;
+    TempDir dir;
+    testing_support::writeBytes(dir.file("HALLFAME"), testing_support::hallOfFame({}));
+    pc::ScriptedPc pc;
+    pc.later().typeText("e");
+    pc.later().type(pc::Key::F1);
+    pc.later().type(pc::Key::Esc);  // for the report's prompt
+    {
+        testing_support::ScopedChdir in(dir.path());
+        app::HallOfFameEditor editor(pc, calls, app::VersionKeeper::none(), app::SaveLog::none(),
+                                     watcher);
+        EXPECT_EQ(editor.run(), 0);
+        EXPECT_TRUE(editor.failure().has_value());
+    }
+    ASSERT_GE(watcher.told.size(), 2u);
+    EXPECT_EQ(watcher.told[watcher.told.size() - 2].substr(0, 8), "form 1 1");
+    EXPECT_EQ(watcher.told.back(), "other");
 }
 
 }  // namespace
