@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SoundOption, ChoosesWhereTheBeepsGo) {
-    using cli::Sound;
+    using Sound = pc::SoundChoice;
     const std::pair<std::vector<std::string>, Sound> cases[] = {
         {{}, Sound::automatic},
         {{"--sound=auto"}, Sound::automatic},
@@ -92,7 +92,7 @@ TEST(RestoreOption, TakesTheVersionNumberAsHistoryShowsIt) {
 }
 
 TEST(ColoursOption, ChoosesWhoseColoursTheScreenTakes) {
-    using cli::Colours;
+    using Colours = pc::ColourChoice;
     const std::pair<std::vector<std::string>, Colours> cases[] = {
         {{}, Colours::automatic},
         {{"--colors=auto"}, Colours::automatic},
