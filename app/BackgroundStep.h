@@ -5,10 +5,9 @@
 
 namespace app {
 
-// One piece of work done aside, on a thread of its own, while the program
-// carries on; finish() waits for it and passes on whatever it threw. The work
-// must leave the PC and the screen alone. Where there are no threads (the
-// browser build) it is done at once, in start().
+// One piece of work done aside while the program carries on; finish() waits
+// for it and passes on whatever it threw. The work must leave the PC and the
+// screen alone. How it is done aside is the platform's (runAside).
 class BackgroundStep {
   public:
     BackgroundStep() = default;
@@ -22,6 +21,12 @@ class BackgroundStep {
     void finish();
 
   private:
+    // The platform's seam: runs work, which throws nothing, on a thread of its
+    // own held in thread_ (app/PosixBackgroundStep.cpp, with the signals kept
+    // for the main thread; windows/Win32BackgroundStep.cpp), or at once where
+    // there are no threads (web/PageBackgroundStep.cpp). A platform whose
+    // thread cannot be had does the work here instead.
+    void runAside(std::function<void()> work);
     void join() noexcept;
 
     std::thread thread_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/ErrnoMessages.h"
+#include "dos/RegularFile.h"
 #include "failure/FatalError.h"
 
 namespace app {
@@ -30,64 +31,51 @@ HallOfFameFile::~HallOfFameFile() {
 void HallOfFameFile::lock(const std::string& path) {
     if (lock_.takeExclusive(path) == dos::FileLock::Outcome::heldElsewhere)
         fail(message::permissionDenied, openFileAt, Cause::heldByAnotherHofedit,
-             dos::lockHolder(path));
+             lock_.holder(path));
 }
 
 void HallOfFameFile::open(const std::string& path) {
-    // The type is checked on a descriptor that can neither write, nor block
-    // on a FIFO, nor wake a device.
-    const int probe = calls_.openForCheck(path.c_str());
-    if (probe < 0) fail(dos::messageForOpenError(errno), openFileAt);
-    struct stat checked {};
-    const bool regular = calls_.fstat(probe, &checked) == 0 && S_ISREG(checked.st_mode);
-    if (!regular) {
-        calls_.close(probe);
-        fail(message::pathFileAccessError, openFileAt,
-             S_ISDIR(checked.st_mode) ? Cause::directory : Cause::notRegularFile);
+    // The first access granted: a disk that cannot be written to, or a file
+    // its permissions let no one write, is opened for reading only.
+    using Access = dos::FileCalls::Access;
+    const dos::RegularFile file = dos::openRegularFile(
+        calls_, path, {Access::readWrite, Access::writeOnly, Access::readOnly});
+    readOnly_ = file.access == Access::readOnly;
+    if (file.firstError != 0) writeProtected_ = dos::writeProtected(file.firstError);
+    using Outcome = dos::RegularFile::Outcome;
+    switch (file.outcome) {
+        case Outcome::opened:
+            break;
+        case Outcome::cannotCheck:
+        case Outcome::cannotOpen:
+            fail(dos::messageForOpenError(file.error), openFileAt);
+        case Outcome::typeUnknown:
+        case Outcome::notRegular:
+        case Outcome::notExpected:
+            fail(message::pathFileAccessError, openFileAt,
+                 S_ISDIR(file.checked.st_mode) ? Cause::directory : Cause::notRegularFile);
+        case Outcome::replaced:
+            fail(message::pathFileAccessError, openFileAt, Cause::renamedOrRemoved);
     }
-    int error = 0;
-    const int fd = openChecked(probe, path, error);
-    calls_.close(probe);
-    if (fd < 0) fail(dos::messageForOpenError(error), openFileAt);
-    // The file opened must be the one checked, not one put there since, and
-    // the name must still lead to it, or a save would go where nobody looks.
-    struct stat status {};
+    // The name must still lead to the file opened, or a save would go where nobody looks.
+    const struct stat& status = file.checked;
     struct stat named {};
-    if (calls_.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino ||
-        calls_.stat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev ||
+    if (calls_.stat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev ||
         named.st_ino != status.st_ino) {
-        calls_.close(fd);
+        calls_.close(file.fd);
         fail(message::pathFileAccessError, openFileAt, Cause::renamedOrRemoved);
     }
     // The lock is on the file found at start; one put there since is not it.
     if (lock_.held() && (status.st_dev != lock_.device() || status.st_ino != lock_.inode())) {
-        calls_.close(fd);
+        calls_.close(file.fd);
         fail(message::pathFileAccessError, openFileAt, Cause::renamedOrRemoved);
     }
-    calls_.makeBlocking(fd);
-    fd_ = fd;
+    calls_.makeBlocking(file.fd);
+    fd_ = file.fd;
     path_ = path;
     device_ = status.st_dev;
     inode_ = status.st_ino;
     sizeWhenOpened_ = size_ = status.st_size;
-}
-
-// Opens the file behind the checked descriptor in the first access mode
-// granted; FileCalls::reopen makes sure, where the system can, that nothing
-// renamed under the name since is opened for writing.
-int HallOfFameFile::openChecked(int probe, const std::string& path, int& error) {
-    using Access = dos::FileCalls::Access;
-    for (Access access : {Access::readWrite, Access::writeOnly, Access::readOnly}) {
-        const int fd = calls_.reopen(probe, path.c_str(), access);
-        readOnly_ = access == Access::readOnly;
-        if (fd >= 0) return fd;
-        error = errno;
-        // A disk that cannot be written to is opened for reading only.
-        if (access == Access::readWrite) writeProtected_ = dos::writeProtected(error);
-        if (!dos::accessRefused(error)) return -1;
-    }
-    return -1;
 }
 
 PilotRecord HallOfFameFile::readRecord(int32_t position) {

@@ -61,7 +61,6 @@ class HallOfFameFile {
   private:
     using RecordBytes = std::array<uint8_t, PilotRecord::size>;
 
-    int openChecked(int probe, const std::string& path, int& error);
     void checkNameLeadsHere();
     // Each returns 0 or the message number of the failure.
     int readAt(off_t offset, RecordBytes& bytes);

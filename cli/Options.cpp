@@ -41,18 +41,18 @@ constexpr std::array<option, 10> longOptions{{
     {nullptr, 0, nullptr, 0},
 }};
 // The values --sound takes, as the user spells them.
-constexpr std::array<std::pair<std::string_view, Sound>, 4> soundNames{{
-    {"auto", Sound::automatic},
-    {"speaker", Sound::speaker},
-    {"bell", Sound::bell},
-    {"off", Sound::off},
+constexpr std::array<std::pair<std::string_view, pc::SoundChoice>, 4> soundNames{{
+    {"auto", pc::SoundChoice::automatic},
+    {"speaker", pc::SoundChoice::speaker},
+    {"bell", pc::SoundChoice::bell},
+    {"off", pc::SoundChoice::off},
 }};
 
 // The values --colors takes.
-constexpr std::array<std::pair<std::string_view, Colours>, 3> colourNames{{
-    {"auto", Colours::automatic},
-    {"pc", Colours::pc},
-    {"terminal", Colours::terminal},
+constexpr std::array<std::pair<std::string_view, pc::ColourChoice>, 3> colourNames{{
+    {"auto", pc::ColourChoice::automatic},
+    {"pc", pc::ColourChoice::pc},
+    {"terminal", pc::ColourChoice::terminal},
 }};
 
 // ":" first: a missing value is told from an unknown option.

@@ -2,27 +2,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "pc/ColourChoice.h"
+#include "pc/SoundChoice.h"
+
 namespace cli {
 
 // What the command line asks for.
 enum class Mode { edit, list, import, history, restore, help, version };
-
-// Where the beeps go, in the user's words (--sound); main hands the platform
-// the sound that stands for it.
-enum class Sound {
-    automatic,  // auto: the sound card, unless the session is remote; the bell where it fails
-    speaker,    // the sound card even in a remote session; the bell where it fails
-    bell,       // the terminal bell only
-    off,        // nothing
-};
-
-// Whose colours the screen takes (--colors); main hands the platform the
-// choice that stands for it.
-enum class Colours {
-    automatic,  // auto: the PC's where the terminal says it takes 24-bit colour
-    pc,         // the PC's exact palette, as 24-bit colours
-    terminal,   // the terminal's own 16 colours
-};
 
 struct Options {
     Mode mode = Mode::edit;
@@ -31,8 +17,8 @@ struct Options {
     int restoreVersion = 0;  // --restore: 1 is the newest version
     std::string directory;   // where HALLFAME lies; empty for the current directory
     // Settings of the editor itself follow here (one member per option).
-    Sound sound = Sound::automatic;        // --sound
-    Colours colours = Colours::automatic;  // --colors
+    pc::SoundChoice sound = pc::SoundChoice::automatic;  // --sound, taken by the platform as it is
+    pc::ColourChoice colours = pc::ColourChoice::automatic;  // --colors, likewise
 };
 
 // A command line that cannot be carried out; main says so and exits with 2.

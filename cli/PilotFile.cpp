@@ -1,25 +1,17 @@
 #include "cli/PilotFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
-#include "cli/OpenForReading.h"
+#include "dos/RegularFile.h"
 
 namespace cli {
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // The bytes of every pilot's record, up to the last one's end.
 constexpr std::size_t fileSize = app::PilotRecord::filePosition(pilotCount + 1) - 1;
@@ -28,38 +20,28 @@ constexpr std::size_t fileSize = app::PilotRecord::filePosition(pilotCount + 1) 
     throw Failure("cannot read '" + contents.shown + "': " + reason);
 }
 
-// The file, opened for reading only once it is known to be a regular file,
-// as the editor opens it: a FIFO would block the open, a device would be
-// woken by it.
-File openChecked(const HallOfFameContents& contents) {
-    std::error_code error;
-    const auto type = std::filesystem::status(contents.path, error).type();
-    if (error) cannotRead(contents, error.message());
-    if (type == std::filesystem::file_type::directory) cannotRead(contents, std::strerror(EISDIR));
-    if (type != std::filesystem::file_type::regular) cannotRead(contents, "not a regular file");
-#ifdef O_NONBLOCK
-    // O_NONBLOCK still guards against a FIFO put there since; the type is checked again.
-    const int fd = ::open(contents.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) cannotRead(contents, std::strerror(errno));
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        cannotRead(contents, "not a regular file");
+// The file, opened for reading as the editor opens it; its descriptor, not blocking.
+int openChecked(const HallOfFameContents& contents, dos::FileCalls& calls) {
+    const dos::RegularFile file = dos::openRegularFile(
+        calls, contents.path, {dos::FileCalls::Access::readOnly}, contents.expected);
+    using Outcome = dos::RegularFile::Outcome;
+    switch (file.outcome) {
+        case Outcome::opened:
+            break;
+        case Outcome::notRegular:
+            if (S_ISDIR(file.checked.st_mode)) cannotRead(contents, std::strerror(EISDIR));
+            cannotRead(contents, "not a regular file");
+        case Outcome::notExpected:
+            cannotRead(contents, "it was replaced by another file meanwhile");
+        case Outcome::replaced:
+            if (file.error == 0) cannotRead(contents, "it was replaced by another file meanwhile");
+            cannotRead(contents, std::strerror(file.error));
+        case Outcome::cannotCheck:
+        case Outcome::typeUnknown:
+        case Outcome::cannotOpen:
+            cannotRead(contents, std::strerror(file.error));
     }
-    if (contents.expected &&
-        *contents.expected != dos::FileIdentity{opened.st_dev, opened.st_ino}) {
-        ::close(fd);
-        cannotRead(contents, "it was replaced by another file meanwhile");
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    File file(fdopen(fd, "rb"), std::fclose);
-    if (!file) ::close(fd);
-#else
-    File file(openForReading(contents.path), std::fclose);
-#endif
-    if (!file) cannotRead(contents, std::strerror(errno));
-    return file;
+    return file.fd;
 }
 
 }  // namespace
@@ -78,12 +60,15 @@ HallOfFameContents findHallOfFameFile(const std::string& directory) {
     return contents;
 }
 
-void readRecords(HallOfFameContents& contents) {
-    const File file = openChecked(contents);
-    std::string bytes(fileSize, '\0');
-    // A short read is a short file (the rest stays 0) unless the stream failed.
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got < bytes.size() && std::ferror(file.get())) cannotRead(contents, std::strerror(errno));
+void readRecords(HallOfFameContents& contents, dos::FileCalls& calls) {
+    const int fd = openChecked(contents, calls);
+    calls.makeBlocking(fd);
+    // A short read is a short file (the rest stays 0) unless a read failed.
+    std::string bytes;
+    const bool read = dos::readFromStart(calls, fd, fileSize, bytes);
+    const int error = errno;
+    calls.close(fd);
+    if (!read) cannotRead(contents, std::strerror(error));
     contents.records = recordsOf(bytes);
 }
 
@@ -109,11 +94,10 @@ HallOfFameContents readHallOfFame(const std::string& directory) {
 void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents) {
     if (lock.takeExclusive(contents.path) != dos::FileLock::Outcome::heldElsewhere) return;
 
-    refuseLockedFile(contents.path, contents.shown);
+    refuseLockedFile(contents.shown, lock.holder(contents.path));
 }
 
-void refuseLockedFile(const std::string& path, const std::string& shown) {
-    const long holder = dos::lockHolder(path);
+void refuseLockedFile(const std::string& shown, long holder) {
     throw Failure("'" + shown + "' is locked by another hofedit" +
                   (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                   "; nothing written");

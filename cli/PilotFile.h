@@ -6,6 +6,7 @@
 
 #include "app/PilotRecord.h"
 #include "cli/PilotValues.h"
+#include "dos/FileCalls.h"
 #include "dos/FileIdentity.h"
 #include "dos/FileLock.h"
 
@@ -21,15 +22,16 @@ struct HallOfFameContents {
 };
 
 // Finds the file (without regard to case, as the editor does) and reads its
-// records. It is opened as the editor opens it: never blocking on the open,
-// and only a regular file (not a FIFO, a device or a directory). Throws
+// records. It is opened as the editor opens it (dos::openRegularFile): never
+// blocking on the open, and only a regular file (not a FIFO, a device or a
+// directory). Throws
 // Failure, naming the file and the reason, when it is missing or cannot be
 // read. Bytes beyond the end of a short file read as 0, as in the editor.
 HallOfFameContents readHallOfFame(const std::string& directory);
 // The two steps of readHallOfFame, for a command that takes the lock between
 // them: the file found (records not read yet), then its records read.
 HallOfFameContents findHallOfFameFile(const std::string& directory);
-void readRecords(HallOfFameContents& contents);
+void readRecords(HallOfFameContents& contents, dos::FileCalls& calls = dos::FileCalls::system());
 // The records held in a file's bytes; bytes beyond the end of a short file
 // read as 0, as in the editor.
 std::array<app::PilotRecord, pilotCount> recordsOf(std::string_view bytes);
@@ -41,9 +43,9 @@ std::array<app::PilotRecord, pilotCount> recordsOf(std::string_view bytes);
 // left for the command's own open to refuse or use.
 void lockForWriting(dos::FileLock& lock, const HallOfFameContents& contents);
 
-// Throws the Failure of lockForWriting: another hofedit holds the lock on the
-// file at path.
-[[noreturn]] void refuseLockedFile(const std::string& path, const std::string& shown);
+// Throws the Failure of lockForWriting: another hofedit, the process holder
+// (0 where it cannot be told), holds the lock on the file shown.
+[[noreturn]] void refuseLockedFile(const std::string& shown, long holder);
 
 // A file name as messages show it: inside directory unless that is empty.
 std::string shownPath(const std::string& directory, const std::string& name);

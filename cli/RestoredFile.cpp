@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "cli/EndHeld.h"
 #include "cli/Failure.h"
 #include "cli/PilotFile.h"
 #include "dos/ErrnoMessages.h"
+#include "dos/RegularFile.h"
 #include "history/VersionStore.h"
 
 namespace cli {
@@ -36,22 +38,36 @@ RestoredFile::RestoredFile(const std::string& path, const std::string& shown, bo
                            dos::FileCalls& calls)
     : calls_(calls), path_(path), shown_(shown) {
     if (!exists) return;
-    // As the editor does, only a regular file; a link is not followed out of the directory.
-    struct stat checked {};
-    if (::lstat(path.c_str(), &checked) != 0) refuse(std::strerror(errno));
-    if (!S_ISREG(checked.st_mode)) refuse(notRegular);
-    // A FIFO put there since cannot block the open, nor a link swapped in be followed.
-    fd_ = calls_.open(path.c_str(), O_RDWR | noFollow | noWait, 0);
-    if (fd_ < 0) refuse(errno == ELOOP ? notRegular : std::strerror(errno));
-    struct stat opened {};
-    if (calls_.fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) refuse(notRegular);
-    // Where lstat and fstat tell files apart alike (not Win32's, whose lstat has no inode).
-    if (noFollow != 0 && (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino))
-        refuse("it was replaced by another program meanwhile; nothing changed");
+    // As the editor does, only a regular file; and, written in place, never
+    // one a link leads to, wherever that is.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) refuse(std::strerror(errno));
+    if (!S_ISREG(named.st_mode)) refuse(notRegular);
+    // Where lstat and fstat tell files apart alike (not Win32's, whose lstat
+    // has no inode), a link swapped in since is another file than the one named.
+    const auto expected =
+        noFollow != 0 ? std::optional(dos::FileIdentity{named.st_dev, named.st_ino}) : std::nullopt;
+    const dos::RegularFile file =
+        dos::openRegularFile(calls_, path, {dos::FileCalls::Access::readWrite}, expected);
+    using Outcome = dos::RegularFile::Outcome;
+    switch (file.outcome) {
+        case Outcome::opened:
+            break;
+        case Outcome::notExpected:
+        case Outcome::replaced:
+            refuse("it was replaced by another program meanwhile; nothing changed");
+        case Outcome::notRegular:
+            refuse(notRegular);
+        case Outcome::cannotCheck:
+        case Outcome::typeUnknown:
+        case Outcome::cannotOpen:
+            refuse(std::strerror(file.error));
+    }
+    fd_ = file.fd;
     calls_.makeBlocking(fd_);
     // Held to the end: no editor or import works on the file meanwhile.
     if (calls_.lockExclusive(fd_) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
-        refuseLockedFile(path, shown);
+        refuseLockedFile(shown, calls_.lockHolder(path.c_str()));
 }
 
 RestoredFile::~RestoredFile() {
@@ -65,18 +81,12 @@ void RestoredFile::refuse(const std::string& reason) const {
 std::string RestoredFile::contents() {
     constexpr std::size_t limit = history::VersionStore::largestContents;
     std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got =
-            calls_.pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
-        if (got < 0 && dos::interrupted(errno)) continue;
-        if (got < 0) refuse(std::string(std::strerror(errno)) + "; nothing changed");
-        if (got == 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > limit)
-            refuse("it is larger than " + std::to_string(limit) +
-                   " bytes, which no hall of fame is; nothing changed");
-    }
+    if (!dos::readFromStart(calls_, fd_, limit + 1, bytes))
+        refuse(std::string(std::strerror(errno)) + "; nothing changed");
+    if (bytes.size() > limit)
+        refuse("it is larger than " + std::to_string(limit) +
+               " bytes, which no hall of fame is; nothing changed");
+    return bytes;
 }
 
 void RestoredFile::replaceContents(std::string_view contents) {

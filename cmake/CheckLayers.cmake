@@ -1,5 +1,7 @@
 # Fails when a file includes a layer its own layer does not link, directly or
-# through the layers it links, or when a shared layer reaches a platform:
+# through the layers it links, when a shared layer reaches a platform, or when
+# one asks which platform it is built for (each platform's own calls are its
+# seams' definitions, chosen by its build):
 #   cmake -P cmake/CheckLayers.cmake
 # What each layer links is read from its hofedit_layer line in CMakeLists.txt,
 # so the rule is said once, where the libraries are built.
@@ -53,6 +55,12 @@ foreach(layer ${folders})
   file(GLOB_RECURSE sources ${source_root}/${layer}/*.cpp ${source_root}/${layer}/*.h)
   foreach(source ${sources})
     file(RELATIVE_PATH name ${source_root} ${source})
+    if(NOT layer IN_LIST platforms)
+      file(STRINGS ${source} branches REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*(_WIN32|__EMSCRIPTEN__)")
+      if(branches)
+        list(APPEND faults "${name}: the shared layer ${layer} branches on the platform")
+      endif()
+    endif()
     file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
     foreach(include ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/.*" "\\1" target "${include}")

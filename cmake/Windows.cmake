@@ -30,7 +30,7 @@ target_include_directories(json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/jso
 hofedit_layer(charset)
 hofedit_layer(history)
 hofedit_layer(cli app dos failure pc charset history json)
-# The Win32 calls behind the seams of dos/, charset/ and cli/ (windows/Win32*.cpp),
+# The Win32 calls behind the seams of dos/, charset/, app/ and cli/ (windows/Win32*.cpp),
 # which those layers' code calls: a cycle of static libraries, which CMake links
 # by repeating them.
 file(GLOB system_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/Win32*.cpp
@@ -39,15 +39,16 @@ list(APPEND HOFEDIT_NOT_HERE ${system_sources})
 add_library(windows_system STATIC ${system_sources})
 target_include_directories(windows_system PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(windows_system PUBLIC dos charset cli history)
-foreach(layer dos charset cli history)
+foreach(layer dos charset app cli history)
   target_link_libraries(${layer} PUBLIC windows_system)
 endforeach()
 hofedit_layer(windows cli app dos failure pc charset sound windows_system Threads::Threads winmm)
+hofedit_layer(program cli app dos failure pc charset history)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Version.h @ONLY)
-target_include_directories(cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_include_directories(program PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_executable(hofedit windows/WinMain.cpp)
-target_link_libraries(hofedit PRIVATE cli windows app)
+target_link_libraries(hofedit PRIVATE program windows app)
 target_link_options(hofedit PRIVATE -municode)  # wmain: the command line in UTF-16
 
 if(HOFEDIT_TESTS)

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "posix/FileDescriptor.h"
-#include "posix/PendingTemporary.h"
+#include "posix/WriteAside.h"
 #include "posix/WriteFully.h"
 
 namespace dos {
@@ -38,25 +38,18 @@ std::string directoryOf(const std::string& path) {
 
 // Copies the open regular file in, of that status, to target.
 bool copyOpenFile(int in, const struct stat& status, const std::string& target) {
-    // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(AT_FDCWD, directoryOf(target) + "/.hofedit-copy-");
-    const std::string& temporary = pending.name();
-    posix::FileDescriptor out(pending.descriptor());
-    if (out.get() < 0) return false;
-    const bool copied =
-        copyContents(in, out.get()) && ::fchmod(out.get(), status.st_mode & 07777 & ~06000) == 0;
 #ifdef __APPLE__
     const struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
 #else
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
 #endif
-    ::futimens(out.get(), times);
-    if (!copied || ::fsync(out.get()) != 0 || !out.close() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const auto fill = [&](int out) {
+        const bool copied =
+            copyContents(in, out) && ::fchmod(out, status.st_mode & 07777 & ~06000) == 0;
+        ::futimens(out, times);
+        return copied;
+    };
+    return posix::writeAside(AT_FDCWD, directoryOf(target) + "/.hofedit-copy-", target, fill) == 0;
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace dos {
@@ -83,6 +90,32 @@ void FileCalls::makeBlocking(int fd) {
 
 int FileCalls::lockExclusive(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+long FileCalls::lockHolder(const char* path) {
+#ifdef __linux__
+    struct stat status {};
+    if (::stat(path, &status) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; "->" marks a waiter.
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> advisory >> access >> pid >> file)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (inode == status.st_ino && major == ::major(status.st_dev) &&
+            minor == ::minor(status.st_dev) && pid > 0)
+            return pid;
+    }
+#else
+    (void)path;
+#endif
+    return 0;
 }
 
 FileCalls& FileCalls::system() {

@@ -38,6 +38,10 @@ class FileCalls {
     // another holds it. It goes when the file's last descriptor is closed,
     // and hinders no one's reads or writes.
     virtual int lockExclusive(int fd);
+    // The process that holds hofedit's lock on the file at path, as the
+    // system lists it; 0 when it cannot be told (on Linux: no /proc, or
+    // another PID namespace; elsewhere never).
+    virtual long lockHolder(const char* path);
 
     static FileCalls& system();
 };

@@ -32,6 +32,9 @@ class FileLock {
     Outcome takeExclusive(const std::string& path);
     void release();
     bool held() const { return fd_ >= 0; }
+    // The process that holds a lock on the file at path, for the message that
+    // refuses it (FileCalls::lockHolder); 0 when it cannot be told.
+    long holder(const std::string& path);
     // The file that is locked.
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
@@ -46,9 +49,5 @@ class FileLock {
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
-
-// The process that holds a lock on the file at path, as the kernel lists
-// it; 0 when it cannot be told (no /proc, or another PID namespace).
-long lockHolder(const std::string& path);
 
 }  // namespace dos

@@ -13,6 +13,7 @@
 
 #include "history/GameHistory.h"
 #include "posix/PendingTemporary.h"
+#include "posix/WriteAside.h"
 #include "posix/WriteFully.h"
 
 namespace history {
@@ -208,19 +209,9 @@ std::optional<std::string> PosixFolder::read(const std::string& name, std::size_
 
 void PosixFolder::write(const std::string& name, std::string_view contents) {
     removeStaleTemporaries();
-    // Until it is renamed or removed, a signal that ends the program removes it.
-    const posix::PendingTemporary pending(fd_.get(), temporaryPrefix);
-    const std::string& temporary = pending.name();
-    posix::FileDescriptor fd(pending.descriptor());
-    if (!fd) fail("write in", path_, errno);
-    int error = 0;
-    if (!posix::writeFully(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close() ||
-        ::renameat(fd_.get(), temporary.c_str(), fd_.get(), name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(fd_.get(), temporary.c_str(), 0);
-        fail("write in", path_, error);
-    }
+    const int error = posix::writeAside(fd_.get(), temporaryPrefix, name,
+                                        [&](int fd) { return posix::writeFully(fd, contents); });
+    if (error != 0) fail("write in", path_, error);
     // The new name itself must reach the disk too.
     if (::fsync(fd_.get()) != 0) fail("write in", path_, errno);
 }

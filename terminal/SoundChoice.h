@@ -1,17 +1,12 @@
 #pragma once
 #include <memory>
 
+#include "pc/SoundChoice.h"
 #include "sound/ToneSink.h"
 
 namespace terminal {
 
-// Where the speaker's sounds go.
-enum class SoundChoice {
-    automatic,  // the sound card, unless the session is remote; the bell where it fails
-    speaker,    // the sound card even in a remote session; the bell where it fails
-    bell,       // the terminal bell only
-    off,        // nothing
-};
+using pc::SoundChoice;
 
 // A session over SSH: the sound card is the far machine's, not the user's.
 bool remoteSession();

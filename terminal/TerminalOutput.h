@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/ColourChoice.h"
+
 namespace terminal {
 
 class Terminfo;
@@ -34,12 +36,7 @@ enum class CursorLooks {
     none,        // one look
 };
 
-// Whose colours the screen is drawn in.
-enum class ColourChoice {
-    automatic,  // the PC's where the terminal says it takes 24-bit colour, else the terminal's
-    pc,         // the PC's exact palette, as 24-bit colours
-    terminal,   // the terminal's own 16 colours
-};
+using pc::ColourChoice;
 
 // Everything the program sends to one terminal, as the terminal's terminfo
 // entry spells it, or where no entry is known the forms today's

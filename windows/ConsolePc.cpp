@@ -65,14 +65,15 @@ int cursorSize(const pc::TextVideo& video) {
     return std::clamp(lines * 100 / 8, 1, 100);
 }
 
-std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()> ring,
+std::unique_ptr<sound::ToneSink> sinkFor(pc::SoundChoice sound, std::function<void()> ring,
                                          sound::ToneSink& fallback) {
     switch (sound) {
-        case SoundOutput::bell:
+        case pc::SoundChoice::bell:
             return std::make_unique<ConsoleBellSink>(std::move(ring));
-        case SoundOutput::device:
+        case pc::SoundChoice::automatic:
+        case pc::SoundChoice::speaker:
             return std::make_unique<WaveOutSink>(fallback);
-        case SoundOutput::off:
+        case pc::SoundChoice::off:
             break;
     }
     return std::make_unique<SilentSink>();
@@ -80,7 +81,7 @@ std::unique_ptr<sound::ToneSink> sinkFor(SoundOutput sound, std::function<void()
 
 }  // namespace
 
-ConsolePc::ConsolePc(SoundOutput sound)
+ConsolePc::ConsolePc(pc::SoundChoice sound)
     // Without a sound device the tones keep their time and make no sound.
     : fallback_(std::make_unique<SilentSink>()),
       sink_(sinkFor(

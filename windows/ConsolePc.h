@@ -8,6 +8,7 @@
 
 #include "pc/FrameDiff.h"
 #include "pc/Pc.h"
+#include "pc/SoundChoice.h"
 #include "sound/SpeakerPc.h"
 #include "sound/ToneSink.h"
 #include "windows/ConsoleCells.h"
@@ -20,13 +21,6 @@ struct NoConsole : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Where the speaker's tones go.
-enum class SoundOutput {
-    device,  // the Windows sound device; nothing audible where there is none
-    bell,    // the console's bell, once a beep
-    off,
-};
-
 // The stand-in PC on the Win32 console: page 0 is shown in a screen buffer of
 // its own (the console's alternate screen), and the console's key events
 // become PC keys. While the object lives that buffer is active and input is
@@ -34,8 +28,10 @@ enum class SoundOutput {
 // does the console closing or the user logging off.
 class ConsolePc final : public sound::SpeakerPc {
   public:
-    // Throws NoConsole.
-    explicit ConsolePc(SoundOutput sound);
+    // The tones go to the Windows sound device (automatic and speaker alike;
+    // nothing audible where there is none), to the console's bell once a
+    // beep, or nowhere. Throws NoConsole.
+    explicit ConsolePc(pc::SoundChoice sound);
     ~ConsolePc() override;
     ConsolePc(const ConsolePc&) = delete;
     ConsolePc& operator=(const ConsolePc&) = delete;

@@ -231,6 +231,11 @@ int FileCalls::lockExclusive(int fd) {
     return -1;
 }
 
+// Win32 names no holder of a lock; the message goes without.
+long FileCalls::lockHolder(const char*) {
+    return 0;
+}
+
 FileCalls& FileCalls::system() {
     static FileCalls calls;
     return calls;

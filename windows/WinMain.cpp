@@ -1,4 +1,4 @@
-// hofedit.exe: the command line (cli/Program.h) on the Win32 console.
+// hofedit.exe: the command line (program/Program.h) on the Win32 console.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/EditorRun.h"
-#include "cli/Program.h"
+#include "program/EditorRun.h"
+#include "program/Program.h"
 #include "windows/CommandLine.h"
 #include "windows/ConsolePc.h"
 #include "windows/ConsoleText.h"
@@ -51,28 +51,16 @@ class Utf8Console {
     Utf8Console& operator=(const Utf8Console&) = delete;
 };
 
-windows::SoundOutput consoleSound(cli::Sound sound) {
-    switch (sound) {
-        case cli::Sound::bell:
-            return windows::SoundOutput::bell;
-        case cli::Sound::off:
-            return windows::SoundOutput::off;
-        case cli::Sound::automatic:
-        case cli::Sound::speaker:
-            break;
-    }
-    return windows::SoundOutput::device;
-}
-
-class ConsolePlatform final : public cli::Platform {
+class ConsolePlatform final : public program::Platform {
   public:
-    cli::EditorEnd runEditor(const cli::Options& options, cli::HistoryKeeper& versions) override {
+    program::EditorEnd runEditor(const cli::Options& options,
+                                 program::HistoryKeeper& versions) override {
         try {
             // pc goes out of scope on return: the console is restored before anything more is said.
-            windows::ConsolePc pc(consoleSound(options.sound));
-            return cli::editOn(pc, versions);
+            windows::ConsolePc pc(options.sound);
+            return program::editOn(pc, versions);
         } catch (const windows::NoConsole& error) {
-            throw cli::NoScreen(error.what());
+            throw program::NoScreen(error.what());
         }
     }
 };
@@ -95,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     ConsolePlatform platform;
-    const int status = cli::runProgram(argc, pointers.data(), platform);
+    const int status = program::runProgram(argc, pointers.data(), platform);
     text.finish();
     if (ownWindow && text.printed()) windows::waitBeforeClosing();
     return status;

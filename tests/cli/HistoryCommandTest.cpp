@@ -17,6 +17,7 @@
 #include "cli/ImportCommand.h"
 #include "history/GameHistory.h"
 #include "pc/ScriptedPc.h"
+#include "program/HistoryKeeper.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class HistoryTest : public ::testing::Test {
         ScopedChdir inside(dir.path());
         pc::ScriptedPc pc;
         pc.type(pc::Key::Esc);
-        cli::HistoryKeeper keeper;
+        program::HistoryKeeper keeper;
         app::HallOfFameEditor(pc, dos::FileCalls::system(), keeper).run();
         return keeper.failureLine();
     }
@@ -81,7 +82,7 @@ TEST_F(HistoryTest, TheImportKeepsTheFileBeforeAndAfter) {
     std::ostringstream err;
     {
         ScopedChdir inside(dir.path());
-        cli::HistoryKeeper keeper;
+        program::HistoryKeeper keeper;
         cli::importPilots(R"([{"number": 2, "rank": 1}])", "p.json", "", err, keeper);
         EXPECT_EQ(keeper.failureLine(), "");
     }

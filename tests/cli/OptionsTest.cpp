@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,25 @@ struct Accepted {
 
 void PrintTo(const Accepted& c, std::ostream* out) {
     for (const auto& argument : c.arguments) *out << '\'' << argument << "' ";
+}
+
+// A case's name: its command line, as a test name can spell it ("--list
+// --json dir" is list_json_dir), so that a failure says which line it was.
+std::string caseName(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return "nothing";
+    std::string name;
+    for (const std::string& argument : arguments) {
+        if (!name.empty()) name += '_';
+        if (argument.empty()) name += "empty";
+        if (argument == "--") name += "end";
+        const std::size_t dashes = argument.find_first_not_of('-');
+        for (std::size_t i = dashes == std::string::npos ? argument.size() : dashes;
+             i < argument.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(argument[i]);
+            name += std::isalnum(c) ? static_cast<char>(c) : '_';
+        }
+    }
+    return name;
 }
 
 cli::Options parse(std::vector<std::string> arguments) {
@@ -62,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{{"--history"}, Mode::history, false, "", ""},
                       Accepted{{"--hi", "dir"}, Mode::history, false, "", "dir"},
                       Accepted{{"--restore=2", "dir"}, Mode::restore, false, "", "dir"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return caseName(info.param.arguments); });
 
 TEST(SoundOption, ChoosesWhereTheBeepsGo) {
-    using cli::Sound;
+    using Sound = pc::SoundChoice;
     const std::pair<std::vector<std::string>, Sound> cases[] = {
         {{}, Sound::automatic},
         {{"--sound=auto"}, Sound::automatic},
@@ -92,7 +112,7 @@ TEST(RestoreOption, TakesTheVersionNumberAsHistoryShowsIt) {
 }
 
 TEST(ColoursOption, ChoosesWhoseColoursTheScreenTakes) {
-    using cli::Colours;
+    using Colours = pc::ColourChoice;
     const std::pair<std::vector<std::string>, Colours> cases[] = {
         {{}, Colours::automatic},
         {{"--colors=auto"}, Colours::automatic},
@@ -167,6 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"dir", "-list"}, "unknown option '-l' (in '-list'; did you mean '--list'?)"},
         Refused{{"--h"}, "option '--h' is ambiguous (--help, --history)"},
         Refused{{"--h=1"}, "option '--h' is ambiguous (--help, --history)"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return caseName(info.param.arguments); });
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST_F(InterruptedWritesTest, ASignalDuringARestoreOrAnImportLeavesNoTemporary) 
         {"--import d.json", "write", ".new-", "signal:15"},
         {"--import d.json", "fsync", ".new-", "signal:1"},
         {"--import d.json", "write", ".hofedit-copy-", "signal:2"},
-        {"--import d.json", "rename", ".hofedit-copy-", "signal:15"},
+        {"--import d.json", "renameat", ".hofedit-copy-", "signal:15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.action + " at " + c.call + " " + c.path);

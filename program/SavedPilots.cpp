@@ -1,24 +1,19 @@
-#include "cli/SavedPilots.h"
+#include "program/SavedPilots.h"
 
 #include <algorithm>
 #include <ctime>
 
 #include "cli/PilotValues.h"
 
-namespace cli {
+namespace program {
 
 void SavedPilots::saved(int pilotNumber, const app::PilotRecord& record) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    // The C runtime's is thread-safe there.
-    if (const std::tm* converted = std::localtime(&now)) local = *converted;
-#else
     localtime_r(&now, &local);
-#endif
     char time[8];
     if (std::strftime(time, sizeof time, "%H:%M", &local) == 0) time[0] = '\0';
-    SavedPilot pilot{pilotNumber, valuesOf(pilotNumber, record).name, time};
+    SavedPilot pilot{pilotNumber, cli::valuesOf(pilotNumber, record).name, time};
     const auto same = std::find_if(saved_.begin(), saved_.end(), [&](const SavedPilot& earlier) {
         return earlier.number == pilotNumber;
     });
@@ -28,4 +23,4 @@ void SavedPilots::saved(int pilotNumber, const app::PilotRecord& record) {
         *same = std::move(pilot);
 }
 
-}  // namespace cli
+}  // namespace program

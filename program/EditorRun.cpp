@@ -1,17 +1,12 @@
-#pragma once
+#include "program/EditorRun.h"
+
 #include "app/HallOfFameEditor.h"
-#include "cli/Program.h"
-#include "cli/SavedPilots.h"
 #include "dos/FileCalls.h"
-#include "pc/Pc.h"
+#include "program/SavedPilots.h"
 
-namespace cli {
+namespace program {
 
-// The editor's run on a PC, for a platform's runEditor. Inline, so that
-// libcli itself holds no PC: only the program that has one compiles this.
-// Each save is noted in end as it is made, so that a run a signal ends
-// still says what it saved.
-inline void editOn(pc::Pc& pc, HistoryKeeper& versions, EditorEnd& end) {
+void editOn(pc::Pc& pc, HistoryKeeper& versions, EditorEnd& end) {
     SavedPilots saves(end.saved);
     app::HallOfFameEditor editor(pc, dos::FileCalls::system(), versions, saves);
     editor.run();
@@ -24,10 +19,10 @@ inline void editOn(pc::Pc& pc, HistoryKeeper& versions, EditorEnd& end) {
     end.size = editor.file().size();
 }
 
-inline EditorEnd editOn(pc::Pc& pc, HistoryKeeper& versions) {
+EditorEnd editOn(pc::Pc& pc, HistoryKeeper& versions) {
     EditorEnd end;
     editOn(pc, versions, end);
     return end;
 }
 
-}  // namespace cli
+}  // namespace program

@@ -1,4 +1,4 @@
-#include "cli/Program.h"
+#include "program/Program.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,12 +9,20 @@
 #include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "cli/FailureCause.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/PilotFile.h"
 #include "cli/StandardStreams.h"
 
-namespace cli {
+namespace program {
+
+using cli::Failure;
+using cli::Mode;
+using cli::Options;
+using cli::pilotCount;
+using cli::standardError;
+using cli::standardOutput;
 
 namespace {
 
@@ -64,7 +72,8 @@ void saySaved(const EditorEnd& end, const std::string& codeset) {
 // its cause where that is known, and what to do about it.
 void sayReport(const EditorEnd& end, const std::string& shown) {
     if (end.reportLine.empty()) return;
-    const std::string cause = end.failure ? causeAndRemedy(*end.failure, "'" + shown + "'") : "";
+    const std::string cause =
+        end.failure ? cli::causeAndRemedy(*end.failure, "'" + shown + "'") : "";
     if (!end.reportOnScreen && cause.empty()) return;  // the report went where it was sent
     std::fprintf(stderr, "hofedit: %s%s\n", end.reportLine.c_str(),
                  cause.empty() ? "" : (": " + cause).c_str());
@@ -80,7 +89,7 @@ int runEditor(Platform& platform, const Options& options, HistoryKeeper& version
     }
     if (!end.notice.empty()) std::fprintf(stderr, "%s\n", end.notice.c_str());
     const std::string codeset = charset::localeCodeset();
-    const std::string shown = shownPath(options.directory, end.hallOfFamePath);
+    const std::string shown = cli::shownPath(options.directory, end.hallOfFamePath);
     if (end.signal != 0) {
         saySaved(end, codeset);
         sayIfNoVersionKept(versions);
@@ -89,7 +98,7 @@ int runEditor(Platform& platform, const Options& options, HistoryKeeper& version
     }
     // The screen that showed the box is gone; say it once more.
     if (end.hallOfFameMissing)
-        std::fprintf(stderr, "hofedit: no HALLFAME in %s\n", currentDirectory().c_str());
+        std::fprintf(stderr, "hofedit: no HALLFAME in %s\n", cli::currentDirectory().c_str());
     sayIfShort(end, shown, charset::isUtf8(codeset));
     saySaved(end, codeset);
     sayReport(end, shown);
@@ -102,15 +111,15 @@ int runEditor(Platform& platform, const Options& options, HistoryKeeper& version
 int runProgram(int argc, char** argv, Platform& platform) {
     Options options;
     try {
-        options = parseOptions(argc, argv);
-    } catch (const UsageError& error) {
+        options = cli::parseOptions(argc, argv);
+    } catch (const cli::UsageError& error) {
         std::fprintf(stderr, "hofedit: %s\nTry 'hofedit --help' for more information.\n",
                      error.what());
         return 2;
     }
     switch (options.mode) {
         case Mode::help:
-            std::fputs(helpText(), stdout);
+            std::fputs(cli::helpText(), stdout);
             return 0;
         case Mode::version:
             std::printf("hofedit %s\n", HOFEDIT_VERSION);
@@ -121,29 +130,30 @@ int runProgram(int argc, char** argv, Platform& platform) {
     HistoryKeeper versions;
     try {
         std::string document;
-        if (options.mode == Mode::import) document = readDocument(options.importFile);
-        options.directory = directoryNamedBy(options.directory);
-        if (!options.directory.empty()) enterDirectory(options.directory);
+        if (options.mode == Mode::import) document = cli::readDocument(options.importFile);
+        options.directory = cli::directoryNamedBy(options.directory);
+        if (!options.directory.empty()) cli::enterDirectory(options.directory);
         switch (options.mode) {
             case Mode::list:
-                listPilots(options.directory, options.json, standardOutput());
+                cli::listPilots(options.directory, options.json, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::import:
                 platform.runImport([&] {
-                    importPilots(document, documentName(options.importFile), options.directory,
-                                 standardError(), versions);
+                    cli::importPilots(document, cli::documentName(options.importFile),
+                                      options.directory, standardError(), versions);
                 });
                 sayIfNoVersionKept(versions);
                 return 0;
             case Mode::history:
-                showHistory(options.directory, standardOutput());
+                cli::showHistory(options.directory, standardOutput());
                 flushStandardOutput();
                 return 0;
             case Mode::restore:
                 // Its history's temporaries go too, should a signal end it.
                 platform.runImport([&] {
-                    restoreVersion(options.restoreVersion, options.directory, standardOutput());
+                    cli::restoreVersion(options.restoreVersion, options.directory,
+                                        standardOutput());
                 });
                 return 0;
             default:
@@ -159,4 +169,4 @@ int runProgram(int argc, char** argv, Platform& platform) {
     }
 }
 
-}  // namespace cli
+}  // namespace program

@@ -9,20 +9,22 @@
 
 #include "TempDir.h"
 #include "cli/FailureCause.h"
-#include "cli/Program.h"
+#include "program/Program.h"
 
 namespace {
 
 using failure::Cause;
 
 // A platform whose editor run ends as the test says.
-class EndingPlatform final : public cli::Platform {
+class EndingPlatform final : public program::Platform {
   public:
-    explicit EndingPlatform(cli::EditorEnd end) : end_(std::move(end)) {}
-    cli::EditorEnd runEditor(const cli::Options&, cli::HistoryKeeper&) override { return end_; }
+    explicit EndingPlatform(program::EditorEnd end) : end_(std::move(end)) {}
+    program::EditorEnd runEditor(const cli::Options&, program::HistoryKeeper&) override {
+        return end_;
+    }
 
   private:
-    cli::EditorEnd end_;
+    program::EditorEnd end_;
 };
 
 // The locale's character set decides the dash; the test's is UTF-8.
@@ -43,7 +45,8 @@ class ProgramTest : public ::testing::Test {
 
     // Runs the program on the end given, with these arguments; the status and
     // what went to standard error.
-    std::pair<int, std::string> run(const cli::EditorEnd& end, std::vector<std::string> arguments) {
+    std::pair<int, std::string> run(const program::EditorEnd& end,
+                                    std::vector<std::string> arguments) {
         testing_support::ScopedChdir in(dir.path());
         arguments.insert(arguments.begin(), "hofedit");
         std::vector<char*> argv;
@@ -52,7 +55,7 @@ class ProgramTest : public ::testing::Test {
         EndingPlatform platform(end);
         testing::internal::CaptureStderr();
         const int status =
-            cli::runProgram(static_cast<int>(arguments.size()), argv.data(), platform);
+            program::runProgram(static_cast<int>(arguments.size()), argv.data(), platform);
         return {status, testing::internal::GetCapturedStderr()};
     }
 
@@ -60,15 +63,15 @@ class ProgramTest : public ::testing::Test {
     std::optional<std::string> previousLocale_;
 };
 
-cli::EditorEnd opened(long long size) {
-    cli::EditorEnd end;
+program::EditorEnd opened(long long size) {
+    program::EditorEnd end;
     end.hallOfFamePath = "HALLFAME";
     end.sizeWhenOpened = end.size = size;
     return end;
 }
 
-cli::EditorEnd reported(int message, failure::ErrorLocation at, Cause cause, long process = 0) {
-    cli::EditorEnd end = opened(258);
+program::EditorEnd reported(int message, failure::ErrorLocation at, Cause cause, long process = 0) {
+    program::EditorEnd end = opened(258);
     end.failure = failure::FatalError(message, at, cause, process);
     end.reportOnScreen = true;
     char address[16];
@@ -79,17 +82,17 @@ cli::EditorEnd reported(int message, failure::ErrorLocation at, Cause cause, lon
 
 TEST_F(ProgramTest, AfterTheRunEachLineSaysWhatHappened) {
     namespace message = failure::message;
-    cli::EditorEnd twoSaved = opened(258);
+    program::EditorEnd twoSaved = opened(258);
     twoSaved.saved = {{2, "Ines Marlowe", "07:13"}, {5, "", "07:20"}};
-    cli::EditorEnd grown = opened(10);
+    program::EditorEnd grown = opened(10);
     grown.size = 34;
     grown.saved = {{1, "Zed", "23:59"}};
-    cli::EditorEnd redirected =
+    program::EditorEnd redirected =
         reported(message::pathFileAccessError, {0x1A2F, 0x0127}, Cause::unknown);
     redirected.reportOnScreen = false;
     const struct {
         std::string name;
-        cli::EditorEnd end;
+        program::EditorEnd end;
         std::vector<std::string> arguments;
         std::string said;
     } cases[] = {
@@ -147,7 +150,7 @@ TEST_F(ProgramTest, AfterTheRunEachLineSaysWhatHappened) {
 
 // A run that a signal ended still says what it saved before it goes.
 TEST_F(ProgramTest, ARunEndedByASignalStillSaysWhatItSaved) {
-    cli::EditorEnd end = opened(258);
+    program::EditorEnd end = opened(258);
     end.saved = {{3, "Ace", "10:00"}};
     end.signal = 15;
     const auto [status, said] = run(end, {});

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/HistoryCommand.h"
 #include "cli/Options.h"
 #include "failure/FatalError.h"
+#include "program/HistoryKeeper.h"
 
-namespace cli {
+namespace program {
 
 // There is no screen for the editor to run on; the message begins "hofedit: ".
 struct NoScreen : std::runtime_error {
@@ -43,10 +43,10 @@ struct EditorEnd {
 class Platform {
   public:
     virtual ~Platform() = default;
-    // Runs the editor (editOn, cli/EditorRun.h) on the platform's PC, set up
+    // Runs the editor (editOn, program/EditorRun.h) on the platform's PC, set up
     // as the options ask, and closes the PC, the screen restored, before it
     // returns. Throws NoScreen where there is no PC to run on.
-    virtual EditorEnd runEditor(const Options& options, HistoryKeeper& versions) = 0;
+    virtual EditorEnd runEditor(const cli::Options& options, HistoryKeeper& versions) = 0;
     // Ends the process as the signal a run ended with would have; called once
     // everything is said. Only a platform whose runs report signals needs it.
     virtual void endBySignal(int signal) { static_cast<void>(signal); }
@@ -61,4 +61,4 @@ class Platform {
 // platform's PC, and says what is left to say. Returns the exit status.
 int runProgram(int argc, char** argv, Platform& platform);
 
-}  // namespace cli
+}  // namespace program

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "app/SaveLog.h"
-#include "cli/Program.h"
+#include "program/Program.h"
 
-namespace cli {
+namespace program {
 
 // Notes each pilot F1 writes in a list of its own, with its name and the
 // time of day: one entry a pilot, updated by each later save of it.
@@ -17,4 +17,4 @@ class SavedPilots final : public app::SaveLog {
     std::vector<SavedPilot>& saved_;
 };
 
-}  // namespace cli
+}  // namespace program
