@@ -661,6 +661,13 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
                 !startsStretch(now, column, end, singlesEnd, true)) {
                 if (atRow == row && atColumn == column) {
                     moved = bytes;
+                } else if (quick && atRow == row && atColumn + 1 == column &&
+                           glyphs[now[atColumn * 2]].length == 1 &&
+                           (now[atColumn * 2 + 1] | unsigned{glyphs[now[atColumn * 2]].alternate}
+                                                        << 8) == pen) {
+                    // One cell between, one byte in the pen in use: no move is
+                    // shorter than writing it again.
+                    moved = putGlyph(bytes, glyphs[now[atColumn * 2]]);
                 } else if (quick) {
                     moved = tableMove(moves_, rowAddressing, atRow, atColumn, row, column, bytes);
                     // Rewriting a few unchanged cells as they are may be shorter.
