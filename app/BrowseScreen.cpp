@@ -119,7 +119,8 @@ void BrowseScreen::showPilot() {
     console_.printNumber(state_.pilotNumber);
     for (int field = 1; field <= PilotForm::fieldCount; ++field) {
         console_.setCursor(fieldRows[static_cast<std::size_t>(field - 1)], valueColumn);
-        console_.printText(state_.form.*formFields[static_cast<std::size_t>(field - 1)], true);
+        // Most of the pilot's texts are where the last pilot's were, unchanged.
+        console_.reprintText(state_.form.*formFields[static_cast<std::size_t>(field - 1)], true);
     }
 }
 

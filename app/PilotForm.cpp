@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 #include "app/ByteConversions.h"
@@ -20,15 +21,30 @@ char flagOf(const std::string& text) {
     return text.empty() ? '0' : text[0];
 }
 
-// Decimal with "-" when negative, padded with spaces or cut to width.
-void setFixedWidth(std::string& text, long long value, std::size_t width) {
-    // Spaces after the digits, up to any width a score takes.
-    char digits[32] = "                               ";
-    std::to_chars(digits, digits + 20, value);
-    text.assign(digits, std::min(width, sizeof digits - 1));
+// The text made exactly `width` bytes long, its room reused: a form set
+// again holds texts of the same widths.
+char* sizedTo(std::string& text, std::size_t width) {
+    if (text.size() != width) text.resize(width);
+    return text.data();
 }
 
-void setNumber(std::string& text, int value) {
+// Decimal with "-" when negative, padded with spaces or cut to width.
+// Of a fixed width, so that the copies are a few stores.
+template <std::size_t width>
+void setFixedWidth(std::string& text, int32_t value) {
+    char digits[16];
+    std::memset(digits, ' ', sizeof digits);
+    std::to_chars(digits, digits + sizeof digits, value);
+    static_assert(width <= sizeof digits);
+    std::memcpy(sizedTo(text, width), digits, width);
+}
+
+// A byte's value in decimal, as to_chars writes it.
+void setNumber(std::string& text, unsigned value) {
+    if (value < 10) {
+        sizedTo(text, 1)[0] = static_cast<char>('0' + value);
+        return;
+    }
     char digits[12];
     text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
@@ -51,15 +67,18 @@ PilotForm formFromRecord(const PilotRecord& record) {
 }
 
 void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
-    std::size_t nameLength = 0;
-    while (nameLength < record.name.size() && record.name[nameLength] != 0) ++nameLength;
-    form.nameText.assign(reinterpret_cast<const char*>(record.name.data()), nameLength);
-    form.nameText.resize(PilotForm::nameWidth, ' ');
-    setNumber(form.rankText, ByteToNumber(record.rank));
+    const void* end = std::memchr(record.name.data(), 0, record.name.size());
+    const std::size_t nameLength =
+        end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record.name.data())
+            : record.name.size();
+    char* name = sizedTo(form.nameText, PilotForm::nameWidth);
+    std::memcpy(name, record.name.data(), nameLength);
+    std::memset(name + nameLength, ' ', PilotForm::nameWidth - nameLength);
+    setNumber(form.rankText, static_cast<unsigned>(ByteToNumber(record.rank)));
     // Bits 6 and 5 are retired and dead; 4 down to 0 the medals, highest first.
     const uint8_t bits = record.statusMedals;
     const auto setFlag = [bits](std::string& text, int bit) {
-        text.assign(1, (bits >> bit) & 1 ? '1' : '0');
+        sizedTo(text, 1)[0] = (bits >> bit) & 1 ? '1' : '0';
     };
     setFlag(form.retiredText, 6);
     setFlag(form.deadText, 5);
@@ -68,10 +87,10 @@ void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
     setFlag(form.silverStarText, 2);
     setFlag(form.airForceCrossText, 3);
     setFlag(form.medalOfHonorText, 4);
-    setNumber(form.difficultyText, ByteToNumber(record.difficulty));
-    setNumber(form.theaterText, ByteToNumber(record.theater));
-    setFixedWidth(form.totalScoreText, record.totalScore, PilotForm::totalScoreWidth);
-    setFixedWidth(form.bestMissionText, record.bestMission, PilotForm::bestMissionWidth);
+    setNumber(form.difficultyText, static_cast<unsigned>(ByteToNumber(record.difficulty)));
+    setNumber(form.theaterText, static_cast<unsigned>(ByteToNumber(record.theater)));
+    setFixedWidth<PilotForm::totalScoreWidth>(form.totalScoreText, record.totalScore);
+    setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
 }
 
 PilotRecord recordFromForm(const PilotForm& form) {

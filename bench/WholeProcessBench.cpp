@@ -355,8 +355,14 @@ double instructionsFor(const Program& program, const std::string& kind, int keys
     bench::SampleDirectory dir;
     prepare(dir, fixture);
     const std::string log = dir.path() + "/callgrind.log";
+    // HOFEDIT_BENCH_PROFILES=folder keeps each run's profile there, for callgrind_annotate.
+    const char* profiles = std::getenv("HOFEDIT_BENCH_PROFILES");
+    const std::string profile = profiles ? std::string(profiles) + "/" + program.name + "-" + kind +
+                                               (fixture == Fixture::fullFields ? "-full-" : "-") +
+                                               std::to_string(keys) + ".out"
+                                         : "/dev/null";
     std::vector<std::string> arguments = {"valgrind", "--tool=callgrind",
-                                          "--callgrind-out-file=/dev/null", "--log-file=" + log};
+                                          "--callgrind-out-file=" + profile, "--log-file=" + log};
     const Program& run = program;
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
     bench::PtyChild child = start(dir, arguments);

@@ -116,6 +116,18 @@ struct TextVideo {
         }
         noteWritten(page, row, column, column + static_cast<int>(text.size()));
     }
+    // Whether the cells from `column` on hold the characters of `text` in
+    // `attr` already, all within the row.
+    bool holds(int page, int row, int column, std::string_view text, uint8_t attr) const {
+        const uint8_t* cells = &memory.bytes_[offsetOf(page, row, column)];
+        const std::size_t count = text.size();
+        const char* characters = text.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cells[2 * i] != static_cast<uint8_t>(characters[i]) || cells[2 * i + 1] != attr)
+                return false;
+        }
+        return true;
+    }
     // `count` cells of `ch` in `attr` from `column` on, all within the row.
     void fillCells(int page, int row, int column, int count, uint8_t ch, uint8_t attr);
     // A cell by its byte offset into text memory, as a program addresses it;

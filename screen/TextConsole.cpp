@@ -1,6 +1,7 @@
 #include "screen/TextConsole.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "failure/FatalError.h"
 #include "pc/ScanCodes.h"
@@ -8,7 +9,6 @@
 namespace screen {
 
 namespace {
-constexpr int scrollRows = 24;
 constexpr int columns = pc::TextVideo::columns;
 constexpr double ticksPerSecond = 1193182.0 / 65536.0;
 
@@ -60,10 +60,14 @@ void TextConsole::printAcrossRows(std::string_view text, bool withLineEnd) {
 }
 
 void TextConsole::printNumber(int16_t value) {
-    std::string text = value < 0 ? "-" : " ";
-    text += std::to_string(value < 0 ? -static_cast<int>(value) : static_cast<int>(value));
-    text += ' ';
-    printText(text, true);
+    // A sign (a blank for a positive number), the digits, a blank.
+    char text[8];
+    text[0] = value < 0 ? '-' : ' ';
+    char* end = std::to_chars(text + 1, text + 7,
+                              value < 0 ? -static_cast<int>(value) : static_cast<int>(value))
+                    .ptr;
+    *end++ = ' ';
+    printText(std::string_view(text, static_cast<std::size_t>(end - text)), true);
 }
 
 std::string TextConsole::readKey() {
@@ -82,12 +86,7 @@ void TextConsole::playTone(double frequency, double ticks) {
     pc_.queueTone(frequency, ticks * 1000.0 / ticksPerSecond);
 }
 
-void TextConsole::lineEnd() {
-    column_ = 1;
-    if (row_ < scrollRows) {
-        ++row_;
-        return;
-    }
+void TextConsole::scrollAtLastRow() {
     row_ = scrollRows;
     scrollUp();
 }

@@ -34,6 +34,19 @@ class TextConsole {
         if (withLineEnd) lineEnd();
         syncHardwareCursor();
     }
+    // printText for a text the screen may show there already, as when a
+    // screen is shown again: cells that hold it are left unwritten, so that
+    // a reader of what was written has nothing there to look at.
+    void reprintText(std::string_view text, bool withLineEnd) {
+        if (static_cast<int>(text.size()) <= pc::TextVideo::columns + 1 - column_ &&
+            pc_.video().holds(0, row_ - 1, column_ - 1, text, attribute_)) {
+            column_ += static_cast<int>(text.size());
+            if (withLineEnd) lineEnd();
+            syncHardwareCursor();
+            return;
+        }
+        printText(text, withLineEnd);
+    }
     void printNumber(int16_t value);
     // Never waits: "", one character, or code 0 followed by the scan code.
     std::string readKey();
@@ -47,9 +60,19 @@ class TextConsole {
     uint8_t attribute() const { return attribute_; }
 
   private:
+    static constexpr int scrollRows = 24;
     // printText for a text longer than the rest of its row.
     [[gnu::noinline]] void printAcrossRows(std::string_view text, bool withLineEnd);
-    void lineEnd();
+    // In line: most prints end a line above the last.
+    void lineEnd() {
+        column_ = 1;
+        if (row_ < scrollRows) {
+            ++row_;
+            return;
+        }
+        scrollAtLastRow();
+    }
+    [[gnu::noinline]] void scrollAtLastRow();
     void scrollUp();
     [[noreturn]] static void refuseCursor();
     void syncHardwareCursor() {

@@ -661,6 +661,13 @@ void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, boo
                 !startsStretch(now, column, end, singlesEnd, true)) {
                 if (atRow == row && atColumn == column) {
                     moved = bytes;
+                } else if (quick && atRow == row && atColumn + 1 == column &&
+                           glyphs[now[atColumn * 2]].length == 1 &&
+                           (now[atColumn * 2 + 1] | unsigned{glyphs[now[atColumn * 2]].alternate}
+                                                        << 8) == pen) {
+                    // One cell between, one byte in the pen in use: no move is
+                    // shorter than writing it again.
+                    moved = putGlyph(bytes, glyphs[now[atColumn * 2]]);
                 } else if (quick) {
                     moved = tableMove(moves_, rowAddressing, atRow, atColumn, row, column, bytes);
                     // Rewriting a few unchanged cells as they are may be shorter.
@@ -757,10 +764,25 @@ int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint
 
 // A single cell's pen and character set, where they differ from the
 // terminal's: what is gathered goes out first. The gathered bytes' end after.
+// A change of pen made before, in the character set in use, goes on after
+// the gathered bytes instead, as setPen would write it.
 char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* bytes,
                                 uint8_t attribute, bool alternate) {
     const Pen& pen = pens_[attribute];
     if (!pen_ || !(*pen_ == pen) || alternate != alternateCharset_) {
+        if (pen_ && alternate == alternateCharset_ &&
+            text.hasRoomForRunAt(bytes + sizeof(PenSwitch::bytes))) {
+            const uint32_t key = penKey(pen_) << 16 | penKey(pen);
+            const PenSwitch& known = penSwitchFor(key);
+            // (A reset that leaves the other character set would need it entered again.)
+            if (known.key == key &&
+                !(known.resets && output_.resetLeavesAlternateCharset && alternateCharset_)) {
+                std::memcpy(bytes, known.bytes, sizeof known.bytes);
+                pen_ = pen;
+                penAttribute_ = attribute;
+                return bytes + known.length;
+            }
+        }
         text.resumeAt(bytes);
         text.appendTo(out);
         setPen(out, pen);
@@ -1147,7 +1169,17 @@ void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int ro
         if (glyph.length == 1 && pens_[cell.attribute] == *pen_ &&
             glyph.alternate == alternateCharset_) {
             if (pending != nullptr) pending->appendTo(out);
-            drawSame(out, row, at_->column, 1, cell, false);
+            // As drawSame writes it, with nothing to set first, but on the
+            // corner that would scroll.
+            const int passed = at_->column;
+            if (output_.lastCellScrolls && screenRow(row) == size_.rows - 1 &&
+                passed + 1 == size_.columns) {
+                drawSame(out, row, passed, 1, cell, false);
+                return;
+            }
+            out += glyph.bytes[0];
+            remember(row, passed, 1, cell);
+            advance(row, passed);
             return;
         }
     }
@@ -1226,7 +1258,7 @@ uint32_t ScreenRenderer::penKey(const std::optional<Pen>& pen) {
 void ScreenRenderer::setPen(std::string& out, Pen pen) {
     if (pen_ == pen) return;
     const uint32_t key = penKey(pen_) << 16 | penKey(pen);
-    PenSwitch& known = penSwitches_[(key * 2654435761u) >> 26];
+    PenSwitch& known = penSwitchFor(key);
     if (known.key == key) {
         out.append(known.bytes, known.length);
         if (known.resets && output_.resetLeavesAlternateCharset) alternateCharset_ = false;

@@ -244,6 +244,8 @@ class ScreenRenderer {
         char bytes[42];
     };
     std::array<PenSwitch, 64> penSwitches_{};
+    // The place of a change by its pens' keys (from << 16 | to).
+    PenSwitch& penSwitchFor(uint32_t key) { return penSwitches_[(key * 2654435761u) >> 26]; }
     static uint32_t penKey(const std::optional<Pen>& pen);
 };
 

@@ -99,6 +99,53 @@ TEST_F(TextConsoleTest, PrintNumberPutsTheDigitInColumnTwentyFive) {
     }
 }
 
+// A text printed again: the screen and the cursors end as printText leaves
+// them; only cells that already held the text in its colours go unwritten.
+TEST(TextConsoleReprintTest, EndsAsPrintTextDoesWritingOnlyWhatDiffers) {
+    const struct {
+        const char* name;
+        int row, column;
+        int foreground;  // of the second print; the first is in 15
+        const char* before;
+        const char* again;
+        bool lineEnd;
+        bool written;
+    } cases[] = {
+        {"the same text in the same colours", 5, 25, 15, "Ines", "Ines", true, false},
+        {"the same text in other colours", 5, 25, 14, "Ines", "Ines", true, true},
+        {"another text", 5, 25, 15, "Ines", "Inez", true, true},
+        {"a longer text", 5, 25, 15, "Ines", "Inessa", false, true},
+        {"the same text on the last scrolling row, which scrolls", 24, 1, 15, "last", "last", true,
+         true},
+        {"a text past the row's end", 6, 78, 15, "abcdef", "abcdef", true, true},
+        {"an empty text", 7, 3, 15, "x", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::ScriptedPc printed;
+        pc::ScriptedPc reprinted;
+        screen::TextConsole printing(printed);
+        screen::TextConsole reprinting(reprinted);
+        pc::TextVideo::Reading reading;
+        for (screen::TextConsole* console : {&printing, &reprinting}) {
+            console->setColor(15, 1);
+            console->setCursor(c.row, c.column);
+            console->printText(c.before, false);
+            console->setColor(c.foreground, 1);
+            console->setCursor(c.row, c.column);
+        }
+        reprinted.video().takeWritten(0, reading);
+        printing.printText(c.again, c.lineEnd);
+        reprinting.reprintText(c.again, c.lineEnd);
+        EXPECT_TRUE(reprinted.video().memory == printed.video().memory);
+        EXPECT_EQ(reprinting.row(), printing.row());
+        EXPECT_EQ(reprinting.column(), printing.column());
+        EXPECT_EQ(reprinted.video().cursor[0].row, printed.video().cursor[0].row);
+        EXPECT_EQ(reprinted.video().cursor[0].column, printed.video().cursor[0].column);
+        EXPECT_EQ(reprinted.video().takeWritten(0, reading).rows != 0, c.written);
+    }
+}
+
 TEST_F(TextConsoleTest, ReadKeyNeverWaitsAndGivesPcKeyTexts) {
     EXPECT_EQ(console.readKey(), "");
     pc.typeText("e")
