@@ -42,10 +42,15 @@ bool backUpHallOfFame(const std::string& hallOfFamePath,
 
 std::function<bool()> backUpHallOfFameLater(const std::string& hallOfFamePath,
                                             std::optional<dos::FileIdentity> expected) {
-    // An existing backup under another case is the one to replace.
-    const Found found = findFirst(std::string("HALLFAME.BAK\0", 13), 0x27);
-    const std::string target = found.error == 0 ? found.path : "HALLFAME.BAK";
-    return dos::copyFileReplacingLater(hallOfFamePath, target, expected);
+    // An existing backup under another case is the one to replace. It is
+    // looked for when the step runs: where no HALLFAME.BAK is spelled so, the
+    // search reads the whole folder, which the first frame need not wait for.
+    const auto backupIn = [](const std::string& directory) {
+        const std::string in = directory.empty() ? "" : directory + "/";
+        const Found found = findFirst(in + std::string("HALLFAME.BAK\0", 13), 0x27);
+        return found.error == 0 ? found.path : in + "HALLFAME.BAK";
+    };
+    return dos::copyFileReplacingLater(hallOfFamePath, backupIn, expected);
 }
 
 }  // namespace app

@@ -60,6 +60,16 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
 
 std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
                                              std::optional<FileIdentity> expected) {
+    return copyFileReplacingLater(
+        source,
+        [target](const std::string& directory) {
+            return target.starts_with('/') || directory.empty() ? target : directory + "/" + target;
+        },
+        expected);
+}
+
+std::function<bool()> copyFileReplacingLater(const std::string& source, TargetNamer targetIn,
+                                             std::optional<FileIdentity> expected) {
     // Shared, as a std::function is copied.
     auto in = std::make_shared<posix::FileDescriptor>(
         ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -68,13 +78,12 @@ std::function<bool()> copyFileReplacingLater(const std::string& source, const st
         (expected && *expected != FileIdentity{status.st_dev, status.st_ino}))
         return [] { return false; };
     // Named from the directory the program is in now, wherever it is when the step runs.
-    std::string named = target;
-    if (!target.starts_with('/')) {
-        std::string here(PATH_MAX, '\0');
-        if (::getcwd(here.data(), here.size()) != nullptr)
-            named = here.substr(0, here.find('\0')) + "/" + target;
-    }
-    return [in, status, named] { return copyOpenFile(in->get(), status, named); };
+    std::string here(PATH_MAX, '\0');
+    if (::getcwd(here.data(), here.size()) != nullptr)
+        here.resize(here.find('\0'));
+    else
+        here.clear();
+    return [in, status, here, targetIn] { return copyOpenFile(in->get(), status, targetIn(here)); };
 }
 
 }  // namespace dos

@@ -22,5 +22,12 @@ bool copyFileReplacing(const std::string& source, const std::string& target);
 // (one put under the name since it was checked) is not copied.
 std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
                                              std::optional<FileIdentity> expected = std::nullopt);
+// The same with the target named only when the step runs, by targetIn given
+// the directory the program was in when the step was made ("" where that is
+// unknown): a name whose search reads the folder is then not looked for
+// before the step.
+using TargetNamer = std::function<std::string(const std::string& directory)>;
+std::function<bool()> copyFileReplacingLater(const std::string& source, TargetNamer targetIn,
+                                             std::optional<FileIdentity> expected = std::nullopt);
 
 }  // namespace dos

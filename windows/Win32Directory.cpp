@@ -110,4 +110,10 @@ std::function<bool()> copyFileReplacingLater(const std::string& source, const st
     return [copied] { return copied; };
 }
 
+// Copied at once, as above: the target is named at once too.
+std::function<bool()> copyFileReplacingLater(const std::string& source, TargetNamer targetIn,
+                                             std::optional<FileIdentity> expected) {
+    return copyFileReplacingLater(source, targetIn(""), expected);
+}
+
 }  // namespace dos

@@ -41,4 +41,31 @@ TEST(CopyFileTest, APreparedCopyIsOfTheFileFoundAndLandsWhereItWasNamed) {
     EXPECT_FALSE(std::filesystem::exists(game.file("NONE.BAK")));
 }
 
+// The target named when the step runs, from the directory it was made in:
+// the name's search (which may read a crowded folder) waits for the step.
+TEST(CopyFileTest, ATargetNamedWhenTheStepRunsIsNamedInTheFoldersStateThen) {
+    TempDir game;
+    TempDir elsewhere;
+    writeBytes(game.file("HALLFAME"), {1, 2, 3});
+    std::vector<std::string> asked;
+    std::function<bool()> copy;
+    {
+        testing_support::ScopedChdir in(game.path());
+        copy = dos::copyFileReplacingLater("HALLFAME", [&](const std::string& directory) {
+            asked.push_back(directory);
+            return directory + "/" +
+                   (std::filesystem::exists(directory + "/later.bak") ? "later.bak"
+                                                                      : "HALLFAME.BAK");
+        });
+    }
+    EXPECT_TRUE(asked.empty());
+    writeBytes(game.file("later.bak"), {9});
+    testing_support::ScopedChdir away(elsewhere.path());
+    ASSERT_TRUE(copy());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(asked[0]), std::filesystem::canonical(game.path()));
+    EXPECT_EQ(readBytes(game.file("later.bak")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(game.file("HALLFAME.BAK")));
+}
+
 }  // namespace
