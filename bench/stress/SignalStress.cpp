@@ -162,9 +162,9 @@ Tally restoreAgainstALinkSwap(int runs) {
             const std::string name = game.file("HALLFAME"), aside = game.file("HALLFAME.real");
             while (!done) {
                 if (::rename(name.c_str(), aside.c_str()) != 0) continue;
-                ::symlink(secret.c_str(), name.c_str());
+                const bool linked = ::symlink(secret.c_str(), name.c_str()) == 0;
                 std::this_thread::sleep_for(std::chrono::microseconds(between(0, 300)));
-                ::unlink(name.c_str());
+                if (linked) ::unlink(name.c_str());
                 ::rename(aside.c_str(), name.c_str());
                 std::this_thread::sleep_for(std::chrono::microseconds(between(0, 300)));
             }
