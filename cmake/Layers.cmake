@@ -4,6 +4,6 @@
 # (web/CMakeLists.txt) and the format target (cmake/Format.cmake); what each
 # layer links is said where it is built (the hofedit_layer lines).
 set(HOFEDIT_APPLICATION_LAYERS failure posix pc sound dos screen fieldedit app)
-set(HOFEDIT_LAYERS ${HOFEDIT_APPLICATION_LAYERS} charset history terminal cli)
+set(HOFEDIT_LAYERS ${HOFEDIT_APPLICATION_LAYERS} charset history native terminal cli)
 # The platforms of their own builds: the browser's and the Windows console's.
 set(HOFEDIT_OTHER_PLATFORMS web windows)

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "native/NativePc.h"
 #include "pc/Pc.h"
-#include "sound/SpeakerPc.h"
 #include "sound/ToneSink.h"
 #include "windows/ConsoleCells.h"
 
@@ -31,7 +31,7 @@ enum class SoundOutput {
 // become PC keys. While the object lives that buffer is active and input is
 // raw; restore() or the destructor put the user's buffer and modes back, as
 // does the console closing or the user logging off.
-class ConsolePc final : public sound::SpeakerPc {
+class ConsolePc final : public native::NativePc {
   public:
     // Throws NoConsole.
     explicit ConsolePc(SoundOutput sound);
@@ -48,7 +48,6 @@ class ConsolePc final : public sound::SpeakerPc {
     bool standardOutputIsConsole() const override;
 
   protected:
-    void collectKeys(bool wait) override;
     void discardPendingInput() override;
     void writeRedirectedOutput(std::string_view text) override;
 
@@ -59,8 +58,11 @@ class ConsolePc final : public sound::SpeakerPc {
     void readInput();
     void takeControlKeys();
     void redrawAll();
-    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
-    void flushFrame();
+    // native::NativePc
+    void takeInput(bool looking) override;
+    std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
+    void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;
+    void flushFrame() override;
     bool blinkHidden(Clock::time_point now) const;
     void ringBell();
 
