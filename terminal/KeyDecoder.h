@@ -116,6 +116,7 @@ class KeyDecoder {
   private:
     void decode(bool forced);
     std::size_t decodeBytes(std::string_view in, bool forced);
+    std::size_t takeTypedText(std::string_view in, std::size_t at);
     Step decodeAt(std::string_view in, std::size_t at, bool forced) const;
     Step decodeEscape(std::string_view in, std::size_t at, bool forced) const;
     Step decodeCsi(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
