@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "native/NativePc.h"
+#include "sound/SilentSink.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-class SilentSink : public sound::ToneSink {
-  public:
-    void speakerOn(double, Clock::time_point) override {}
-    void speakerOff(Clock::time_point) override {}
-    void tone(double, Clock::duration, Clock::time_point, bool) override {}
-    void silence(Clock::time_point) override {}
-};
 
 // A platform that tells what the wait asked of it, in order. A key arrives
 // with the sleep numbered keyAtSleep; a sleep of up to a second is slept.
@@ -56,7 +49,7 @@ class ToldPc final : public native::NativePc {
     }
 
   private:
-    SilentSink sink_;
+    sound::SilentSink sink_;
     bool keyArrived_ = false;
 };
 

@@ -167,6 +167,18 @@ class Session {
         size.ws_row = static_cast<unsigned short>(rows);
         ASSERT_EQ(ioctl(terminal_.fd(), TIOCSWINSZ, &size), 0);
     }
+    // Waits, reading nothing, until the terminal takes no more output: the
+    // program's writes to it then wait. Two looks apart, as a write under way
+    // holds the terminal for a moment too.
+    bool waitUntilFull() {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (int full = 0; full < 2 && std::chrono::steady_clock::now() < deadline;) {
+            pollfd room{slave_.get(), POLLOUT, 0};
+            full = poll(&room, 1, 0) >= 0 && (room.revents & POLLOUT) == 0 ? full + 1 : 0;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::chrono::steady_clock::now() < deadline;
+    }
     void hangUp() {
         terminal_.close();
         slave_.reset();
@@ -935,7 +947,7 @@ TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead)
     });
     ASSERT_TRUE(session.shows("ABCD"));
     // Nothing reads the terminal from here on: the program's writes fill it and wait.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(session.waitUntilFull()) << "the terminal never filled";
     kill(session.program(), GetParam());
     EXPECT_EQ(session.nextReport(false), signaled(GetParam()));
     expectSameSettings(session.current(), session.original());
