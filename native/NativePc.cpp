@@ -1,7 +1,5 @@
 #include "native/NativePc.h"
 
-#include <algorithm>
-
 #include "sound/ToneLength.h"
 
 namespace native {
@@ -49,26 +47,6 @@ void NativePc::collectKeys(bool wait) {
         return;
     }
     takeInput(true);
-}
-
-void NativePc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
-    for (;;) {
-        takeInput(false);
-        if (untilKey && keyBuffered()) return;
-        flushFrame();
-        const auto now = Clock::now();
-        if (deadline && now >= *deadline) return;
-        std::optional<Clock::time_point> wake = deadline;
-        if (const auto own = nextWake(now)) wake = wake ? std::min(*wake, *own) : *own;
-        std::optional<std::chrono::milliseconds> longest;
-        if (wake) {
-            // Rounded up to a whole millisecond, so that the sleep never ends early.
-            const auto length = std::max(*wake - now, Clock::duration::zero());
-            longest =
-                std::min(std::chrono::ceil<std::chrono::milliseconds>(length), sound::longest);
-        }
-        sleepUpTo(longest);
-    }
 }
 
 }  // namespace native

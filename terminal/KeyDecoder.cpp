@@ -7,7 +7,6 @@
 
 #include "charset/Codeset.h"
 #include "pc/Cp437.h"
-#include "pc/TypedKey.h"
 #include "terminal/KeySequences.h"
 #include "terminal/KeyStep.h"
 
@@ -130,6 +129,17 @@ PrefixTrie ownStringsOf(const KeyDecoder::Options& options) {
 
 KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
 
+// Typed text, the most of what comes, straight from its table: the keys of
+// the printable ASCII bytes from `at` on; where they end.
+inline std::size_t KeyDecoder::takeTypedText(std::string_view in, std::size_t at) {
+    for (; at < in.size(); ++at) {
+        const auto byte = static_cast<uint8_t>(in[at]);
+        if (byte < 0x20 || byte >= 0x7F) break;
+        if (const auto key = typedKeys_[byte]) ready_.push_back(*key);
+    }
+    return at;
+}
+
 std::span<const std::string_view> KeyDecoder::terminfoCapabilities() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> list{"kbs"};
@@ -245,18 +255,6 @@ std::size_t KeyDecoder::decodeBytes(std::string_view in, bool forced) {
         }
         if (auto key = biosKeyOf(step)) ready_.push_back(*key);
         at += step.length;
-    }
-    return at;
-}
-
-// Typed text, the most of what comes, straight from its table: the keys of
-// the printable ASCII bytes from `at` on; where they end.
-std::size_t KeyDecoder::takeTypedText(std::string_view in, std::size_t at) {
-    const pc::AsciiKeys& keys = pc::typedAsciiKeys();
-    for (; at < in.size(); ++at) {
-        const auto byte = static_cast<uint8_t>(in[at]);
-        if (byte < 0x20 || byte >= 0x7F) break;
-        if (const auto key = keys[byte]) ready_.push_back(*key);
     }
     return at;
 }

@@ -449,7 +449,8 @@ void TerminalPc::handOnEscapes() {
     --escapesLeft_;
 }
 
-void TerminalPc::takeInput(bool looking) {
+// Defined inline, so that the wait's calls of them are not calls at all.
+inline void TerminalPc::takeInput(bool looking) {
     serviceSignals();
     // A look for keys just after the terminal was read dry answers from that
     // read: the program asks before each wait, and the wait reads what comes.
@@ -458,14 +459,14 @@ void TerminalPc::takeInput(bool looking) {
 }
 
 // An unfinished sequence is given up on once its timeout passes.
-std::optional<Clock::time_point> TerminalPc::nextWake(Clock::time_point) const {
+inline std::optional<Clock::time_point> TerminalPc::nextWake(Clock::time_point) const {
     if (!decoder_.waiting()) return std::nullopt;
     return lastInput_ + sequenceTimeout();
 }
 
 // In poll on the terminal and the signals' wake-up pipe: a signal ends the
 // sleep early too, and the wait looks at what arrived.
-void TerminalPc::sleepUpTo(std::optional<std::chrono::milliseconds> longest) {
+inline void TerminalPc::sleepUpTo(std::optional<std::chrono::milliseconds> longest) {
     // A write that waited may have taken the wake-up of a signal it left for us.
     if (signals_.eventsNoted()) return;
     std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
@@ -477,6 +478,10 @@ void TerminalPc::sleepUpTo(std::optional<std::chrono::milliseconds> longest) {
         hangUp();
     }
     if (fds[1].revents != 0) wakeReadable_ = true;
+}
+
+void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
+    waitIn(*this, deadline, untilKey);
 }
 
 void TerminalPc::discardPendingInput() {

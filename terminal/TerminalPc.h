@@ -111,8 +111,10 @@ class TerminalPc final : public native::NativePc {
     void noticeAnswers();
     void useKeyboardProtocol();
     Clock::duration sequenceTimeout() const;
-    // native::NativePc: input is read in every wait, so that the Esc timeout
-    // holds while sound plays.
+    // native::NativePc: the one wait loop, calling these; input is read in
+    // every wait, so that the Esc timeout holds while sound plays.
+    friend class native::NativePc;
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void takeInput(bool looking) override;
     std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
     void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;

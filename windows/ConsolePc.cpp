@@ -197,6 +197,10 @@ void ConsolePc::takeControlKeys() {
     for (int n = ctrlBreakPending.exchange(0); n > 0; --n) bufferKey(ctrlBreakKey());
 }
 
+void ConsolePc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
+    waitIn(*this, deadline, untilKey);
+}
+
 void ConsolePc::takeInput(bool) {
     takeControlKeys();
     readInput();

@@ -58,7 +58,9 @@ class ConsolePc final : public native::NativePc {
     void readInput();
     void takeControlKeys();
     void redrawAll();
-    // native::NativePc
+    // native::NativePc: the one wait loop, calling these.
+    friend class native::NativePc;
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void takeInput(bool looking) override;
     std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
     void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;

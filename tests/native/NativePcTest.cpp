@@ -30,6 +30,10 @@ class ToldPc final : public native::NativePc {
     bool standardOutputIsConsole() const override { return true; }
 
   protected:
+    friend class native::NativePc;
+    void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override {
+        waitIn(*this, deadline, untilKey);
+    }
     void writeRedirectedOutput(std::string_view) override {}
     void takeInput(bool looking) override {
         told.push_back(looking ? "look" : "input");
