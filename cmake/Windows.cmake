@@ -14,7 +14,7 @@ add_compile_options(-Wno-restrict)
 hofedit_layer(failure)
 hofedit_layer(pc)
 find_package(Threads REQUIRED)  # the thread that feeds the sound device
-hofedit_layer(sound pc Threads::Threads)
+hofedit_layer(sound Threads::Threads)
 hofedit_layer(native pc sound)
 hofedit_layer(dos failure pc)
 hofedit_layer(screen failure pc)
