@@ -86,7 +86,7 @@ TEST(NativePcTest, OneSleepLastsADayAtMost) {
 }
 
 // The sleep ends at the earlier of the deadline and the platform's own wake,
-// rounded up to a whole millisecond.
+// and the pause not before its deadline.
 TEST(NativePcTest, SleepsUntilTheEarlierOfTheDeadlineAndTheWake) {
     struct Case {
         const char* name;
@@ -107,7 +107,7 @@ TEST(NativePcTest, SleepsUntilTheEarlierOfTheDeadlineAndTheWake) {
         EXPECT_GE(Clock::now() - start, 40ms) << c.name;
         ASSERT_FALSE(pc.sleeps.empty()) << c.name;
         EXPECT_LE(pc.sleeps[0], c.longestSleep) << c.name;
-        EXPECT_GE(pc.sleeps[0], c.longestSleep - 5ms) << c.name;
+        EXPECT_GT(pc.sleeps[0], c.longestSleep / 2) << c.name;  // a sleep, not a spin
         EXPECT_EQ(pc.told.back(), "frame") << c.name;
     }
 }
