@@ -5,6 +5,6 @@
 # target (cmake/Format.cmake); what each layer links is said where it is built
 # (the hofedit_layer lines).
 set(HOFEDIT_APPLICATION_LAYERS failure posix pc sound dos screen fieldedit app)
-set(HOFEDIT_LAYERS ${HOFEDIT_APPLICATION_LAYERS} charset history terminal cli program)
+set(HOFEDIT_LAYERS ${HOFEDIT_APPLICATION_LAYERS} charset history native terminal cli program)
 # The platforms of their own builds: the browser's and the Windows console's.
 set(HOFEDIT_OTHER_PLATFORMS web windows)

@@ -3,7 +3,6 @@
 // exact as the C library's calls and without loading the mathematics library
 // for them.
 #include <cmath>
-#include <cstdint>
 
 namespace pc {
 
@@ -18,15 +17,6 @@ inline double roundHalfEven(double number) {
     const double rounded =
         number >= 0 ? (number + wholeFrom) - wholeFrom : (number - wholeFrom) + wholeFrom;
     return std::copysign(rounded, number);
-}
-
-// Half away from zero, for a number well inside the range of long.
-inline long roundHalfAway(double number) {
-    const auto whole = static_cast<long>(number);             // towards zero, exactly
-    const double rest = number - static_cast<double>(whole);  // exact as well
-    if (rest >= 0.5) return whole + 1;
-    if (rest <= -0.5) return whole - 1;
-    return whole;
 }
 
 }  // namespace pc

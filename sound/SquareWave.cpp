@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pc/Rounding.h"
+#include "sound/Rounding.h"
 
 namespace sound {
 
@@ -81,7 +81,7 @@ void SquareWave::render(ToneSchedule& schedule, std::span<int16_t> samples) {
         const double rising = static_cast<double>(next_ - soundStart_ + 1) / rampSamples;
         const double falling = end == never ? 1.0 : static_cast<double>(end - next_) / rampSamples;
         const double gain = std::clamp(std::min(rising, falling), 0.0, 1.0);
-        sample = static_cast<int16_t>(pc::roundHalfAway(peak * gain * value));
+        sample = static_cast<int16_t>(roundHalfAway(peak * gain * value));
         ++next_;
     }
 }

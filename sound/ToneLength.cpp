@@ -5,9 +5,8 @@
 namespace sound {
 
 double toneMilliseconds(double milliseconds) {
-    constexpr double longest = 24.0 * 3600 * 1000;
     if (!(milliseconds > 0)) return 0;
-    return std::min(milliseconds, longest);
+    return std::min(milliseconds, static_cast<double>(longest.count()));
 }
 
 std::chrono::steady_clock::duration toneLength(double milliseconds) {

@@ -54,7 +54,7 @@ constexpr std::array<ControlByte, 32> controlBytes{{
 
 std::optional<pc::BiosKey> biosKeyOf(const Step& step) {
     if (step.kind == Kind::key) return pc::pcKey(step.key, step.modifiers);
-    if (step.kind == Kind::character) return pc::BiosKey{0, step.character, 0};
+    if (step.kind == Kind::character) return pc::keyTypingCode(step.character);
     return std::nullopt;
 }
 
@@ -104,19 +104,6 @@ const std::vector<CapabilityKey>& keyCapabilities() {
     return capabilities;
 }
 
-// The key a printable ASCII byte types, as decodeByte finds it.
-std::optional<pc::BiosKey> typedAscii(uint8_t byte) {
-    static const auto keys = [] {
-        std::array<std::optional<pc::BiosKey>, 0x80> table{};
-        for (int code = 0x20; code < 0x7F; ++code) {
-            if (const auto typed = pc::keyForAscii(static_cast<char>(code)))
-                table[code] = pc::pcKey(typed->key, Modifiers{.shift = typed->shift});
-        }
-        return table;
-    }();
-    return keys[byte];
-}
-
 // The value of a character's bytes in the trie; a key string's is its index.
 constexpr uint32_t characterValue = 0x8000'0000;
 
@@ -141,6 +128,17 @@ PrefixTrie ownStringsOf(const KeyDecoder::Options& options) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(Options options) : options_(std::move(options)) {}
+
+// Typed text, the most of what comes, straight from its table: the keys of
+// the printable ASCII bytes from `at` on; where they end.
+inline std::size_t KeyDecoder::takeTypedText(std::string_view in, std::size_t at) {
+    for (; at < in.size(); ++at) {
+        const auto byte = static_cast<uint8_t>(in[at]);
+        if (byte < 0x20 || byte >= 0x7F) break;
+        if (const auto key = typedKeys_[byte]) ready_.push_back(*key);
+    }
+    return at;
+}
 
 std::span<const std::string_view> KeyDecoder::terminfoCapabilities() {
     static const std::vector<std::string_view> names = [] {
@@ -192,14 +190,10 @@ void KeyDecoder::feed(std::string_view bytes) {
         return;
     }
     // Nothing held over: decoded where they are, only an unfinished end kept;
-    // typed text first, straight from its table.
+    // typed text first.
     std::size_t used = 0;
     if (skipping_ == Skip::none) {
-        for (; used < bytes.size(); ++used) {
-            const auto byte = static_cast<uint8_t>(bytes[used]);
-            if (byte < 0x20 || byte >= 0x7F) break;
-            if (const auto key = typedAscii(byte)) ready_.push_back(*key);
-        }
+        used = takeTypedText(bytes, 0);
         if (used == bytes.size()) return;
     }
     used += decodeBytes(bytes.substr(used), false);
@@ -237,10 +231,8 @@ std::size_t KeyDecoder::decodeBytes(std::string_view in, bool forced) {
             if (skipping_ != Skip::none) break;  // all skipped, or a terminator may follow
             continue;
         }
-        // Typed text, the most of what comes, straight from its table.
         if (const auto byte = static_cast<uint8_t>(in[at]); byte >= 0x20 && byte < 0x7F) {
-            if (const auto key = typedAscii(byte)) ready_.push_back(*key);
-            ++at;
+            at = takeTypedText(in, at);
             continue;
         }
         const Step step = decodeAt(in, at, forced);
@@ -429,10 +421,8 @@ Step KeyDecoder::decodeUtf8(std::string_view in, std::size_t at, bool forced) co
     if (!character.complete) return forced ? dropped(character.length) : incomplete();
     // A malformed part goes; the byte that broke it may begin something valid.
     if (!character.codePoint) return dropped(character.length);
-    // Codes below 80h are the PC's glyphs for control codes and ASCII: typed,
-    // they would act as Enter, Esc or Backspace, so only 80h-FFh are taken.
-    const auto code = pc::unicodeToCp437(*character.codePoint);
-    if (!code || *code < 0x80) return dropped(character.length);
+    const auto code = pc::typedCode(*character.codePoint);
+    if (!code) return dropped(character.length);
     return typed(character.length, *code);
 }
 }  // namespace terminal

@@ -9,6 +9,7 @@
 
 #include "pc/BiosKey.h"
 #include "pc/KeyTable.h"
+#include "pc/TypedKey.h"
 #include "terminal/PrefixTrie.h"
 #include "terminal/Terminfo.h"
 
@@ -116,6 +117,7 @@ class KeyDecoder {
   private:
     void decode(bool forced);
     std::size_t decodeBytes(std::string_view in, bool forced);
+    std::size_t takeTypedText(std::string_view in, std::size_t at);
     Step decodeAt(std::string_view in, std::size_t at, bool forced) const;
     Step decodeEscape(std::string_view in, std::size_t at, bool forced) const;
     Step decodeCsi(std::string_view in, std::size_t start, std::size_t at, bool forced) const;
@@ -128,6 +130,8 @@ class KeyDecoder {
     Step unfinishedPrefix(Step legacyMeaning) const;
 
     Options options_;
+    // The keys typed text stands for, looked up once.
+    const pc::AsciiKeys& typedKeys_ = pc::typedAsciiKeys();
     // The terminal's key strings and the input set's characters, found in one
     // walk; built with the first bytes, so that the first frame need not wait.
     std::optional<PrefixTrie> ownStrings_;

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "pc/Cp437.h"
+#include "pc/TypedKey.h"
 
 namespace terminal::keystep {
 
@@ -335,9 +335,8 @@ Step protocolKey(const Sequence& sequence, const Parameters& parameters) {
         return pressed(sequence.length, typedKey->key,
                        *modifiers | Modifiers{.shift = typedKey->shift});
     }
-    const auto character =
-        code >= 0x80 ? pc::unicodeToCp437(static_cast<char32_t>(code)) : std::nullopt;
-    if (!character || *character < 0x80 || modifiers->ctrl || modifiers->alt) {
+    const auto character = code >= 0x80 ? pc::typedCode(static_cast<char32_t>(code)) : std::nullopt;
+    if (!character || modifiers->ctrl || modifiers->alt) {
         return dropped(sequence.length);
     }
     return typed(sequence.length, *character);

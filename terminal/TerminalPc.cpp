@@ -186,19 +186,6 @@ const char* terminalNameFromEnvironment() {
     return name != nullptr ? name : "";
 }
 
-// Sleeps in poll until one of fds is ready or the timeout passes (none: no
-// limit), rounded up to a whole millisecond so that it never wakes early. A
-// signal ends the sleep early; the caller looks at what arrived.
-void sleepInPoll(pollfd* fds, nfds_t count, std::optional<Clock::duration> timeout) {
-    int milliseconds = -1;
-    if (timeout) {
-        const auto length = std::max(*timeout, Clock::duration::zero());
-        const auto rounded = std::chrono::ceil<std::chrono::milliseconds>(length).count();
-        milliseconds = static_cast<int>(std::min<int64_t>(rounded, 24 * 3600 * 1000));
-    }
-    poll(fds, count, milliseconds);
-}
-
 bool readable(int fd) {
     pollfd request{fd, POLLIN, 0};
     return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
@@ -462,45 +449,39 @@ void TerminalPc::handOnEscapes() {
     --escapesLeft_;
 }
 
-void TerminalPc::collectKeys(bool wait) {
-    if (wait) {
-        waitUntil(std::nullopt, true);
-        return;
-    }
+// Defined inline, so that the wait's calls of them are not calls at all.
+inline void TerminalPc::takeInput(bool looking) {
     serviceSignals();
     // A look for keys just after the terminal was read dry answers from that
     // read: the program asks before each wait, and the wait reads what comes.
-    readAvailableInput(Clock::now() - drainedAt_ > freshRead);
+    readAvailableInput(looking && Clock::now() - drainedAt_ > freshRead);
     decodeInput();
 }
 
-void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
-    for (;;) {
-        serviceSignals();
-        readAvailableInput(false);
-        decodeInput();
-        if (untilKey && keyBuffered()) return;
-        flushFrame();
-        const auto now = Clock::now();
-        if (deadline && now >= *deadline) return;
-        std::optional<Clock::duration> timeout;
-        if (deadline) timeout = *deadline - now;
-        if (decoder_.waiting()) {
-            const auto escLeft = lastInput_ + sequenceTimeout() - now;
-            timeout = timeout ? std::min(*timeout, escLeft) : escLeft;
-        }
-        // A write that waited may have taken the wake-up of a signal it left for us.
-        if (signals_.eventsNoted()) continue;
-        std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
-        sleepInPoll(fds.data(), fds.size(), timeout);
-        if ((fds[0].revents & POLLIN) != 0) {
-            inputDrained_ = false;
-            inputPromised_ = true;
-        } else if (fds[0].revents != 0) {
-            hangUp();
-        }
-        if (fds[1].revents != 0) wakeReadable_ = true;
+// An unfinished sequence is given up on once its timeout passes.
+inline std::optional<Clock::time_point> TerminalPc::nextWake(Clock::time_point) const {
+    if (!decoder_.waiting()) return std::nullopt;
+    return lastInput_ + sequenceTimeout();
+}
+
+// In poll on the terminal and the signals' wake-up pipe: a signal ends the
+// sleep early too, and the wait looks at what arrived.
+inline void TerminalPc::sleepUpTo(std::optional<std::chrono::milliseconds> longest) {
+    // A write that waited may have taken the wake-up of a signal it left for us.
+    if (signals_.eventsNoted()) return;
+    std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{signals_.wakeFd(), POLLIN, 0}};
+    poll(fds.data(), fds.size(), longest ? static_cast<int>(longest->count()) : -1);
+    if ((fds[0].revents & POLLIN) != 0) {
+        inputDrained_ = false;
+        inputPromised_ = true;
+    } else if (fds[0].revents != 0) {
+        hangUp();
     }
+    if (fds[1].revents != 0) wakeReadable_ = true;
+}
+
+void TerminalPc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
+    waitIn(*this, deadline, untilKey);
 }
 
 void TerminalPc::discardPendingInput() {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "native/NativePc.h"
 #include "pc/Pc.h"
 #include "posix/FileDescriptor.h"
-#include "sound/SpeakerPc.h"
 #include "terminal/BellSink.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/RawMode.h"
@@ -36,7 +36,7 @@ struct TerminationRequested {
 // The stand-in PC on a real terminal: video page 0 is shown on it, and its
 // key bytes become PC keys. While the object lives the terminal is in raw
 // mode on the alternate screen; restore() or the destructor put it back.
-class TerminalPc final : public sound::SpeakerPc {
+class TerminalPc final : public native::NativePc {
   public:
     // How long a lone ESC waits for the rest of a sequence before it counts
     // as Esc, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -88,7 +88,6 @@ class TerminalPc final : public sound::SpeakerPc {
     bool standardOutputIsConsole() const override;
 
   protected:
-    void collectKeys(bool wait) override;
     void discardPendingInput() override;
     void writeRedirectedOutput(std::string_view text) override;
 
@@ -112,9 +111,14 @@ class TerminalPc final : public sound::SpeakerPc {
     void noticeAnswers();
     void useKeyboardProtocol();
     Clock::duration sequenceTimeout() const;
-    // Reads input meanwhile, so that the Esc timeout holds while sound plays.
+    // native::NativePc: the one wait loop, calling these; input is read in
+    // every wait, so that the Esc timeout holds while sound plays.
+    friend class native::NativePc;
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
-    void flushFrame();
+    void takeInput(bool looking) override;
+    std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
+    void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;
+    void flushFrame() override;
     void ringBell();
     // While the terminal is ours its descriptor is known not to block.
     bool nonBlockingNow() const { return active_ && fileFlags_ != -1; }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "pc/Cp437.h"
+#include "pc/TypedKey.h"
 
 namespace web {
 
@@ -122,13 +123,8 @@ bool isKeypadDigitOrPeriod(Key key) {
     return (key >= Key::Keypad0 && key <= Key::Keypad9) || key == Key::KeypadPeriod;
 }
 
-// AltGr is the right Alt key: some systems also report Ctrl with it.
-uint8_t heldBits(const KeyEvent& event) {
-    uint8_t held = 0;
-    if (event.shift) held |= pc::shift::leftShift;
-    if (event.ctrl && !event.altGraph) held |= pc::shift::ctrl;
-    if (event.alt || event.altGraph) held |= pc::shift::alt;
-    return held;
+pc::HeldKeys heldOf(const KeyEvent& event) {
+    return {.shift = event.shift, .ctrl = event.ctrl, .alt = event.alt, .altGraph = event.altGraph};
 }
 
 // Whether .key is one character rather than the name of a key ("Enter", "Dead").
@@ -137,38 +133,6 @@ bool isOneCharacter(std::string_view key) {
     if (key.empty()) return false;
     const pc::Utf8Character first = pc::decodeUtf8(key);
     return first.length == key.size() || !first.codePoint;
-}
-
-// The CP437 code of that one character, or none where the PC lacks it.
-std::optional<uint8_t> cp437Character(std::string_view key) {
-    const auto codePoint = pc::decodeUtf8(key).codePoint;
-    if (!codePoint) return std::nullopt;
-    if (*codePoint < 0x80) return static_cast<uint8_t>(*codePoint);
-    return pc::unicodeToCp437(*codePoint);
-}
-
-// A character typed with the user's layout: where it is what the US table
-// gives for the key pressed, the key's own code; otherwise the code of the
-// US key that types it (printable ASCII) or the character alone (80h-FFh),
-// as the terminal build takes typed characters.
-std::optional<pc::BiosKey> characterKey(std::optional<Key> key, uint8_t character,
-                                        const KeyEvent& event) {
-    const uint8_t held = heldBits(event);
-    if (key) {
-        if (auto direct = pc::pcKey(*key, {.shift = event.shift});
-            direct && direct->character == character)
-            return pc::BiosKey{direct->scan, character, held};
-    }
-    if (character >= 0x20 && character < 0x7F) {
-        const auto typed = pc::keyForAscii(static_cast<char>(character));
-        if (!typed) return std::nullopt;
-        const auto word = pc::pcKey(typed->key, {.shift = typed->shift});
-        return pc::BiosKey{word->scan, character, held};
-    }
-    // Codes below 80h other than ASCII are control glyphs: typed, they would
-    // act as Enter, Esc or Backspace.
-    if (character < 0x80) return std::nullopt;
-    return pc::BiosKey{0, character, held};
 }
 
 }  // namespace
@@ -182,30 +146,24 @@ std::optional<pc::Key> keyForCode(std::string_view code) {
 
 std::optional<pc::BiosKey> browserKey(const KeyEvent& event) {
     std::optional<Key> key = keyForCode(event.code);
+    const pc::HeldKeys held = heldOf(event);
     const bool typing = isOneCharacter(event.key);
-    const auto character = typing ? cp437Character(event.key) : std::nullopt;
-    const bool commandKeys = (event.ctrl || event.alt) && !event.altGraph;
-    if (typing && !commandKeys) {
+    // Malformed text stands for a character the PC lacks.
+    const auto character = typing ? pc::decodeUtf8(event.key).codePoint : std::nullopt;
+    if (typing && !held.commandKeys()) {
         if (!character) return std::nullopt;
-        return characterKey(key, *character, event);
+        return pc::typedKey(*character, key, held.bits());
     }
-    if (character && *character < 0x80) {
-        // Ctrl and Alt letters follow the layout's letters, as a PC keyboard
-        // driver for that layout makes them.
-        const char ascii = static_cast<char>(*character);
-        if ((ascii >= 'a' && ascii <= 'z') || (ascii >= 'A' && ascii <= 'Z')) {
-            key = pc::keyForAscii(ascii)->key;
-        }
+    if (character) {
+        if (auto letter = pc::letterKey(*character)) key = letter;
     }
     if (!key) return std::nullopt;
     if (event.key == "Dead") return std::nullopt;
-    pc::Modifiers column{.shift = event.shift,
-                         .ctrl = event.ctrl && !event.altGraph,
-                         .alt = event.alt && !event.altGraph};
+    pc::Modifiers column = held.column();
     // With NumLock off the keypad digits are cursor keys, as Shift makes them with it on.
     if (isKeypadDigitOrPeriod(*key) && !event.numLock) column.shift = !column.shift;
     auto result = pc::pcKey(*key, column);
-    if (result) result->held = heldBits(event);
+    if (result) result->held = held.bits();
     return result;
 }
 

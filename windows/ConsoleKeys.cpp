@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pc/Cp437.h"
 #include "pc/KeyTable.h"
+#include "pc/TypedKey.h"
 
 namespace windows {
 
@@ -98,83 +98,35 @@ bool keypadAsCursorKey(const ConsoleKeyEvent& event) {
            event.virtualKey != vk::decimal;
 }
 
-struct Held {
-    bool shift;
-    bool ctrl;
-    bool alt;
-    bool altGraph;  // reported as right Alt with left Ctrl
-};
-
-Held heldOf(const ConsoleKeyEvent& event) {
+pc::HeldKeys heldOf(const ConsoleKeyEvent& event) {
     const uint32_t state = event.controlState;
-    Held held{};
-    held.shift = (state & control::shift) != 0;
-    held.altGraph = (state & control::rightAlt) != 0 && (state & control::leftCtrl) != 0;
-    held.ctrl = (state & (control::leftCtrl | control::rightCtrl)) != 0;
-    held.alt = (state & (control::leftAlt | control::rightAlt)) != 0;
-    return held;
-}
-
-uint8_t heldBits(const Held& held) {
-    uint8_t bits = 0;
-    if (held.shift) bits |= pc::shift::leftShift;
-    if (held.ctrl && !held.altGraph) bits |= pc::shift::ctrl;
-    if (held.alt || held.altGraph) bits |= pc::shift::alt;
-    return bits;
-}
-
-// A character typed with the user's layout: where it is what the US table
-// gives for the key pressed, the key's own code; otherwise the code of the
-// US key that types it (printable ASCII) or the character alone (80h-FFh).
-std::optional<pc::BiosKey> characterKey(std::optional<Key> key, uint8_t character,
-                                        const Held& held) {
-    const uint8_t bits = heldBits(held);
-    if (key) {
-        if (auto direct = pc::pcKey(*key, {.shift = held.shift});
-            direct && direct->character == character)
-            return pc::BiosKey{direct->scan, character, bits};
-    }
-    if (character >= 0x20 && character < 0x7F) {
-        const auto typed = pc::keyForAscii(static_cast<char>(character));
-        if (!typed) return std::nullopt;
-        const auto word = pc::pcKey(typed->key, {.shift = typed->shift});
-        return pc::BiosKey{word->scan, character, bits};
-    }
-    // Codes below 80h other than ASCII are control glyphs: typed, they would
-    // act as Enter, Esc or Backspace.
-    if (character < 0x80) return std::nullopt;
-    return pc::BiosKey{0, character, bits};
+    return {.shift = (state & control::shift) != 0,
+            .ctrl = (state & (control::leftCtrl | control::rightCtrl)) != 0,
+            .alt = (state & (control::leftAlt | control::rightAlt)) != 0,
+            // reported as the right Alt with the left Ctrl
+            .altGraph = (state & control::rightAlt) != 0 && (state & control::leftCtrl) != 0};
 }
 
 }  // namespace
 
 std::optional<pc::BiosKey> consoleKey(const ConsoleKeyEvent& event) {
-    const Held held = heldOf(event);
-    if (event.virtualKey == vk::cancel) return pc::BiosKey{0, 0, heldBits(held)};
+    const pc::HeldKeys held = heldOf(event);
+    if (event.virtualKey == vk::cancel) return pc::BiosKey{0, 0, held.bits()};
     std::optional<Key> key = keyAt(event);
     const char16_t typed = event.character;
-    const bool commandKeys = (held.ctrl || held.alt) && !held.altGraph;
     // Half of a pair of surrogates stands for a character the PC does not have.
     if (typed >= 0xD800 && typed < 0xE000) return std::nullopt;
-    if (typed >= 0x20 && typed != 0x7F && !commandKeys) {
-        const auto character = typed < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(typed))
-                                            : pc::unicodeToCp437(typed);
-        if (!character) return std::nullopt;
-        return characterKey(key, *character, held);
-    }
-    // Ctrl and Alt letters follow the layout's letters, as a PC keyboard
-    // driver for that layout makes them.
-    if (commandKeys && event.virtualKey >= vk::letterA && event.virtualKey <= vk::letterZ) {
-        key = pc::keyForAscii(static_cast<char>(event.virtualKey))->key;
+    if (typed >= 0x20 && typed != 0x7F && !held.commandKeys())
+        return pc::typedKey(typed, key, held.bits());
+    if (held.commandKeys() && event.virtualKey >= vk::letterA && event.virtualKey <= vk::letterZ) {
+        key = pc::letterKey(event.virtualKey);
     }
     if (!key) return std::nullopt;
-    pc::Modifiers column{.shift = held.shift,
-                         .ctrl = held.ctrl && !held.altGraph,
-                         .alt = held.alt && !held.altGraph};
+    pc::Modifiers column = held.column();
     // The keypad's digits as cursor keys are what Shift makes of them with NumLock on.
     if (isKeypadDigitOrPeriod(*key) && keypadAsCursorKey(event)) column.shift = true;
     auto result = pc::pcKey(*key, column);
-    if (result) result->held = heldBits(held);
+    if (result) result->held = held.bits();
     return result;
 }
 

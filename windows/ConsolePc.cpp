@@ -197,11 +197,11 @@ void ConsolePc::takeControlKeys() {
     for (int n = ctrlBreakPending.exchange(0); n > 0; --n) bufferKey(ctrlBreakKey());
 }
 
-void ConsolePc::collectKeys(bool wait) {
-    if (wait) {
-        waitUntil(std::nullopt, true);
-        return;
-    }
+void ConsolePc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
+    waitIn(*this, deadline, untilKey);
+}
+
+void ConsolePc::takeInput(bool) {
     takeControlKeys();
     readInput();
 }
@@ -212,32 +212,21 @@ void ConsolePc::discardPendingInput() {
     ctrlBreakPending = 0;
 }
 
-void ConsolePc::waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) {
-    for (;;) {
-        takeControlKeys();
-        readInput();
-        if (untilKey && keyBuffered()) return;
-        flushFrame();
-        const auto now = Clock::now();
-        if (deadline && now >= *deadline) return;
-        std::optional<Clock::duration> timeout;
-        if (deadline) timeout = *deadline - now;
-        if (blinking_) {
-            const auto phase = (now - blinkOrigin_) % blinkHalfCycle;
-            timeout = std::min(timeout.value_or(Clock::duration::max()), blinkHalfCycle - phase);
-        }
-        DWORD milliseconds = INFINITE;
-        if (timeout) {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
-            milliseconds = static_cast<DWORD>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
-        }
-        const HANDLE handles[] = {input_, wake_};
-        if (input_ == nullptr) {
-            Sleep(milliseconds == INFINITE ? 100 : milliseconds);
-            continue;
-        }
-        WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+// A blinking cell on show changes at the next half cycle.
+std::optional<ConsolePc::Clock::time_point> ConsolePc::nextWake(Clock::time_point now) const {
+    if (!blinking_) return std::nullopt;
+    return now + (blinkHalfCycle - (now - blinkOrigin_) % blinkHalfCycle);
+}
+
+// On the console's input and the control handler's event.
+void ConsolePc::sleepUpTo(std::optional<std::chrono::milliseconds> longest) {
+    const DWORD milliseconds = longest ? static_cast<DWORD>(longest->count()) : INFINITE;
+    if (input_ == nullptr) {
+        Sleep(milliseconds == INFINITE ? 100 : milliseconds);
+        return;
     }
+    const HANDLE handles[] = {input_, wake_};
+    WaitForMultipleObjects(2, handles, FALSE, milliseconds);
 }
 
 bool ConsolePc::blinkHidden(Clock::time_point now) const {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "native/NativePc.h"
 #include "pc/FrameDiff.h"
 #include "pc/Pc.h"
 #include "pc/SoundChoice.h"
-#include "sound/SpeakerPc.h"
 #include "sound/ToneSink.h"
 #include "windows/ConsoleCells.h"
 
@@ -26,7 +26,7 @@ struct NoConsole : std::runtime_error {
 // become PC keys. While the object lives that buffer is active and input is
 // raw; restore() or the destructor put the user's buffer and modes back, as
 // does the console closing or the user logging off.
-class ConsolePc final : public sound::SpeakerPc {
+class ConsolePc final : public native::NativePc {
   public:
     // The tones go to the Windows sound device (automatic and speaker alike;
     // nothing audible where there is none), to the console's bell once a
@@ -45,7 +45,6 @@ class ConsolePc final : public sound::SpeakerPc {
     bool standardOutputIsConsole() const override;
 
   protected:
-    void collectKeys(bool wait) override;
     void discardPendingInput() override;
     void writeRedirectedOutput(std::string_view text) override;
 
@@ -56,8 +55,13 @@ class ConsolePc final : public sound::SpeakerPc {
     void readInput();
     void takeControlKeys();
     void redrawAll();
+    // native::NativePc: the one wait loop, calling these.
+    friend class native::NativePc;
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
-    void flushFrame();
+    void takeInput(bool looking) override;
+    std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
+    void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;
+    void flushFrame() override;
     // Which rows of page 0 hold a blinking cell, for a row just drawn.
     void noteBlinking(const uint8_t* page, int row);
     void write(const pc::FrameDiff::Rectangle& region, const uint8_t* page, bool blinkHidden);

@@ -1,18 +1,12 @@
 #pragma once
 #include <functional>
 
+#include "sound/SilentSink.h"
 #include "sound/ToneSink.h"
 
 namespace windows {
 
-// No sound at all; the tones keep their time.
-class SilentSink final : public sound::ToneSink {
-  public:
-    void speakerOn(double, Clock::time_point) override {}
-    void speakerOff(Clock::time_point) override {}
-    void tone(double, Clock::duration, Clock::time_point, bool) override {}
-    void silence(Clock::time_point) override {}
-};
+using sound::SilentSink;
 
 // The console's bell, once a beep: when the speaker comes on and when a run
 // of queued tones starts.

@@ -49,22 +49,56 @@ class SoundEndToEndTest : public e2e::EndToEndTest {
     }
 
     // A refused key (Ctrl-C in the name field), then a correction (rank 9
-    // becomes 6, with the chirp), then back out and leave.
-    void refuseThenCorrect() {
+    // becomes 6, with the chirp), then back out and leave. Each sound plays
+    // out before the next key: the beep (the first of `sounds`, where it is
+    // heard) and the chirp (all of them).
+    void refuseThenCorrect(std::pair<long, long> sounds) {
         session->keys({"e"});
         ASSERT_TRUE(session->waitFor("F1 - Save Pilot")) << session->screenText();
         session->keys({"C-c"});
-        std::this_thread::sleep_for(300ms);  // the beep plays out on its own
+        waitForSounds(sounds.first);  // the beep plays out on its own
         session->keys({"Down"});
         session->type("9");
         session->keys({"Down"});
         ASSERT_TRUE(session->waitFor("Rank............... 6")) << session->screenText();
-        std::this_thread::sleep_for(300ms);
+        waitForSounds(sounds.second);
         session->keys({"Escape"});
         ASSERT_TRUE(session->waitFor("SPACEBAR - Next Pilot")) << session->screenText();
         session->keys({"Escape"});
         ASSERT_TRUE(waitForExit(0)) << session->screenText();
     }
+
+    // Until `count` sounds have played out: bells on the terminal, or runs
+    // of sound that silence follows in the WAV device's file. Where none is
+    // to be heard (no sound, or a device that takes it and fails), there is
+    // nothing to watch: a while that any sound plays out in.
+    void waitForSounds(long count) {
+        if (count == 0) {
+            std::this_thread::sleep_for(300ms);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (bells() + soundsPlayedOut() < count) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "fewer than " << count << " sounds played";
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    long soundsPlayedOut() const {
+        const auto wav = testing_support::readWav(dir.file("sound.wav"));
+        if (!wav || wav->rate == 0) return 0;
+        const auto runs = testing_support::analyseTones(wav->samples, wav->rate);
+        const double writtenMs = 1000.0 * static_cast<double>(wav->samples.size()) / wav->rate;
+        long ended = 0;
+        for (const auto& run : runs) {
+            if (run.startMs + run.lengthMs + silenceAfter < writtenMs) ++ended;
+        }
+        return ended;
+    }
+    // ms: more than the silence that separates runs, which no sound holds within
+    static constexpr double silenceAfter = 2;
 
     long bells() const {
         const std::string out = e2e::readText(dir.file("terminal.out"));
@@ -89,7 +123,7 @@ void expectTones(const testing_support::HeardRun& run,
 
 TEST_F(SoundEndToEndTest, TheBeepAndTheChirpPlayThroughTheSoundCard) {
     start(wavDevice());
-    refuseThenCorrect();
+    refuseThenCorrect({1, 2});
     const auto wav = testing_support::readWav(dir.file("sound.wav"));
     ASSERT_TRUE(wav.has_value()) << "no WAV written";
     const auto runs = testing_support::analyseTones(wav->samples, wav->rate);
@@ -148,7 +182,10 @@ TEST_P(SoundFallbackTest, RingsTheBellOrNothing) {
     device("{blocking}", "{ type file slave.pcm { type null } file " +
                              shellQuote(dir.file("fifo")) + " format raw }");
     start(environment, GetParam().arguments);
-    refuseThenCorrect();
+    // Where it depends on timing, the fewer of the bells, and none for the beep.
+    const long fewest =
+        GetParam().orBells < 0 ? GetParam().bells : std::min(GetParam().bells, GetParam().orBells);
+    refuseThenCorrect({fewest == 2 ? 1 : 0, fewest});
     if (GetParam().orBells < 0) {
         EXPECT_EQ(bells(), GetParam().bells);
     } else {
@@ -199,7 +236,7 @@ TEST_F(SoundEndToEndTest, APasteIntoTheNameFieldRingsOnce) {
 // --sound=speaker insists on the sound card, remote session or not.
 TEST_F(SoundEndToEndTest, SpeakerPlaysThroughTheSoundCardEvenRemotely) {
     start("SSH_TTY=/dev/pts/9 " + wavDevice(), "--sound=speaker");
-    refuseThenCorrect();
+    refuseThenCorrect({1, 2});
     EXPECT_EQ(soundsPlayed(), 2u);
     EXPECT_EQ(bells(), 0);
 }

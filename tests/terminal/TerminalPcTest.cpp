@@ -167,6 +167,18 @@ class Session {
         size.ws_row = static_cast<unsigned short>(rows);
         ASSERT_EQ(ioctl(terminal_.fd(), TIOCSWINSZ, &size), 0);
     }
+    // Waits, reading nothing, until the terminal takes no more output: the
+    // program's writes to it then wait. Two looks apart, as a write under way
+    // holds the terminal for a moment too.
+    bool waitUntilFull() {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (int full = 0; full < 2 && std::chrono::steady_clock::now() < deadline;) {
+            pollfd room{slave_.get(), POLLOUT, 0};
+            full = poll(&room, 1, 0) >= 0 && (room.revents & POLLOUT) == 0 ? full + 1 : 0;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::chrono::steady_clock::now() < deadline;
+    }
     void hangUp() {
         terminal_.close();
         slave_.reset();
@@ -690,54 +702,71 @@ std::size_t answerKeyboardQuery(Session& session, bool supported) {
     return asked == std::string::npos ? 0 : asked + protocolQuery.size();
 }
 
-// The answers are taken out of the input, never seen as keys; the protocol is
-// pushed after entering the alternate screen and popped before leaving it.
-// Esc then needs no timeout at all: here the timeout is longer than the
-// test's patience, and Esc still arrives.
-TEST(TerminalPcKeyboardProtocol, PushedWhenAnsweredAndPoppedOnExit) {
-    Session session({}, {{"ESCDELAY", "60000"}});
-    ASSERT_TRUE(session.shows(ready));
-    const auto asked = answerKeyboardQuery(session, true);
-    const auto pushed = session.waitFor(protocolPush, asked);
-    ASSERT_NE(pushed, std::string::npos) << printable(session.output());
-    EXPECT_LT(session.output().find(enterAlternate), pushed);
-    session.type("a");
-    EXPECT_TRUE(session.shows("KEY0=1E61", pushed));
-    session.type("\x1B[27u");
-    EXPECT_TRUE(session.shows("KEY1=011B", pushed));
-    session.quit();
-    const auto popped = session.output().find(protocolPop, pushed);
-    ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(pushed));
-    EXPECT_NE(session.output().find(leaveAlternate, popped), std::string::npos)
-        << printable(session.output().substr(pushed));
-    expectStacksAsFound(session.output());
-}
-
-TEST(TerminalPcKeyboardProtocol, NotPushedWhereOnlyTheAttributesAnswer) {
-    Session session;
-    ASSERT_TRUE(session.shows(ready));
-    const auto asked = answerKeyboardQuery(session, false);
-    session.type("a");
-    EXPECT_TRUE(session.shows("KEY0=1E61", asked));
-    // The lone Esc still waits for the timeout, and is the Esc key after it.
-    session.type("\x1B");
-    EXPECT_TRUE(session.shows("KEY1=011B", asked));
-    session.quit();
-    EXPECT_EQ(session.output().find(protocolPush), std::string::npos);
-    EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
+// The answers are taken out of the input, never seen as keys. Where the
+// terminal has the protocol, it is pushed after entering the alternate screen
+// and popped before leaving it, and Esc then needs no timeout at all: there
+// the timeout is longer than the test's patience, and Esc still arrives.
+// Where only the attributes answer, nothing is pushed and the lone Esc still
+// waits for the timeout, and is the Esc key after it.
+TEST(TerminalPcKeyboardProtocol, PushedWhereAnsweredAndPoppedOnExit) {
+    struct Case {
+        const char* name;
+        bool supported;
+        Session::Environment environment;
+        std::string esc;
+    };
+    const Case cases[] = {
+        {"the protocol's flags answer", true, {{"ESCDELAY", "60000"}}, "\x1B[27u"},
+        {"only the attributes answer", false, {}, "\x1B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session({}, c.environment);
+        ASSERT_TRUE(session.shows(ready));
+        std::size_t from = answerKeyboardQuery(session, c.supported);
+        if (c.supported) {
+            from = session.waitFor(protocolPush, from);
+            ASSERT_NE(from, std::string::npos) << printable(session.output());
+            EXPECT_LT(session.output().find(enterAlternate), from);
+        }
+        session.type("a");
+        EXPECT_TRUE(session.shows("KEY0=1E61", from));
+        session.type(c.esc);
+        EXPECT_TRUE(session.shows("KEY1=011B", from));
+        session.quit();
+        if (!c.supported) {
+            EXPECT_EQ(session.output().find(protocolPush), std::string::npos);
+            EXPECT_EQ(session.output().find(protocolPop), std::string::npos);
+            continue;
+        }
+        const auto popped = session.output().find(protocolPop, from);
+        ASSERT_NE(popped, std::string::npos) << printable(session.output().substr(from));
+        EXPECT_NE(session.output().find(leaveAlternate, popped), std::string::npos)
+            << printable(session.output().substr(from));
+        expectStacksAsFound(session.output());
+    }
 }
 
 // Keys typed before a report shows are thrown away; an answer among them is
 // still taken.
 TEST(TerminalPcKeyboardProtocol, AnswerAmongDiscardedKeysIsKept) {
-    Session session([](TerminalPc& pc) {
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    FileDescriptor typedRead(typed[0]);
+    FileDescriptor typedWrite(typed[1]);
+    Session session([&typedRead](TerminalPc& pc) {
         // Busy elsewhere: the answer comes meanwhile and waits unread.
-        std::this_thread::sleep_for(1s);
+        char told = 0;
+        if (::read(typedRead.get(), &told, 1) != 1) _exit(5);
+        FileDescriptor terminal(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+        pollfd typedIn{terminal.get(), POLLIN, 0};
+        poll(&typedIn, 1, static_cast<int>(std::chrono::milliseconds(patience).count()));
         pc.flushKeyboard();
     });
     const auto asked = session.waitFor(protocolQuery);
     ASSERT_NE(asked, std::string::npos) << printable(session.output());
     session.type("x" + flagsAnswer + attributesAnswer);
+    ASSERT_EQ(::write(typedWrite.get(), "t", 1), 1);
     const auto pushed = session.waitFor(protocolPush, asked);
     ASSERT_NE(pushed, std::string::npos) << printable(session.output().substr(asked));
     ASSERT_TRUE(session.shows(ready, pushed));
@@ -918,7 +947,7 @@ TEST_P(TerminalPcUnreadTest, TerminationEndsTheProgramWhileTheTerminalIsNotRead)
     });
     ASSERT_TRUE(session.shows("ABCD"));
     // Nothing reads the terminal from here on: the program's writes fill it and wait.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(session.waitUntilFull()) << "the terminal never filled";
     kill(session.program(), GetParam());
     EXPECT_EQ(session.nextReport(false), signaled(GetParam()));
     expectSameSettings(session.current(), session.original());
