@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LeftTemporaries.h"
 #include "PtyChild.h"
 #include "SampleCopy.h"
 #include "TempDir.h"
@@ -103,16 +104,6 @@ int runAndWait(const Game& game, const std::vector<std::string>& arguments) {
 
 void sleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-std::vector<std::string> temporaries(const std::string& path) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(path)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".new-") || name.starts_with(".hofedit-copy-"))
-            found.push_back(entry.path().string());
-    }
-    return found;
 }
 
 std::vector<Bytes> versions(const Game& game) {
@@ -210,8 +201,8 @@ Tally signalledAtRandom(int runs) {
         const Bytes after = testing_support::readBytes(game.file("HALLFAME"));
         Bytes whole = restore ? sample : imported;
         if (!restore) whole[257] = static_cast<uint8_t>(run);
-        auto left = temporaries(game.dir.path());
-        for (const auto& path : temporaries(game.state)) left.push_back(path);
+        auto left = testing_support::temporariesUnder(game.dir.path());
+        for (const auto& path : testing_support::temporariesUnder(game.state)) left.push_back(path);
         if (!left.empty() || (after != before && after != whole)) {
             ++tally.broken;
             std::fprintf(stderr, "run %d (%s): %s\n", run, restore ? "restore" : "import",
@@ -269,13 +260,13 @@ Tally killedInAVersionsWrite(int runs) {
         finish(pid);
     }
     // What SIGKILL leaves cannot be helped; a minute on, the next write removes it.
-    const auto found = temporaries(game.state);
+    const auto found = testing_support::temporariesUnder(game.state);
     left = found.size();
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
     for (const auto& path : found) fs::last_write_time(path, longAgo);
     testing_support::writeBytes(game.file("HALLFAME"), sample);
     runAndWait(game, {"--import", "d.json"});
-    tally.broken = static_cast<int>(temporaries(game.state).size());
+    tally.broken = static_cast<int>(testing_support::temporariesUnder(game.state).size());
     tally.findings = std::to_string(left) + " left by SIGKILL, " + std::to_string(tally.broken) +
                      " still there after the next run";
     return tally;
@@ -303,8 +294,8 @@ Tally crashWhileTheStartWrites(int runs) {
         sleepMs(between(0, 30));
         kill(child.pid(), signals[between(0, 1)]);
         child.wait();
-        auto left = temporaries(game.dir.path());
-        for (const auto& path : temporaries(game.state)) left.push_back(path);
+        auto left = testing_support::temporariesUnder(game.dir.path());
+        for (const auto& path : testing_support::temporariesUnder(game.state)) left.push_back(path);
         if (!left.empty()) ++tally.broken;
         for (const auto& path : left) fs::remove(path);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EndToEnd.h"
+#include "LeftTemporaries.h"
 #include "RecordBytes.h"
 
 namespace {
@@ -36,17 +37,6 @@ std::string fault(const std::string& call, const std::string& path, int nth,
            shellQuote(HOFEDIT_CALL_SHIM) + " HOFEDIT_SHIM_CALL=" + call +
            " HOFEDIT_SHIM_PATH=" + shellQuote(path) + " HOFEDIT_SHIM_NTH=" + std::to_string(nth) +
            " HOFEDIT_SHIM_ACTION=" + shellQuote(action) + " ";
-}
-
-// Every temporary file of the program's naming left anywhere under path.
-std::vector<std::string> temporariesUnder(const std::string& path) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(path)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".new-") || name.starts_with(".hofedit-copy-"))
-            found.push_back(entry.path().string());
-    }
-    return found;
 }
 
 // The contents of every version kept under a state folder.
@@ -301,8 +291,8 @@ TEST_F(InterruptedWritesTest, ASignalDuringARestoreOrAnImportLeavesNoTemporary) 
         const std::string action = c.action;
         const int signal = std::stoi(action.substr(action.find(':') + 1));
         EXPECT_EQ(run(c.command, fault(c.call, c.path, 1, action)), 128 + signal) << err;
-        EXPECT_EQ(temporariesUnder(dir.path()), std::vector<std::string>());
-        EXPECT_EQ(temporariesUnder(state.path()), std::vector<std::string>());
+        EXPECT_EQ(testing_support::temporariesUnder(dir.path()), std::vector<std::string>());
+        EXPECT_EQ(testing_support::temporariesUnder(state.path()), std::vector<std::string>());
         const auto after = testing_support::readBytes(dir.file("HALLFAME"));
         EXPECT_TRUE(after == before || after == whole);
     }
@@ -367,8 +357,8 @@ TEST_F(InterruptedWritesTest, ACrashSignalDuringTheStartsWritesLeavesNoTemporary
         EXPECT_EQ(session->screenText().find("exit-status=0"), std::string::npos)
             << session->screenText();
         session.reset();
-        EXPECT_EQ(temporariesUnder(dir.path()), std::vector<std::string>());
-        EXPECT_EQ(temporariesUnder(state.path()), std::vector<std::string>());
+        EXPECT_EQ(testing_support::temporariesUnder(dir.path()), std::vector<std::string>());
+        EXPECT_EQ(testing_support::temporariesUnder(state.path()), std::vector<std::string>());
         EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
     }
 }
