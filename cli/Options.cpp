@@ -260,8 +260,9 @@ const char* helpTemplate() {
            "  Field:   Ins insert/overwrite   Del Backspace   Home End   Left Right\n"
            "           Ctrl-Left/Ctrl-Right word   Ctrl-End clear to end of field\n"
            "\n"
-           "The editor needs a terminal of at least 80 x 25 (80 x 24 while row 23 is\n"
-           "blank) that can place the cursor.\n"
+           "The editor needs a terminal that can place the cursor. It shows the whole\n"
+           "screen from 80 x 25 (80 x 24 while row 23 is blank); a smaller window shows\n"
+           "the part that holds the cursor, down to 44 x 3, below which Esc leaves.\n"
            "Exit status: 0 done, 1 a file or directory could not be used, 2 a bad\n"
            "command line. See hofedit(1).\n";
 }
