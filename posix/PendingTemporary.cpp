@@ -26,9 +26,11 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // a handler takes it to remove the file.
 enum SlotState : int { freeSlot, claimed, creating, created, removing };
 
+// All zeros until claimed (the claim writes the directory), so that the
+// table lies in memory no page of which is made before it is used.
 struct Slot {
     std::atomic<int> state{freeSlot};
-    int directory = AT_FDCWD;
+    int directory = 0;
     std::array<char, PATH_MAX> name{};
 };
 

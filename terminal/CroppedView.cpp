@@ -46,6 +46,8 @@ const pc::TextVideo& CroppedView::follow(const pc::TextVideo& video, int columns
     } else {
         origin_ = {};
     }
+    if (!view_) view_ = std::make_unique<pc::TextVideo>();
+    pc::TextVideo& view = *view_;
     const bool top = origin_.row > 0;
     const bool bottom = origin_.row + rows < pcRows;
     const bool left = origin_.column > 0;
@@ -70,20 +72,20 @@ const pc::TextVideo& CroppedView::follow(const pc::TextVideo& video, int columns
                         character = column == 0 ? leftArrow : rightArrow;
                 }
             }
-            if (view_.character(0, row, column) != character ||
-                view_.attribute(0, row, column) != attribute)
-                view_.setCell(0, row, column, character, attribute);
+            if (view.character(0, row, column) != character ||
+                view.attribute(0, row, column) != attribute)
+                view.setCell(0, row, column, character, attribute);
         }
     }
     if (cursorShown) {
-        view_.cursor[0] = {static_cast<uint8_t>(cursor.row - origin_.row),
-                           static_cast<uint8_t>(cursor.column - origin_.column)};
-        view_.cursorShape = video.cursorShape;
+        view.cursor[0] = {static_cast<uint8_t>(cursor.row - origin_.row),
+                          static_cast<uint8_t>(cursor.column - origin_.column)};
+        view.cursorShape = video.cursorShape;
     } else {
-        view_.cursor[0] = {};
-        view_.cursorShape = pc::TextVideo::hiddenCursor;
+        view.cursor[0] = {};
+        view.cursorShape = pc::TextVideo::hiddenCursor;
     }
-    return view_;
+    return view;
 }
 
 }  // namespace terminal

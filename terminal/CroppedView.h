@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "pc/TextVideo.h"
 
@@ -39,7 +40,8 @@ class CroppedView {
     static constexpr uint8_t leftArrow = 0x1B;
 
   private:
-    pc::TextVideo view_;
+    // Made when a window is first smaller: most runs never need its 32 KiB.
+    std::unique_ptr<pc::TextVideo> view_;
     Origin origin_;
 };
 
