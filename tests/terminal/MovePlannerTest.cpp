@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "Escaped.h"
@@ -26,56 +25,54 @@ std::string planned(const MovePlanner& planner, const terminal::TerminalOutput& 
     return bytes;
 }
 
-// The fast path is a cache: from rows at the top, in the middle and at the
-// bottom to every place of the screen and the row below it, what quick()
-// writes is what weighing every way writes, and every move of a few bytes
-// is in it.
-class MovePlannerTest : public testing::TestWithParam<const char*> {};
-
-TEST_P(MovePlannerTest, TheFastPathSendsWhatWeighingEveryWaySends) {
-    const auto output = terminal::TerminalOutput::forTerminal(GetParam(), "UTF-8");
-    ASSERT_TRUE(output.ansiCursorAddress) << "the fast path takes ANSI addresses only";
-    const MovePlanner planner(output);
+// From `atRow`, `atColumn` to every place of the screen and the row below
+// it: what quick() writes is what weighing every way writes, and every move
+// of a few bytes is in it. How many moves quick() answered.
+int expectQuickIsPlanned(const MovePlanner& planner, const terminal::TerminalOutput& output,
+                         int atRow, int atColumn) {
     int answered = 0;
-    for (const int atRow : {0, 1, 12, 24}) {
-        for (int atColumn = 0; atColumn <= 80; ++atColumn) {
-            for (int row = 0; row <= 25; ++row) {
-                for (int column = 0; column <= 80; ++column) {
-                    if (row == atRow && column == atColumn) continue;
-                    int cost = 0;
-                    const std::string weighed =
-                        planned(planner, output, atRow, atColumn, row, column, cost);
-                    char bytes[64];
-                    const char* end =
-                        planner.quick(output.ansiRowAddress, atRow, atColumn, row, column, bytes);
-                    const std::string where = std::to_string(atRow) + "," +
-                                              std::to_string(atColumn) + " to " +
-                                              std::to_string(row) + "," + std::to_string(column);
-                    if (end == nullptr) {
-                        ASSERT_GT(cost, 15) << "a short move the tables do not hold: " << where;
-                        continue;
-                    }
-                    ++answered;
-                    ASSERT_EQ(testing_support::escaped(
-                                  std::string(static_cast<const char*>(bytes), end), false),
-                              testing_support::escaped(weighed, false))
-                        << where;
-                }
+    for (int row = 0; row <= 25; ++row) {
+        for (int column = 0; column <= 80; ++column) {
+            if (row == atRow && column == atColumn) continue;
+            int cost = 0;
+            const std::string weighed =
+                planned(planner, output, atRow, atColumn, row, column, cost);
+            char bytes[64];
+            const char* end =
+                planner.quick(output.ansiRowAddress, atRow, atColumn, row, column, bytes);
+            const std::string where = std::to_string(atRow) + "," + std::to_string(atColumn) +
+                                      " to " + std::to_string(row) + "," + std::to_string(column);
+            if (end == nullptr) {
+                EXPECT_GT(cost, 15) << "a short move the tables do not hold: " << where;
+                continue;
             }
+            ++answered;
+            EXPECT_EQ(testing_support::escaped(std::string(static_cast<const char*>(bytes), end)),
+                      testing_support::escaped(weighed))
+                << where;
         }
     }
-    EXPECT_GT(answered, 0);
+    return answered;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, MovePlannerTest,
-                         testing::Values("xterm-256color", "linux", "vt220", "screen-256color",
-                                         "rxvt-unicode-256color", "putty"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+// The fast path is a cache of the planner's weighing, for every entry the
+// renderer's own comparison of the two covers, from rows at the top, in the
+// middle and at the bottom.
+TEST(MovePlannerTest, TheFastPathSendsWhatWeighingEveryWaySends) {
+    for (const char* entry : {"xterm-256color", "linux", "vt220", "screen-256color",
+                              "rxvt-unicode-256color", "putty"}) {
+        SCOPED_TRACE(entry);
+        const auto output = terminal::TerminalOutput::forTerminal(entry, "UTF-8");
+        ASSERT_TRUE(output.ansiCursorAddress) << "the fast path takes ANSI addresses only";
+        const MovePlanner planner(output);
+        int answered = 0;
+        for (const int atRow : {0, 1, 12, 24}) {
+            for (int atColumn = 0; atColumn <= 80; ++atColumn)
+                answered += expectQuickIsPlanned(planner, output, atRow, atColumn);
+            if (testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(answered, 0);
+    }
+}
 
 }  // namespace

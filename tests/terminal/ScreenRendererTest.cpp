@@ -1478,11 +1478,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTableTest,
                          testing::Values("xterm-256color", "linux", "vt220", "screen-256color",
                                          "rxvt-unicode-256color", "putty"),
                          [](const auto& info) {
-                             std::string name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testing_support::parameterName(info.param);
                          });
 
 }  // namespace
