@@ -54,9 +54,8 @@ bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
     return true;
 }
 
-void ScreenRenderer::moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
-                            PendingBytes* pending) {
-    if (isAt(row, column)) return;
+void ScreenRenderer::moveToElsewhere(std::string& out, const pc::TextVideo& video, int row,
+                                     int column, PendingBytes* pending) {
     if (passOne(out, video, row, column, pending)) return;
     if (pending != nullptr) {
         if (quickMove(*pending, row, column)) return;

@@ -76,8 +76,7 @@ char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* byte
     return bytes;
 }
 
-void ScreenRenderer::setAlternateCharset(std::string& out, bool on) {
-    if (alternateCharset_ == on) return;
+void ScreenRenderer::switchCharset(std::string& out, bool on) {
     out += on ? output_.enterAlternateCharset : output_.leaveAlternateCharset;
     alternateCharset_ = on;
 }
@@ -91,8 +90,7 @@ uint32_t ScreenRenderer::penKey(const std::optional<Pen>& pen) {
            static_cast<uint32_t>(pen->reverse) << 12;
 }
 
-void ScreenRenderer::setPen(std::string& out, Pen pen) {
-    if (pen_ == pen) return;
+void ScreenRenderer::changePen(std::string& out, Pen pen) {
     const uint32_t key = penKey(pen_) << 16 | penKey(pen);
     PenSwitch& known = penSwitchFor(key);
     if (known.key == key) {

@@ -156,11 +156,17 @@ class ScreenRenderer {
     unsigned penKey() const {
         return static_cast<unsigned>(penAttribute_) | unsigned{alternateCharset_} << 8;
     }
-    void setPen(std::string& out, Pen pen);
+    void setPen(std::string& out, Pen pen) {
+        if (!(pen_ == pen)) changePen(out, pen);
+    }
+    void changePen(std::string& out, Pen pen);
     // The bytes from pen_ to `pen`; whether they reset the attributes.
     bool writePenChange(std::string& out, Pen pen);
     void writeCombinedPenChange(std::string& out, Pen pen) const;
-    void setAlternateCharset(std::string& out, bool on);
+    void setAlternateCharset(std::string& out, bool on) {
+        if (alternateCharset_ != on) switchCharset(out, on);
+    }
+    void switchCharset(std::string& out, bool on);
 
     // The cursor's moves (ScreenMoves.cpp).
     int rewriteCost(const pc::TextVideo& video, int row, int from, int to) const;
@@ -174,7 +180,11 @@ class ScreenRenderer {
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
-                PendingBytes* pending = nullptr);
+                PendingBytes* pending = nullptr) {
+        if (!isAt(row, column)) moveToElsewhere(out, video, row, column, pending);
+    }
+    void moveToElsewhere(std::string& out, const pc::TextVideo& video, int row, int column,
+                         PendingBytes* pending);
     // The cell just passed written again, where that is a byte and nothing to weigh.
     bool passOne(std::string& out, const pc::TextVideo& video, int row, int column,
                  PendingBytes* pending);
