@@ -6,17 +6,13 @@
 
 #include "pc/TextVideo.h"
 #include "terminal/CroppedView.h"
+#include "terminal/MovePlanner.h"
+#include "terminal/SizeNotice.h"
 #include "terminal/TerminalOutput.h"
 
 namespace terminal {
 
 class PendingBytes;
-
-struct TerminalSize {
-    int columns = pc::TextVideo::columns;
-    int rows = pc::TextVideo::rows;
-    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
-};
 
 // Turns video page 0 into the bytes that bring a terminal up to date, in the
 // terminal's own sequences and character set. It keeps a copy of what the
@@ -60,8 +56,10 @@ class ScreenRenderer {
     // What is shown while the terminal is smaller than `least`; lines are
     // separated by \n. Each brevity up to the last says less than the one
     // before, for a window too small for it; Esc is told of at every one.
-    static constexpr int briefest = 2;
-    static std::string tooSmallNotice(TerminalSize size, TerminalSize least, int brevity = 0);
+    static constexpr int briefest = briefestNotice;
+    static std::string tooSmallNotice(TerminalSize size, TerminalSize least, int brevity = 0) {
+        return terminal::tooSmallNotice(size, least, brevity);
+    }
 
     // For tests: every run and move weighed in full, none taken from the
     // tables in the frame's own loop. The bytes must not change.
@@ -88,8 +86,6 @@ class ScreenRenderer {
     };
     enum class Look { underline, block };
 
-    static std::array<Pen, 256> pensFor(const TerminalOutput& output);
-
     // How page 0 goes onto the terminal: whole; without the row that a
     // terminal one row short leaves out (the rows below move up by one); the
     // part a smaller window holds, drawn as a page of its own; or not at all,
@@ -103,7 +99,12 @@ class ScreenRenderer {
         return layout_ == Layout::folded && row > foldedRow ? row - 1 : row;
     }
 
-    static Cell cellAt(const pc::TextVideo& video, int row, int column);
+    static Cell cellAt(const pc::TextVideo& video, int row, int column) {
+        return {video.character(0, row, column), video.attribute(0, row, column)};
+    }
+    static bool isBlank(Cell cell) { return cell.character == ' ' || cell.character == 0; }
+
+    // The screen as a whole (ScreenRenderer.cpp).
     void drawNotice(std::string& out);
     void startFullRedraw(std::string& out, const std::optional<Pen>& clearPen = {});
     static bool looksErased(Pen pen, Pen erasing);
@@ -112,104 +113,93 @@ class ScreenRenderer {
     // The cells of the cropped page past the window's edges, which nothing
     // shows, as shown: never drawn.
     void keepOutsideTheWindow(const pc::TextVideo& view);
+
+    // The diff loop (ScreenDiff.cpp).
     void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
+    struct Quick;
+    [[gnu::always_inline]] inline void takeUp(Quick& quick, PendingBytes& pending) const;
+    [[gnu::always_inline]] inline void handBack(const Quick& quick, PendingBytes& pending);
+    // The changed runs of a row between columns `first` and `last`.
+    [[gnu::always_inline]] inline void drawChanges(std::string& out, PendingBytes& pending,
+                                                   const pc::TextVideo& video, int row, int first,
+                                                   int last, Quick& quick);
+    pc::TextVideo::Written changedRows(const pc::TextVideo& video, bool everything);
+    // The usual run's start: where its single cells' glyphs go, after the
+    // move to `column` written at `bytes`; null where drawRun must take it.
+    [[gnu::always_inline]] inline char* quickStart(const uint8_t* now, int row, int column,
+                                                   int atRow, int atColumn, unsigned pen,
+                                                   char* bytes) const;
+    // The single cells from `column` on, in whatever pens they take; the column after them.
+    [[gnu::always_inline]] inline int quickSingles(std::string& out, PendingBytes& pending,
+                                                   const uint8_t* now, uint8_t* was, int column,
+                                                   int end, int singlesEnd, unsigned& pen,
+                                                   char*& bytes);
     static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
     void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
                  int start, int end, bool lastOfRow);
     int singlesLimitFor(int row) const;
     int drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row, int column,
                     int end, int singlesEnd);
+    void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
+    bool erases(Cell cell) const;
+    void drawOne(std::string& out, int row, int column, Cell cell);
+    void remember(int row, int column, int count, Cell cell);
+    void advance(int row, int column);
+    static char* rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen, int from,
+                                  int column, char* bytes, char* moved);
+
+    // The pen and the character set (ScreenPens.cpp).
+    static std::array<Pen, 256> pensFor(const TerminalOutput& output);
     [[gnu::noinline]] char* switchPen(std::string& out, PendingBytes& text, char* bytes,
                                       uint8_t attribute, bool alternate);
     // The attribute the pen is known to be (-1 none) and the character set, as one key.
     unsigned penKey() const {
         return static_cast<unsigned>(penAttribute_) | unsigned{alternateCharset_} << 8;
     }
-    void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
-    static bool isBlank(Cell cell);
-    bool erases(Cell cell) const;
+    void setPen(std::string& out, Pen pen) {
+        if (!(pen_ == pen)) changePen(out, pen);
+    }
+    void changePen(std::string& out, Pen pen);
+    // The bytes from pen_ to `pen`; whether they reset the attributes.
+    bool writePenChange(std::string& out, Pen pen);
+    void writeCombinedPenChange(std::string& out, Pen pen) const;
+    void setAlternateCharset(std::string& out, bool on) {
+        if (alternateCharset_ != on) switchCharset(out, on);
+    }
+    void switchCharset(std::string& out, bool on);
+
+    // The cursor's moves (ScreenMoves.cpp).
     int rewriteCost(const pc::TextVideo& video, int row, int from, int to) const;
-    // A move along a row: its bytes and what it is.
-    struct Horizontal {
-        int cost;
-        enum Kind { none, right, rightBy, left, leftBy, column, returnThenRight } kind;
-    };
-    static constexpr int unreachable = 1 << 20;
-    Horizontal horizontalMove(int from, int to) const;
-    struct MoveTable {
-        static constexpr int columns = pc::TextVideo::columns + 1;  // gaps and columns 0-80
-        static constexpr int lines = pc::TextVideo::rows + 1;       // up or down by 0-26
-        struct Vertical {
-            int cost;
-            bool bySteps;
-        };
-        std::array<Horizontal, columns> forward;   // right by a gap
-        std::array<Horizontal, columns> backward;  // left by a gap
-        std::array<Horizontal, columns> toColumn;  // to a column by its address
-        std::array<Horizontal, columns> returnTo;  // to a column from the row's start
-        std::array<Vertical, 2 * lines + 1> vertical;
-        // The bytes of each entry above, where they are few enough to keep:
-        // the usual move is then two copies.
-        struct Bytes {
-            static constexpr uint8_t capacity = 15;
-            static constexpr uint8_t notKept = 0xFF;
-            uint8_t length = notKept;
-            std::array<char, capacity> data{};
-        };
-        std::array<Bytes, columns> forwardBytes;
-        std::array<Bytes, columns> backwardBytes;
-        std::array<Bytes, columns> toColumnBytes;
-        std::array<Bytes, columns> returnToBytes;
-        std::array<Bytes, 2 * lines + 1> verticalBytes;
-    };
-    static MoveTable movesFor(const TerminalOutput& output);
-    template <class Out>
-    static void appendHorizontal(Out& out, const TerminalOutput& output, Horizontal move, int from,
-                                 int to);
-    template <class Out>
-    static void appendVertical(Out& out, const TerminalOutput& output, int down, bool bySteps);
-    // A move from where the cursor is: an address, a row address, or relative
-    // moves (vertical by steps or a count, then the horizontal move).
-    struct Move {
-        enum Kind { address, rowAddress, relative } kind = address;
-        int cost = unreachable;
-        int down = 0;
-        bool bySteps = false;
-        int fromColumn = 0;
-        Horizontal horizontal{0, Horizontal::none};
-    };
     Move planMove(int pcRow, int column) const;
     template <class Out>
     void appendMove(Out& out, const Move& move, int pcRow, int column) const;
-    // The move moveTo would make, where the tables settle it (cursor known,
-    // no wrap pending, no cells ahead on the row that rewriting might
-    // replace it with); false where planMove must weigh it.
+    // The move moveTo would make, where the planner's tables settle it
+    // (cursor known, no wrap pending, no cells ahead on the row that
+    // rewriting might replace it with); false where it must be weighed.
     bool quickMove(PendingBytes& pending, int row, int column);
-    // That move's bytes from a known place, written at `out`; where they
-    // end, or null, nothing written, where planMove must weigh it.
-    [[gnu::always_inline]] static inline char* tableMove(const MoveTable& moves, bool rowAddressing,
-                                                         int atRow, int atColumn, int row,
-                                                         int column, char* out);
-    static char* rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen, int from,
-                                  int column, char* bytes, char* moved);
-    void drawCursor(std::string& out, const pc::TextVideo& video);
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column,
-                PendingBytes* pending = nullptr);
-    void setPen(std::string& out, Pen pen);
-    void setAlternateCharset(std::string& out, bool on);
-    void drawOne(std::string& out, int row, int column, Cell cell);
+                PendingBytes* pending = nullptr) {
+        if (!isAt(row, column)) moveToElsewhere(out, video, row, column, pending);
+    }
+    void moveToElsewhere(std::string& out, const pc::TextVideo& video, int row, int column,
+                         PendingBytes* pending);
+    // The cell just passed written again, where that is a byte and nothing to weigh.
+    bool passOne(std::string& out, const pc::TextVideo& video, int row, int column,
+                 PendingBytes* pending);
+    // The rest of moveTo: rewriting the cells ahead weighed against the plan.
+    void weighMove(std::string& out, const pc::TextVideo& video, int row, int column,
+                   PendingBytes* pending);
     bool isAt(int row, int column) const {
         return at_ && at_->row == row && at_->column == column && !wrapPending_;
     }
-    void remember(int row, int column, int count, Cell cell);
-    void advance(int row, int column);
     void appendCursorAddress(std::string& out, int row, int column) const;
+    void drawCursor(std::string& out, const pc::TextVideo& video);
 
     TerminalOutput output_;
     std::array<Pen, 256> pens_ = pensFor(output_);
-    MoveTable moves_ = movesFor(output_);
+    MovePlanner moves_{output_};
 
     // What the terminal shows of page 0, in video memory's layout (character,
     // attribute), so that a row compares with one memcmp.

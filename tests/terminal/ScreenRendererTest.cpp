@@ -525,56 +525,63 @@ TEST(ScreenRendererTest, FirstFrameClearsAndDrawsEveryCell) {
 }
 
 // After a first frame of blanks in 07h with the underline cursor at the top
-// left, the exact bytes for a few changes.
+// left, a few changes: the terminal then shows page 0 and the cursor, in no
+// more bytes than the shortest of the equally short ways (a move right by a
+// count or to a column, say) takes. A bound of none is nothing sent.
 struct DiffCase {
     const char* name;
     void (*change)(pc::TextVideo&);
-    const char* expected;
+    std::size_t mostBytes;
 };
 const DiffCase diffCases[] = {
-    {"nothing changed", [](pc::TextVideo&) {}, ""},
-    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, "\x1B[5CA\r"},
+    {"nothing changed", [](pc::TextVideo&) {}, 0},
+    // CSI 5 C A CR
+    {"one cell", [](pc::TextVideo& v) { v.setCell(0, 0, 5, 'A', 0x07); }, 6},
     {"two adjacent cells",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 6, 'B', 0x07);
      },
-     "\x1B[5CAB\r"},
+     7},
+    // CSI 5 C A CSI 19 C B CR
     {"two cells apart on a row",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 25, 'B', 0x07);
      },
-     "\x1B[5CA\x1B[19CB\r"},
+     12},
+    // CSI 5 C A space B CR: a move over the space would take two bytes more.
     {"two cells close on a row: the cell between is rewritten, not passed",
      [](pc::TextVideo& v) {
          v.setCell(0, 0, 5, 'A', 0x07);
          v.setCell(0, 0, 7, 'B', 0x07);
      },
-     "\x1B[5CA B\r"},
+     8},
     {"a pair of equal cells among others",
-     [](pc::TextVideo& v) { v.setCells(0, 0, 5, "xAAy", 0x07); }, "\x1B[5CxAAy\r"},
+     [](pc::TextVideo& v) { v.setCells(0, 0, 5, "xAAy", 0x07); }, 9},
+    // CSI 5 C CSI 44 m space space CR
     {"a pair of blanks in another colour",
-     [](pc::TextVideo& v) { v.fillCells(0, 0, 5, 2, ' ', 0x17); }, "\x1B[5C\x1B[44m  \r"},
+     [](pc::TextVideo& v) { v.fillCells(0, 0, 5, 2, ' ', 0x17); }, 12},
+    // LF LF A CSI 10;41 H B CSI H
     {"cells on two rows",
      [](pc::TextVideo& v) {
          v.setCell(0, 2, 0, 'A', 0x07);
          v.setCell(0, 9, 40, 'B', 0x07);
      },
-     "\n\nA\x1B[10;41HB\x1B[H"},
-    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); }, "\x1B[5C\x1B[31m \r"},
-    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); }, "\x1B[5C\x1B[5m \r"},
+     15},
+    {"colour only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x04); }, 11},
+    {"blink only", [](pc::TextVideo& v) { v.setCell(0, 0, 5, ' ', 0x87); }, 10},
     {"cursor moved",
      [](pc::TextVideo& v) {
          v.cursor[0] = {3, 10};
      },
-     "\x1B[4;11H"},
+     7},
     {"cursor moved along its row",
      [](pc::TextVideo& v) {
          v.cursor[0] = {0, 10};
      },
-     "\x1B[10C"},
-    {"other pages", [](pc::TextVideo& v) { v.setCell(1, 0, 0, 'A', 0x4F); }, ""},
+     5},
+    {"other pages", [](pc::TextVideo& v) { v.setCell(1, 0, 0, 'A', 0x4F); }, 0},
 };
 
 class ScreenRendererDiffTest : public testing::TestWithParam<DiffCase> {};
@@ -586,9 +593,11 @@ TEST_P(ScreenRendererDiffTest, SendsOnlyWhatChanged) {
     screen.feed(renderer.frame(video));
     GetParam().change(video);
     const std::string out = renderer.frame(video);
-    EXPECT_EQ(printable(out), printable(GetParam().expected));
+    EXPECT_LE(out.size(), GetParam().mostBytes) << printable(out);
     screen.feed(out);
     expectShows(screen, video, GetParam().name);
+    EXPECT_EQ(screen.cursorRow, video.cursor[0].row) << printable(out);
+    EXPECT_EQ(screen.cursorColumn, video.cursor[0].column) << printable(out);
     EXPECT_EQ(renderer.frame(video), "") << "a second frame with no change sends nothing";
 }
 
@@ -1469,11 +1478,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTableTest,
                          testing::Values("xterm-256color", "linux", "vt220", "screen-256color",
                                          "rxvt-unicode-256color", "putty"),
                          [](const auto& info) {
-                             std::string name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return testing_support::parameterName(info.param);
                          });
 
 }  // namespace
