@@ -1,13 +1,12 @@
-# hofedit.exe: the application layers on the Win32 console (windows/),
+# hofedit.exe: the application layers on the Win32 console (platform/windows/),
 # cross-compiled with mingw-w64 (cmake/mingw-w64-x86_64.cmake) into one static
 # program that needs only Windows' own DLLs. Its tests run under Wine.
-set(HOFEDIT_LAYER_MAINS ${CMAKE_CURRENT_SOURCE_DIR}/windows/WinMain.cpp)
 add_link_options(-static $<$<CONFIG:Release,MinSizeRel>:-s>)
 # Unicode file names and the console's wide calls throughout.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 # mingw-w64's localtime_r and friends, and the few POSIX calls it lacks.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
-add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/windows/PosixCompat.h)
+add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/PosixCompat.h)
 # GCC 12 warns of overlapping copies inside std::string that cannot happen (its bug 105329).
 add_compile_options(-Wno-restrict)
 
@@ -31,14 +30,14 @@ target_include_directories(json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/jso
 hofedit_layer(charset)
 hofedit_layer(history)
 hofedit_layer(cli app dos failure pc charset history json)
-# The Win32 calls behind the seams of dos/, charset/, app/ and cli/ (windows/Win32*.cpp),
-# which those layers' code calls: a cycle of static libraries, which CMake links
+# The Win32 calls behind the seams of dos/, charset/, app/ and cli/
+# (platform/windows/Win32*.cpp), which those layers' code calls: a cycle of static libraries, which CMake links
 # by repeating them.
-file(GLOB system_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/Win32*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/windows/WideText.cpp)
+file(GLOB system_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/Win32*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/WideText.cpp)
 list(APPEND HOFEDIT_NOT_HERE ${system_sources})
 add_library(windows_system STATIC ${system_sources})
-target_include_directories(windows_system PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(windows_system PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/platform)
 target_link_libraries(windows_system PUBLIC dos charset cli history)
 foreach(layer dos charset app cli history)
   target_link_libraries(${layer} PUBLIC windows_system)
@@ -48,7 +47,7 @@ hofedit_layer(program cli app dos failure pc charset history)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Version.h @ONLY)
 target_include_directories(program PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-add_executable(hofedit windows/WinMain.cpp)
+add_executable(hofedit platform/windows/WinMain.cpp)
 target_link_libraries(hofedit PRIVATE program windows app)
 target_link_options(hofedit PRIVATE -municode)  # wmain: the command line in UTF-16
 
