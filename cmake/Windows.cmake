@@ -15,10 +15,10 @@ hofedit_layer(pc)
 find_package(Threads REQUIRED)  # the thread that feeds the sound device
 hofedit_layer(sound Threads::Threads)
 hofedit_layer(native pc sound)
-hofedit_layer(dos failure pc)
+hofedit_layer(dos failure pc system_calls)
 hofedit_layer(screen failure pc)
 hofedit_layer(fieldedit screen pc)
-hofedit_layer(app fieldedit screen dos failure pc Threads::Threads)
+hofedit_layer(app fieldedit screen dos failure pc system_calls Threads::Threads)
 
 # nlohmann's JSON is header-only: the build machine's headers, that folder alone
 # (all of /usr/include would put the build machine's C library before mingw's).
@@ -27,22 +27,20 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/json-include)
 file(CREATE_LINK ${HOFEDIT_JSON_INCLUDE}/nlohmann ${CMAKE_CURRENT_BINARY_DIR}/json-include/nlohmann SYMBOLIC)
 add_library(json INTERFACE)
 target_include_directories(json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/json-include)
-hofedit_layer(charset)
-hofedit_layer(history)
-hofedit_layer(cli app dos failure pc charset history json)
-# The Win32 calls behind the seams of dos/, charset/, app/ and cli/
-# (platform/windows/Win32*.cpp), which those layers' code calls: a cycle of static libraries, which CMake links
-# by repeating them.
-file(GLOB system_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/Win32*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/WideText.cpp)
-list(APPEND HOFEDIT_NOT_HERE ${system_sources})
-add_library(windows_system STATIC ${system_sources})
-target_include_directories(windows_system PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/platform)
-target_link_libraries(windows_system PUBLIC dos charset cli history)
-foreach(layer dos charset app cli history)
-  target_link_libraries(${layer} PUBLIC windows_system)
-endforeach()
-hofedit_layer(windows cli app dos failure pc charset sound native windows_system Threads::Threads winmm)
+hofedit_layer(charset system_calls)
+hofedit_layer(history system_calls)
+hofedit_layer(cli app dos failure pc charset history system_calls json)
+# The Win32 calls behind the shared layers' seams (platform/windows/Win32*.cpp,
+# with Win32's error-code table), which those layers link; they call nothing
+# of theirs.
+file(GLOB system_calls_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/Win32*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/WideText.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/DosErrorMessages.cpp)
+list(APPEND HOFEDIT_NOT_HERE ${system_calls_sources})
+add_library(system_calls STATIC ${system_calls_sources})
+target_include_directories(system_calls PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+target_link_libraries(system_calls PUBLIC failure)
+hofedit_layer(windows cli app dos failure pc charset sound native system_calls Threads::Threads winmm)
 hofedit_layer(program cli app dos failure pc charset history)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/Version.h @ONLY)
@@ -65,7 +63,7 @@ if(HOFEDIT_TESTS)
   add_executable(windows_tests ${test_sources})
   target_link_libraries(windows_tests PRIVATE windows gtest gtest_main)
   target_include_directories(windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows)
-  target_link_libraries(windows_tests PRIVATE app windows_system)
+  target_link_libraries(windows_tests PRIVATE app system_calls)
   # The other program of the end-to-end tests, which holds a file open unshared.
   add_executable(hold_file tests/windows/tools/HoldFile.cpp)
   target_link_options(hold_file PRIVATE -municode)
