@@ -142,7 +142,7 @@ windows-test: deps
 # WEB_BUILD/page (what is served, and nothing else of the build), and the
 # whole page in one file, WEB_BUILD/hofedit-standalone.html.
 web: web-deps
-	$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
+	$(EMSCRIPTEN_ENV) emcmake cmake -S platform/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-deps:

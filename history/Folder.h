@@ -33,8 +33,8 @@ class Folder {
     virtual void remove(const std::string& name) = 0;
 };
 
-// The platform's own, each a seam of the platform's (PosixFolder.cpp, or
-// windows/Win32Folder.cpp):
+// The platform's own, each a seam of the platform's (platform/posix/history/PosixFolder.cpp,
+// or platform/windows/Win32Folder.cpp):
 // The folder base/parts[0]/parts[1]/..., each part made when create is set
 // and it is missing; without create a missing folder is none. Throws
 // Unavailable naming the folder and the reason.
