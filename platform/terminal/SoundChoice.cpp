@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "sound/SilentSink.h"
 #include "terminal/SoundCardSink.h"
 
 namespace terminal {
@@ -10,14 +11,6 @@ namespace {
 
 // The default device: the sound server where there is one, or the card.
 constexpr const char* soundDevice = "default";
-
-class SilentSink : public sound::ToneSink {
-  public:
-    void speakerOn(double, Clock::time_point) override {}
-    void speakerOff(Clock::time_point) override {}
-    void tone(double, Clock::duration, Clock::time_point, bool) override {}
-    void silence(Clock::time_point) override {}
-};
 
 // Passes everything on to a sink it does not own.
 class SinkReference : public sound::ToneSink {
@@ -56,7 +49,7 @@ std::unique_ptr<sound::ToneSink> toneSinkFor(SoundChoice choice, sound::ToneSink
         case SoundChoice::speaker:
             return std::make_unique<SoundCardSink>(soundDevice, bell);
         case SoundChoice::off:
-            return std::make_unique<SilentSink>();
+            return std::make_unique<sound::SilentSink>();
         case SoundChoice::bell:
             break;
     }

@@ -382,22 +382,28 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalPcPutBackTest,
                                                     : std::string(sigabbrev_np(info.param));
                          });
 
+// After a stop: the terminal given back as it was; after SIGCONT, taken again
+// and the screen redrawn. Where the redraw begins, or npos where it did not.
+std::size_t stoppedThenBack(Session& session, std::size_t shown) {
+    EXPECT_EQ(session.nextReport(), "stopped");
+    session.drain();
+    const auto left = session.output().find(leaveAlternate, shown);
+    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(shown));
+    expectSameSettings(session.current(), session.original());
+    kill(session.program(), SIGCONT);
+    const auto back = session.waitFor(enterAlternate, left);
+    EXPECT_NE(back, std::string::npos) << printable(session.output().substr(shown));
+    if (back == std::string::npos || !session.shows(ready, back)) return std::string::npos;
+    expectRaw(session.current());
+    return back;
+}
+
 TEST(TerminalPcTest, StopFromOutsideGivesTheTerminalBackAndContinueRedraws) {
     Session session;
     const auto shown = session.waitFor(ready);
     ASSERT_NE(shown, std::string::npos) << printable(session.output());
     kill(session.program(), SIGTSTP);
-    ASSERT_EQ(session.nextReport(), "stopped");
-    session.drain();
-    const auto left = session.output().find(leaveAlternate, shown);
-    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(shown));
-    expectSameSettings(session.current(), session.original());
-
-    kill(session.program(), SIGCONT);
-    const auto back = session.waitFor(enterAlternate, left);
-    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(shown));
-    ASSERT_TRUE(session.shows(ready, back));
-    expectRaw(session.current());
+    ASSERT_NE(stoppedThenBack(session, shown), std::string::npos);
 
     kill(session.program(), SIGTERM);
     EXPECT_EQ(session.nextReport(), signaled(SIGTERM));
@@ -508,16 +514,8 @@ TEST_P(TerminalPcSuspendTest, TheSuspendKeyStopsTheProgram) {
         session.quit();
         return;
     }
-    ASSERT_EQ(session.nextReport(), "stopped");
-    session.drain();
-    const auto left = session.output().find(leaveAlternate, shown);
-    EXPECT_NE(left, std::string::npos) << printable(session.output().substr(shown));
-    expectSameSettings(session.current(), session.original());
-    kill(session.program(), SIGCONT);
-    const auto back = session.waitFor(enterAlternate, left);
-    ASSERT_NE(back, std::string::npos) << printable(session.output().substr(shown));
-    ASSERT_TRUE(session.shows(ready, back));
-    expectRaw(session.current());
+    const auto back = stoppedThenBack(session, shown);
+    ASSERT_NE(back, std::string::npos);
     session.type("k");
     EXPECT_TRUE(session.shows("KEY0=256B", back));
     session.quit();
