@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 
 #include "dos/ErrnoMessages.h"
 #include "failure/FatalError.h"
+#include "windows/WideText.h"
 
 namespace windows {
 
@@ -84,21 +86,21 @@ constexpr std::array errorRows{
 
 constexpr ErrorRow unlisted{0, pathFileAccessError, pathFileAccessError, 0, nullptr, EACCES};
 
-// Each code once (a second row would go unread), and each critical error
-// with a row that gives its handler's code.
+// Each code in one row (a second would go unread), and each critical error
+// in a row that gives its handler's code.
 consteval bool eachCodeOnce() {
-    for (std::size_t i = 0; i < errorRows.size(); ++i) {
-        for (std::size_t j = i + 1; j < errorRows.size(); ++j) {
-            if (errorRows[i].error == errorRows[j].error) return false;
-        }
+    const auto rowsOf = [](DWORD error) {
+        int rows = 0;
+        for (const ErrorRow& row : errorRows) rows += row.error == error ? 1 : 0;
+        return rows;
+    };
+    for (const ErrorRow& row : errorRows) {
+        if (rowsOf(row.error) != 1) return false;
+        const bool critical = row.error >= firstCritical && row.error <= lastCritical;
+        if (critical && row.inSearch != static_cast<int>(row.error - firstCritical)) return false;
     }
     for (DWORD error = firstCritical; error <= lastCritical; ++error) {
-        bool found = false;
-        for (const ErrorRow& row : errorRows) {
-            if (row.error != error) continue;
-            found = row.inSearch == static_cast<int>(error - firstCritical);
-        }
-        if (!found) return false;
+        if (rowsOf(error) != 1) return false;
     }
     return true;
 }
@@ -117,9 +119,21 @@ const ErrorRow& rowFor(int error) {
 
 }  // namespace
 
+// A code without a row in the system's own words (the user's language), with
+// its number; by its number alone where the system has no words for it.
 std::string errorText(DWORD error) {
-    const char* words = rowFor(error).words;
-    return words != nullptr ? words : "Windows error " + std::to_string(error);
+    if (const char* words = rowFor(error).words; words != nullptr) return words;
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    if (text != nullptr) LocalFree(text);
+    while (!words.empty() &&
+           std::wstring_view(L" .\r\n").find(words.back()) != std::wstring_view::npos)
+        words.pop_back();
+    const std::string number = "Windows error " + std::to_string(error);
+    return words.empty() ? number : narrow(words) + " (" + number + ")";
 }
 
 int posixError(DWORD error) {

@@ -10,7 +10,8 @@ namespace windows {
 // report's messages (dos/ErrnoMessages.h) and these.
 
 // A refusal in words for a message: the POSIX build's where it has the same
-// refusal, DOS's own where Win32 tells more; any other by its number.
+// refusal, DOS's own where Win32 tells more; any other in the system's words
+// and by its number.
 std::string errorText(DWORD error);
 // The C library's errno for the same refusal, for the POSIX calls given in
 // Win32PosixCompat.cpp (EACCES for a code without a row).

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
 
 #include "dos/ErrnoMessages.h"
 #include "failure/FatalError.h"
@@ -68,7 +69,7 @@ TEST(Win32ErrorsTest, Win32CodesReadAsDosExtendedErrors) {
         {"exists", ERROR_FILE_EXISTS, message::pathFileAccessError, message::pathFileAccessError, 0,
          false, "File exists", EEXIST},
         {"a code without a row", ERROR_INVALID_PARAMETER, message::pathFileAccessError,
-         message::pathFileAccessError, 0, false, "Windows error 87", EACCES},
+         message::pathFileAccessError, 0, false, nullptr, EACCES},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,13 +80,20 @@ TEST(Win32ErrorsTest, Win32CodesReadAsDosExtendedErrors) {
         EXPECT_EQ(dos::accessRefused(error), c.refused);
         EXPECT_EQ(dos::writeProtected(error), c.error == ERROR_WRITE_PROTECT);
         EXPECT_FALSE(dos::interrupted(error));
-        EXPECT_EQ(dos::errorText(error), c.words);
-        EXPECT_EQ(windows::errorText(c.error), c.words);
+        if (c.words != nullptr) {
+            EXPECT_EQ(dos::errorText(error), c.words);
+            EXPECT_EQ(windows::errorText(c.error), c.words);
+        }
         EXPECT_EQ(windows::posixError(c.error), c.posix);
         EXPECT_EQ(dos::noRoom(error),
                   c.error == ERROR_DISK_FULL || c.error == ERROR_HANDLE_DISK_FULL);
         EXPECT_EQ(dos::lockHeld(error), c.error == ERROR_LOCK_VIOLATION);
     }
+    // Any other code in the system's words with its number, or by its number alone.
+    const std::string other = dos::errorText(ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(other.ends_with(" (Windows error 87)") && other.size() > 20) << other;
+    EXPECT_EQ(other.find_first_of("\r\n"), std::string::npos) << other;
+    EXPECT_EQ(dos::errorText(0x2000ABCD), "Windows error 536914893");
     EXPECT_TRUE(dos::flushUnsupported(ERROR_INVALID_FUNCTION));
     EXPECT_FALSE(dos::flushUnsupported(ERROR_WRITE_FAULT));
 }
