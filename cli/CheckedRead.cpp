@@ -1,8 +1,8 @@
 #include "cli/CheckedRead.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "dos/ErrnoMessages.h"
 #include "dos/RegularFile.h"
 #include "history/Folder.h"
 
@@ -11,7 +11,7 @@ namespace cli {
 namespace {
 
 [[noreturn]] void cannotRead(const std::string& path, int error) {
-    throw history::Unavailable("cannot read " + path + ": " + std::strerror(error));
+    throw history::Unavailable("cannot read " + path + ": " + dos::errorText(error));
 }
 
 }  // namespace

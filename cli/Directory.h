@@ -6,7 +6,8 @@ namespace cli {
 // Makes directory the current one, so that everything after works as if the
 // program had been started there. A part of it that is missing as spelled is
 // found without regard to case, as HALLFAME is. Throws Failure, naming the directory and
-// the reason, when it is missing, not a directory or cannot be listed.
+// the reason (the system's code in its words, as dos::errorText gives them),
+// when it is missing, not a directory or cannot be listed.
 void enterDirectory(const std::string& directory);
 
 // The current directory as an absolute path, for messages.

@@ -7,6 +7,7 @@
 
 #include "app/StartUpFiles.h"
 #include "cli/Failure.h"
+#include "dos/ErrnoMessages.h"
 #include "dos/RegularFile.h"
 
 namespace cli {
@@ -35,11 +36,11 @@ int openChecked(const HallOfFameContents& contents, dos::FileCalls& calls) {
             cannotRead(contents, "it was replaced by another file meanwhile");
         case Outcome::replaced:
             if (file.error == 0) cannotRead(contents, "it was replaced by another file meanwhile");
-            cannotRead(contents, std::strerror(file.error));
+            cannotRead(contents, dos::errorText(file.error));
         case Outcome::cannotCheck:
         case Outcome::typeUnknown:
         case Outcome::cannotOpen:
-            cannotRead(contents, std::strerror(file.error));
+            cannotRead(contents, dos::errorText(file.error));
     }
     return file.fd;
 }
@@ -68,7 +69,7 @@ void readRecords(HallOfFameContents& contents, dos::FileCalls& calls) {
     const bool read = dos::readFromStart(calls, fd, fileSize, bytes);
     const int error = errno;
     calls.close(fd);
-    if (!read) cannotRead(contents, std::strerror(error));
+    if (!read) cannotRead(contents, dos::errorText(error));
     contents.records = recordsOf(bytes);
 }
 

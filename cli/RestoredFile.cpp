@@ -31,6 +31,7 @@ constexpr int noWait = 0;
 #endif
 
 constexpr const char* notRegular = "it is not a regular file";
+constexpr const char* noRoomLeft = "No space left on device";
 
 }  // namespace
 
@@ -41,6 +42,7 @@ RestoredFile::RestoredFile(const std::string& path, const std::string& shown, bo
     // As the editor does, only a regular file; and, written in place, never
     // one a link leads to, wherever that is.
     struct stat named {};
+    // lstat is the C library's: its errno, in its words.
     if (::lstat(path.c_str(), &named) != 0) refuse(std::strerror(errno));
     if (!S_ISREG(named.st_mode)) refuse(notRegular);
     // Where lstat and fstat tell files apart alike (not Win32's, whose lstat
@@ -61,12 +63,12 @@ RestoredFile::RestoredFile(const std::string& path, const std::string& shown, bo
         case Outcome::cannotCheck:
         case Outcome::typeUnknown:
         case Outcome::cannotOpen:
-            refuse(std::strerror(file.error));
+            refuse(dos::errorText(file.error));
     }
     fd_ = file.fd;
     calls_.makeBlocking(fd_);
     // Held to the end: no editor or import works on the file meanwhile.
-    if (calls_.lockExclusive(fd_) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
+    if (calls_.lockExclusive(fd_) != 0 && dos::lockHeld(errno))
         refuseLockedFile(shown, calls_.lockHolder(path.c_str()));
 }
 
@@ -82,7 +84,7 @@ std::string RestoredFile::contents() {
     constexpr std::size_t limit = history::VersionStore::largestContents;
     std::string bytes;
     if (!dos::readFromStart(calls_, fd_, limit + 1, bytes))
-        refuse(std::string(std::strerror(errno)) + "; nothing changed");
+        refuse(dos::errorText(errno) + "; nothing changed");
     if (bytes.size() > limit)
         refuse("it is larger than " + std::to_string(limit) +
                " bytes, which no hall of fame is; nothing changed");
@@ -93,7 +95,7 @@ void RestoredFile::replaceContents(std::string_view contents) {
     // Nothing was found: made anew, and never over a file that came meanwhile.
     if (fd_ < 0) {
         fd_ = calls_.open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | noFollow | noWait, 0644);
-        if (fd_ < 0) refuse(std::strerror(errno));
+        if (fd_ < 0) refuse(dos::errorText(errno));
         calls_.makeBlocking(fd_);
     }
     const EndHeld held;
@@ -103,13 +105,15 @@ void RestoredFile::replaceContents(std::string_view contents) {
         const ssize_t put = calls_.pwrite(fd_, contents.data() + done, contents.size() - done,
                                           static_cast<off_t>(done));
         if (put < 0 && dos::interrupted(errno)) continue;
-        if (put <= 0) error = put < 0 ? errno : ENOSPC;
+        // A write that takes nothing and says nothing: the disk is full.
+        if (put == 0) refuse(noRoomLeft);
+        if (put < 0) error = errno;
         if (put > 0) done += static_cast<std::size_t>(put);
     }
     if (error == 0 && calls_.ftruncate(fd_, static_cast<off_t>(contents.size())) != 0)
         error = errno;
     if (error == 0 && calls_.fsync(fd_) != 0 && !dos::flushUnsupported(errno)) error = errno;
-    if (error != 0) refuse(std::strerror(error));
+    if (error != 0) refuse(dos::errorText(error));
 }
 
 }  // namespace cli

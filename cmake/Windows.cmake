@@ -21,11 +21,10 @@ file(CREATE_LINK ${HOFEDIT_JSON_INCLUDE}/nlohmann ${CMAKE_CURRENT_BINARY_DIR}/js
 add_library(json INTERFACE)
 target_include_directories(json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/json-include)
 # The Win32 calls behind the shared layers' seams (platform/windows/Win32*.cpp,
-# with Win32's error-code table), which those layers link; they call nothing
-# of theirs.
+# with Win32's error-code table, Win32Errors.cpp), which those layers link;
+# they call nothing of theirs.
 file(GLOB system_calls_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/Win32*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/WideText.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/DosErrorMessages.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/WideText.cpp)
 list(APPEND HOFEDIT_NOT_HERE ${system_calls_sources})
 add_library(system_calls STATIC ${system_calls_sources})
 target_include_directories(system_calls PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/platform)

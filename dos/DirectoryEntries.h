@@ -26,8 +26,9 @@ struct DirectoryEntry {
 // The entries of one directory as the system lists them, those whose names
 // wanted admits (it sees every name, and only the admitted ones are looked
 // up further): the platform's part of a directory search. error is the
-// system's code (0: none); with opened false the directory could not be read
-// at all, otherwise entries holds what was read before any error.
+// system's code, of the kind FileCalls.h reports (0: none); with opened false
+// the directory could not be read at all, otherwise entries holds what was
+// read before any error.
 struct DirectoryListing {
     bool opened = false;
     int error = 0;

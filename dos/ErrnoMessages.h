@@ -1,15 +1,22 @@
 #pragma once
+#include <string>
 
 namespace dos {
 
-// How refusals of the system become report messages: one row per error code
-// in a table of the system's codes (errno in ErrnoMessages.cpp; DOS's
-// extended error codes, which Win32 reports, in DosErrorMessages.cpp). A code
-// without a row is a path/file access error.
+// What the program makes of the system's error codes, the one kind the seams
+// of FileCalls.h and DirectoryEntries.h report: POSIX's errno values (the
+// table of platform/posix/dos/ErrnoMessages.cpp), or Win32's codes, which are
+// DOS's extended error codes, where the calls are Win32's (the table of
+// platform/windows/Win32Errors.cpp). Nothing else reads such a code.
+
+// How refusals become report messages: one row per code in the table; a
+// code without a row is a path/file access error.
 int messageForOpenError(int error);
 int messageForTransferError(int error);
 // The critical error a failing disk gives a directory search (0: none).
 int criticalCodeForSearchError(int error);
+// The refusal in words, for the commands' messages (strerror's on POSIX).
+std::string errorText(int error);
 
 // What the file code makes of a refusal.
 // The access asked for is refused: the next, lesser access may still be granted.
@@ -22,5 +29,7 @@ bool interrupted(int error);
 bool flushUnsupported(int error);
 // The disk (or the user's share of it) has no room left.
 bool noRoom(int error);
+// FileCalls::lockExclusive was refused because another holds the lock.
+bool lockHeld(int error);
 
 }  // namespace dos

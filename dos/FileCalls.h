@@ -6,8 +6,10 @@ namespace dos {
 
 // The file calls the program makes, in POSIX's form, behind one seam so that
 // tests can make a disk fail in ways a real one rarely does and a system
-// without POSIX (Win32) can answer them with its own calls. A refusal sets
-// errno to the system's own code, which the tables of ErrnoMessages.h read.
+// without POSIX (Win32) can answer them with its own calls.
+// Errors are reported in errno as the system's own code: POSIX's errno
+// values, or Win32's codes (GetLastError's) where the calls are Win32's; only
+// the functions of ErrnoMessages.h read it, strerror never.
 class FileCalls {
   public:
     // The access a file is opened for.
@@ -34,7 +36,7 @@ class FileCalls {
     // Reads and writes on fd wait again, as a disk file's do.
     virtual void makeBlocking(int fd);
     // hofedit's advisory lock on the file of fd, exclusive, without waiting
-    // (flock's LOCK_EX | LOCK_NB): 0, or -1 with errno EWOULDBLOCK where
+    // (flock's LOCK_EX | LOCK_NB): 0, or -1 with a code lockHeld admits where
     // another holds it. It goes when the file's last descriptor is closed,
     // and hinders no one's reads or writes.
     virtual int lockExclusive(int fd);

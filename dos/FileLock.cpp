@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "dos/ErrnoMessages.h"
 #include "dos/RegularFile.h"
 
 namespace dos {
@@ -15,7 +16,7 @@ FileLock::Outcome FileLock::takeExclusive(const std::string& path) {
     const RegularFile file = openRegularFile(calls_, path, {Access::readOnly, Access::writeOnly});
     if (file.outcome != RegularFile::Outcome::opened) return Outcome::notTaken;
     if (calls_.lockExclusive(file.fd) != 0) {
-        const bool held = errno == EWOULDBLOCK || errno == EAGAIN;
+        const bool held = lockHeld(errno);
         calls_.close(file.fd);
         return held ? Outcome::heldElsewhere : Outcome::notTaken;
     }

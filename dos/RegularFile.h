@@ -31,8 +31,8 @@ struct RegularFile {
     };
     Outcome outcome = Outcome::cannotCheck;
     int fd = -1;         // opened, not blocking yet; the caller's to close
-    int error = 0;       // the errno of the call that failed
-    int firstError = 0;  // the errno of the first access's open, where it failed
+    int error = 0;       // the system's code of the call that failed (FileCalls.h)
+    int firstError = 0;  // the same of the first access's open, where it failed
     FileCalls::Access access = FileCalls::Access::readOnly;  // the last access tried
     struct stat checked {};                                  // the file as checked
 };
@@ -46,7 +46,7 @@ RegularFile openRegularFile(FileCalls& calls, const std::string& path,
                             std::optional<FileIdentity> expected = std::nullopt);
 
 // Appends to bytes up to count bytes of fd from its start, fewer where it
-// ends sooner; false, errno set, where a read failed.
+// ends sooner; false, errno set as FileCalls sets it, where a read failed.
 bool readFromStart(FileCalls& calls, int fd, std::size_t count, std::string& bytes);
 
 }  // namespace dos

@@ -9,7 +9,9 @@
 
 namespace history {
 
-// The history cannot be used; what() says why, in words for a message.
+// The history cannot be used; what() says why, in words for a message. Each
+// Folder and each function below reports its errors so: the system's code in
+// the system's words (strerror's of errno on POSIX, Win32Errors.h's on Win32).
 struct Unavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -7,7 +7,7 @@
 #include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "windows/WideText.h"
-#include "windows/Win32ErrorText.h"
+#include "windows/Win32Errors.h"
 
 namespace cli {
 

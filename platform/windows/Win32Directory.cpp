@@ -1,5 +1,6 @@
 // The parts of dos/ that ask the file system about names, on Win32: the
-// directory listing of a search and the backup copy.
+// directory listing of a search (its error Win32's code, as every Win32 seam
+// reports: Win32Errors.h) and the backup copy.
 #include <windows.h>
 
 #include <string>

@@ -1,7 +1,6 @@
 // dos::FileCalls on Win32: the POSIX-shaped calls the program makes, answered
 // with handles of the system's in a table of descriptors. A refusal sets
-// errno to Win32's error code, which is DOS's extended error code and is read
-// by the table in dos/DosErrorMessages.cpp.
+// errno to Win32's error code, as every Win32 seam reports (Win32Errors.h).
 #include <fcntl.h>
 #include <windows.h>
 
@@ -225,10 +224,7 @@ int FileCalls::lockExclusive(int fd) {
     if (LockFileEx(handles().get(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &pastTheEnd))
         return 0;
-    const DWORD error = GetLastError();
-    errno = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK
-                                                                       : static_cast<int>(error);
-    return -1;
+    return refused();
 }
 
 // Win32 names no holder of a lock; the message goes without.

@@ -9,7 +9,7 @@
 #include "history/Folder.h"
 #include "history/GameHistory.h"
 #include "windows/WideText.h"
-#include "windows/Win32ErrorText.h"
+#include "windows/Win32Errors.h"
 
 namespace history {
 

@@ -4,12 +4,12 @@
 
 #include "windows/PosixCompat.h"
 #include "windows/WideText.h"
+#include "windows/Win32Errors.h"
 
 extern "C" int lstat(const char* path, struct stat* status) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(windows::widen(path).c_str(), GetFileExInfoStandard, &data)) {
-        const DWORD error = GetLastError();
-        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        errno = windows::posixError(GetLastError());
         return -1;
     }
     *status = {};

@@ -5,12 +5,17 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/HallOfFameFile.h"
 #include "app/StartUpFiles.h"
+#include "cli/CheckedRead.h"
 #include "cli/Directory.h"
+#include "cli/PilotFile.h"
+#include "cli/RestoredFile.h"
 #include "dos/CopyFile.h"
 #include "dos/FileLock.h"
 #include "dos/FindFile.h"
@@ -123,6 +128,42 @@ TEST(Win32FilesTest, RefusalsEndInTheirMessages) {
     CloseHandle(holder);
 
     // A read-only file is the end-to-end tests' (Wine lets root write to one).
+}
+
+std::string failureOf(auto&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+// The commands say Win32's refusals in words: none is read as an errno.
+TEST(Win32FilesTest, TheCommandsSayRefusalsInTheirOwnWords) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(100));
+    EXPECT_EQ(failureOf([] { cli::readCheckedFile("nodir\\HALLFAME", 100, std::nullopt); }),
+              "cannot read nodir\\HALLFAME: No such file or directory");
+    EXPECT_EQ(failureOf([] { cli::readCheckedFile("HALLFAME", 10, std::nullopt); }),
+              "HALLFAME is larger than 10 bytes, which no hall of fame is");
+
+    const HANDLE holder = CreateFileW(L"HALLFAME", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(failureOf([] { cli::readHallOfFame(""); }),
+              "cannot read 'HALLFAME': In use by another program");
+    EXPECT_EQ(failureOf([] { cli::RestoredFile("HALLFAME", "HALLFAME", true); }),
+              "cannot restore 'HALLFAME': In use by another program");
+    CloseHandle(holder);
+
+    // hofedit's lock, held by another: told from any other refusal.
+    dos::FileLock held;
+    ASSERT_EQ(held.takeExclusive("HALLFAME"), dos::FileLock::Outcome::taken);
+    dos::FileLock another;
+    EXPECT_EQ(another.takeExclusive("HALLFAME"), dos::FileLock::Outcome::heldElsewhere);
+    EXPECT_EQ(failureOf([] { cli::RestoredFile("HALLFAME", "HALLFAME", true); }),
+              "'HALLFAME' is locked by another hofedit; nothing written");
 }
 
 TEST(Win32FilesTest, TheSearchMatchesWithoutRegardToCaseAndTheBackupReplaces) {

@@ -233,6 +233,22 @@ TEST_F(WineEndToEndTest, RefusedFilesEndInTheirReports) {
     }
 }
 
+// A command says Win32's refusal in words of its own, as the editor's report
+// does in DOS's message.
+TEST_F(WineEndToEndTest, ACommandSaysAFileHeldOpenElsewhereIsInUse) {
+    useSample();
+    TmuxSession holder(dir->path());
+    holder.command(wine::command(wine::holdFileExe) + " HALLFAME");
+    ASSERT_TRUE(holder.waitFor("held")) << holder.screenText();
+    std::string out;
+    std::string err;
+    EXPECT_EQ(wine::runExe(dir->path(), "--list", out, err), 1) << err;
+    EXPECT_NE(err.find("hofedit: cannot read 'HALLFAME': In use by another program"),
+              std::string::npos)
+        << err;
+    holder.keys({"C-d"});
+}
+
 TEST_F(WineEndToEndTest, ListAsJsonIsTheLinuxBuilds) {
     useSample();
     std::string out;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "failure/FatalError.h"
 
@@ -79,6 +80,10 @@ int criticalCodeForSearchError(int error) {
     return rowFor(error).inSearch;
 }
 
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
 bool accessRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -97,6 +102,11 @@ bool flushUnsupported(int error) {
 
 bool noRoom(int error) {
     return error == ENOSPC || error == EDQUOT;
+}
+
+// flock's refusal of a lock another holds (EAGAIN where it is not EWOULDBLOCK).
+bool lockHeld(int error) {
+    return error == EWOULDBLOCK || error == EAGAIN;
 }
 
 }  // namespace dos
