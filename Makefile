@@ -19,7 +19,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-serve web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
+.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-serve web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench start-order
 
 all: build
 
@@ -167,6 +167,11 @@ windows-bench: windows
 	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit
 	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
+
+# The list of the functions a start runs (cmake/start-order.txt), written again
+# from the built program under callgrind; the release link places them together.
+start-order: deps build
+	scripts/start-order.sh $(BUILD)/hofedit
 
 web-bench: web web-test-deps
 	node tests/web/bench.mjs $(WEB_BUILD)
