@@ -6,11 +6,18 @@
 # 80 x 25 on the bundled sample, as the start-up benchmark runs it; the counts
 # are dumped once the browse screen is out. Run it again after a change to the
 # start's code (make start-order); a name that no longer exists only leaves its
-# function where the link would have put it anyway.
+# function where the link would have put it anyway. With --compare it writes
+# nothing and says how many of the functions a start runs the list lacks
+# (make bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-program=$(realpath "${1:?usage: start-order.sh BUILT_PROGRAM [LIST]}")
+compare=false
+if [ "${1:-}" = --compare ]; then
+    compare=true
+    shift
+fi
+program=$(realpath "${1:?usage: start-order.sh [--compare] BUILT_PROGRAM [LIST]}")
 list=${2:-cmake/start-order.txt}
 for command in tmux valgrind callgrind_control; do
     command -v "$command" >/dev/null || {
@@ -59,5 +66,13 @@ done
             sub(/'"'"'[0-9]+$/, "", name)
             if (name ~ /^[A-Za-z_][A-Za-z0-9_.$]*$/ && !(name in seen)) { seen[name] = 1; print name }
         }' "$work/counts.1"
-} >"$list"
-echo "start-order: $(grep -vc '^#' "$list") functions in $list"
+} >"$work/list"
+if $compare; then
+    lacking=$(grep -v '^#' "$work/list" | grep -cvxFf <(grep -v '^#' "$list") || true)
+    echo "start-order: a start runs $(grep -vc '^#' "$work/list") of the program's functions;" \
+        "$list lacks $lacking of them"
+    [ "$lacking" = 0 ] || echo "start-order: make start-order writes the list again"
+else
+    cp "$work/list" "$list"
+    echo "start-order: $(grep -vc '^#' "$list") functions in $list"
+fi
