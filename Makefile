@@ -19,7 +19,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 # ON turns warnings into errors; make test builds everything that way.
 WERROR     ?= OFF
 
-.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-serve web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench
+.PHONY: all build demo test stress deps build-deps package package-deps package-check bench format clean fuzz fuzz-build fuzz-long web web-deps web-demo web-serve web-test-deps web-bench windows windows-deps windows-test test-without-alsa windows-bench start-order
 
 all: build
 
@@ -103,7 +103,8 @@ fuzz-long: deps fuzz-build
 # Frame sizes, work per key and start-up time of the package's build (its
 # flags, the C++ runtime linked in), beside the same program on Debian's
 # shared runtime; then the browser build's size and its time from page load
-# to the first frame.
+# to the first frame. Also whether the list of the functions a start runs
+# still holds them all.
 BENCH_CONFIGURE = cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHOFEDIT_BENCH=ON -DHOFEDIT_STATIC_CXX_RUNTIME=ON \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
@@ -111,6 +112,7 @@ bench: deps
 	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit_bench
 	build-bench/hofedit_bench
+	scripts/start-order.sh --compare build-bench/hofedit
 	$(MAKE) --no-print-directory web-bench
 	$(MAKE) --no-print-directory windows-bench
 
@@ -167,6 +169,11 @@ windows-bench: windows
 	$(BENCH_CONFIGURE)
 	cmake --build build-bench -j $(JOBS) --target hofedit
 	bench/wine-startup.sh $(WINDOWS_BUILD)/hofedit.exe build-bench/hofedit build-bench/wine
+
+# The list of the functions a start runs (cmake/start-order.txt), written again
+# from the built program under callgrind; the release link places them together.
+start-order: deps build
+	scripts/start-order.sh $(BUILD)/hofedit
 
 web-bench: web web-test-deps
 	node tests/web/bench.mjs $(WEB_BUILD)

@@ -22,6 +22,7 @@ need make command -v make
 need libncurses-dev test -f /usr/include/curses.h
 need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
 need libasound2-dev test -f /usr/include/alsa/asoundlib.h
+need lld command -v ld.lld  # the release link: the start's code together
 # clang can build a libFuzzer target with the sanitizers (make fuzz).
 links_fuzzer() {
     echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
