@@ -200,10 +200,6 @@ void KeyDecoder::feed(std::string_view bytes) {
     if (used < bytes.size()) buffer_.assign(bytes.substr(used));
 }
 
-bool KeyDecoder::waiting() const {
-    return !buffer_.empty() || skipping_ != Skip::none;
-}
-
 std::optional<pc::BiosKey> KeyDecoder::force() {
     decode(true);
     return next();

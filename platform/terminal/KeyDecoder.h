@@ -98,7 +98,7 @@ class KeyDecoder {
         return key;
     }
     // True while the buffered bytes are an unfinished sequence (a lone ESC included).
-    bool waiting() const;
+    bool waiting() const { return !buffer_.empty() || skipping_ != Skip::none; }
     // Decides on an unfinished sequence after the timeout: a lone ESC is the
     // Esc key, ESC with a character is Alt with that key, a cut-off sequence
     // is dropped. Returns the next key, as next() would; afterwards waiting()

@@ -84,6 +84,7 @@ extern "C" void onNoteSignal(int signal) {
             terminationSignal.compare_exchange_strong(none, signal);
         }
     }
+    signalnote::anything = true;
     wake();
 }
 
@@ -183,6 +184,7 @@ SignalHandlers::SignalHandlers() {
     resizedFlag = false;
     stopFlag = false;
     continuedFlag = false;
+    signalnote::anything = false;
     replaced.fill(false);
 
     for (int signal : noteSignals) install(signal, onNoteSignal, SA_RESTART);
@@ -229,17 +231,17 @@ int SignalHandlers::pendingTermination() {
     return terminationSignal.load();
 }
 
-bool SignalHandlers::eventsNoted() const {
-    return terminationSignal != 0 || resizedFlag || stopFlag || continuedFlag;
-}
-
 SignalEvents SignalHandlers::take() {
+    // Cleared before the flags are read: a signal that comes meanwhile sets it again.
+    signalnote::anything = false;
     if (installed_) drainWakePipe();
     SignalEvents events;
     events.termination = terminationSignal.load();
     events.resized = resizedFlag.exchange(false);
     events.stopRequested = stopFlag.exchange(false);
     events.continued = continuedFlag.exchange(false);
+    // A termination request stays noted.
+    if (events.termination != 0) signalnote::anything = true;
     return events;
 }
 

@@ -316,8 +316,6 @@ void TerminalPc::stopForJobControl() {
 }
 
 void TerminalPc::serviceSignals() {
-    // The wake-up pipe is read only when something arrived: most waits end on a key.
-    if (!wakeReadable_ && !signals_.eventsNoted()) return;
     wakeReadable_ = false;
     const SignalEvents events = signals_.take();
     if (events.termination != 0) endBySignal(events.termination);
@@ -353,6 +351,7 @@ void TerminalPc::readAvailableInput(bool fresh) {
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count > 0) {
             decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+            inputFed_ = true;
             lastInput_ = Clock::now();
             promised = false;
             if (static_cast<std::size_t>(count) < bytes.size()) {
@@ -411,6 +410,7 @@ void TerminalPc::noticeAnswers() {
 }
 
 void TerminalPc::decodeInput() {
+    inputFed_ = false;
     noticeAnswers();
     while (auto key = decoder_.next()) takeKey(*key);
     if (decoder_.waiting() && Clock::now() - lastInput_ >= sequenceTimeout()) {
@@ -450,12 +450,18 @@ void TerminalPc::handOnEscapes() {
 }
 
 // Defined inline, so that the wait's calls of them are not calls at all.
+// Each part is skipped when there is nothing for it: most calls find nothing.
 inline void TerminalPc::takeInput(bool looking) {
-    serviceSignals();
+    // The wake-up pipe is read only when something arrived: most waits end on a key.
+    if (wakeReadable_ || signals_.eventsNoted()) serviceSignals();
     // A look for keys just after the terminal was read dry answers from that
     // read: the program asks before each wait, and the wait reads what comes.
-    readAvailableInput(looking && Clock::now() - drainedAt_ > freshRead);
-    decodeInput();
+    if (!inputDrained_) {
+        readAvailableInput(false);
+    } else if (looking && Clock::now() - drainedAt_ > freshRead) {
+        readAvailableInput(true);
+    }
+    if (inputFed_ || decoder_.waiting() || escapesLeft_ != 0) decodeInput();
 }
 
 // An unfinished sequence is given up on once its timeout passes.
@@ -492,6 +498,7 @@ void TerminalPc::discardPendingInput() {
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count <= 0) break;
         decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+        inputFed_ = true;
     }
     noticeAnswers();
     tcflush(fd_, TCIFLUSH);
@@ -518,14 +525,14 @@ void TerminalPc::flushFrame() {
         bellPending_ = false;
         return;
     }
-    // The last frame's buffer, taken while in use, so that frames allocate once.
-    std::string out = std::move(frameBuffer_);
+    // One buffer for every frame, so that frames allocate once; nothing the
+    // frame or its write calls draws a frame.
+    std::string& out = frameBuffer_;
     out.clear();
     renderer_.frame(video(), out);
     if (bellPending_) out += '\a';
     bellPending_ = false;
     if (!out.empty()) writeTerminal(out);
-    frameBuffer_ = std::move(out);
 }
 
 // The bell goes out at once, with the screen as it is now, so that it sounds
@@ -537,6 +544,12 @@ void TerminalPc::ringBell() {
 
 // A terminal that is not read must not keep a termination signal waiting.
 void TerminalPc::writeTerminal(std::string_view bytes) {
+    // A frame mostly goes in one write; the rest, and any wait for room, below.
+    if (nonBlockingNow()) {
+        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        if (count == static_cast<ssize_t>(bytes.size())) return;
+        if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
     for (;;) {
         const auto blocking = nonBlockingNow() ? std::optional(false) : std::nullopt;
         switch (posix::writeAll(fd_, bytes, signals_.wakeFd(), std::nullopt, blocking)) {

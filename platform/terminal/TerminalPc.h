@@ -143,6 +143,7 @@ class TerminalPc final : public native::NativePc {
     int fileFlags_ = -1;             // of the terminal's descriptor, as found
     bool inputDrained_ = false;      // read dry, and no wait has seen more since
     bool inputPromised_ = false;     // a wait saw the terminal readable
+    bool inputFed_ = false;          // the decoder was fed since its keys were last taken
     Clock::time_point drainedAt_{};  // when a read last took all there was
     static constexpr std::chrono::milliseconds freshRead{1};
     bool wakeReadable_ = false;  // a wait saw the signals' wake-up pipe readable
