@@ -87,6 +87,16 @@ class KeyDecoder {
     static std::optional<std::vector<CharacterBytes>> charactersIn(std::string_view codeset);
 
     void feed(std::string_view bytes);
+    // The key of input that is one typed character alone (a printable ASCII
+    // byte, with nothing held over and no key waiting), as feed() and next()
+    // would give it, so that the usual key skips both; none otherwise, and
+    // the bytes are to be fed.
+    std::optional<pc::BiosKey> typedAlone(std::string_view bytes) const {
+        if (bytes.size() != 1 || waiting() || !ready_.empty()) return std::nullopt;
+        const auto byte = static_cast<uint8_t>(bytes[0]);
+        if (byte < 0x20 || byte >= 0x7F) return std::nullopt;
+        return typedKeys_[byte];
+    }
     // The next complete key, if there is one. Bytes that form no key are dropped.
     std::optional<pc::BiosKey> next() {
         if (readyTaken_ == ready_.size()) return std::nullopt;

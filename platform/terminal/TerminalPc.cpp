@@ -350,15 +350,21 @@ void TerminalPc::readAvailableInput(bool fresh) {
         }
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count > 0) {
-            decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
-            inputFed_ = true;
+            const std::string_view input(bytes.data(), static_cast<std::size_t>(count));
+            // One typed character, the usual input, goes straight to the key buffer.
+            const auto alone = decoder_.typedAlone(input);
+            if (!alone) {
+                decoder_.feed(input);
+                inputFed_ = true;
+            }
             lastInput_ = Clock::now();
             promised = false;
             if (static_cast<std::size_t>(count) < bytes.size()) {
                 inputDrained_ = nonBlocking;
                 drainedAt_ = lastInput_;
-                return;
             }
+            if (alone) takeKey(*alone);
+            if (static_cast<std::size_t>(count) < bytes.size()) return;
             continue;
         }
         if (count < 0 && errno == EINTR) return;
@@ -427,7 +433,7 @@ void TerminalPc::takeKey(pc::BiosKey key) {
         stopForJobControl();
         return;
     }
-    if (!active_ || !renderer_.showsNotice(video())) {
+    if (!active_ || !renderer_.tooSmall() || !renderer_.showsNotice(video())) {
         bufferKey(key);
         return;
     }
