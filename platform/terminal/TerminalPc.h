@@ -117,6 +117,7 @@ class TerminalPc final : public native::NativePc {
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void takeInput(bool looking) override;
     std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
+    bool mayWake() const { return decoder_.waiting(); }
     void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;
     void flushFrame() override;
     void ringBell();
