@@ -65,6 +65,7 @@ class Session {
         std::fill(cells_.begin() + 1 + static_cast<std::ptrdiff_t>(source.size()),
                   cells_.begin() + 1 + length_, settings_.fill);
         cursor_ = start;
+        mayHoldNul_ = settings_.fill == nul || source.find('\0') != std::string_view::npos;
         enhanced_ = pc_.enhancedKeyboard();
         insert_ = (pc_.shiftState() & pc::shift::insert) != 0;
     }
@@ -278,7 +279,7 @@ class Session {
     // before did not reach. The first repaint goes over every cell.
     void redraw(int from, int to) {
         const auto cells = field();
-        const void* nulAt = std::memchr(cells.data(), nul, cells.size());
+        const void* nulAt = mayHoldNul_ ? std::memchr(cells.data(), nul, cells.size()) : nullptr;
         const int end =
             nulAt == nullptr
                 ? length_ + 1
@@ -320,6 +321,8 @@ class Session {
     // Cells 1 to drawnEnd_ - 1 are on the screen as the cells hold them,
     // but for those an action has changed since its repaint.
     int drawnEnd_ = 1;
+    // A NUL comes only from the source or the fill: no key types one.
+    bool mayHoldNul_ = true;
     // The field's first cell in text memory, as the video write finds it.
     const uint16_t fieldOffset_ = static_cast<uint16_t>(
         static_cast<uint16_t>((settings_.row - 1) * 160 + (settings_.column - 1) * 2) +
