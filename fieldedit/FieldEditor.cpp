@@ -105,10 +105,10 @@ class Session {
     // Empty when the key was Ctrl-C or Ctrl-Break, dropped with a beep.
     std::optional<Stroke> nextKey() {
         pc_.video().cursorShape = insert_ ? settings_.insertShape : settings_.overwriteShape;
-        std::optional<pc::BiosKey> waiting;
-        while (!(waiting = pc_.checkKey(enhanced_))) pc_.waitForKey();
-        pc_.readKey(enhanced_);
-        const KeyCodes codes = normaliseKeyCodes({waiting->scan, waiting->character});
+        // A look first, then the key, which waits for one when the look found none.
+        pc_.checkKey(enhanced_);
+        const pc::BiosKey key = pc_.readKey(enhanced_);
+        const KeyCodes codes = normaliseKeyCodes({key.scan, key.character});
 
         const uint8_t state = pc_.shiftState();
         pc_.video().cursorShape = pc::TextVideo::hiddenCursor;
