@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -156,6 +157,18 @@ class KeyDecoder {
     enum class Skip { none, sequence, string };
     Skip skipping_ = Skip::none;
     KeyboardProtocol protocol_ = KeyboardProtocol::unknown;
+
+    // The last read that made one key alone, decoded from the start, and its
+    // key: a key held down sends the same bytes read after read, and their
+    // meaning rests on nothing but the keyboard protocol's state.
+    struct Repeat {
+        std::array<char, 8> bytes{};
+        uint8_t length = 0;
+        pc::BiosKey key{};
+        KeyboardProtocol protocol = KeyboardProtocol::unknown;
+    };
+    Repeat repeat_;
+    bool repeatsLast(std::string_view bytes) const;
 };
 
 }  // namespace terminal

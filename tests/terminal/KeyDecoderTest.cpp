@@ -99,6 +99,14 @@ void expectDecodes(const Case& c, const KeyDecoder::Options& options = {},
         EXPECT_EQ(words(all), words(c.expected))
             << "input " << escaped(c.input) << " fed " << chunk << " byte(s) at a time";
     }
+    // Read again and again, as a key held down sends it.
+    KeyDecoder decoder(options);
+    decoder.feed(before);
+    for (int read = 0; read < 3; ++read) {
+        std::vector<pc::BiosKey> all = decodeInChunks(decoder, c.input, c.input.size(), true);
+        EXPECT_EQ(words(all), words(c.expected))
+            << "input " << escaped(c.input) << " read " << read + 1 << " time(s)";
+    }
 }
 
 class KeyDecoderForms : public testing::TestWithParam<Case> {};
