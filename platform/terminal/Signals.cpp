@@ -177,6 +177,7 @@ SignalHandlers::SignalHandlers() {
         throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
     }
     wakeReadFd = fds[0];
+    wakeFd_ = wakeReadFd;
     wakeWriteFd = fds[1];
     instanceExists = true;
     installed_ = true;
@@ -200,6 +201,7 @@ SignalHandlers::SignalHandlers() {
 void SignalHandlers::uninstall() noexcept {
     if (!installed_) return;
     installed_ = false;
+    wakeFd_ = -1;
     crashArmed = false;
     for (int signal = 1; signal < NSIG; ++signal) {
         if (replaced[signal]) sigaction(signal, &previousAction[signal], nullptr);
@@ -212,10 +214,6 @@ void SignalHandlers::uninstall() noexcept {
     if (wakeReadFd >= 0) ::close(wakeReadFd);
     wakeReadFd = -1;
     instanceExists = false;
-}
-
-int SignalHandlers::wakeFd() const {
-    return installed_ ? wakeReadFd : -1;
 }
 
 namespace {

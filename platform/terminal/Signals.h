@@ -35,7 +35,7 @@ class SignalHandlers {
     SignalHandlers& operator=(const SignalHandlers&) = delete;
 
     // Becomes readable when a signal arrives; -1 once uninstalled.
-    int wakeFd() const;
+    int wakeFd() const { return wakeFd_; }
     // The events so far. A termination request stays noted once it came.
     SignalEvents take();
     void forgetContinued();
@@ -57,6 +57,7 @@ class SignalHandlers {
 
   private:
     bool installed_ = false;
+    int wakeFd_ = -1;
 };
 
 // A write past the file-size limit (ulimit -f) then fails with EFBIG and

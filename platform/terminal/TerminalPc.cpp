@@ -427,7 +427,8 @@ void TerminalPc::decodeInput() {
     handOnEscapes();
 }
 
-void TerminalPc::takeKey(pc::BiosKey key) {
+// Inline, as the read of a typed character calls it at once; dropping is aside.
+inline void TerminalPc::takeKey(pc::BiosKey key) {
     // Stopping acts on nothing the screen hides: at the notice too.
     if (active_ && suspendKey_ && key == *suspendKey_) {
         stopForJobControl();
@@ -437,6 +438,10 @@ void TerminalPc::takeKey(pc::BiosKey key) {
         bufferKey(key);
         return;
     }
+    dropKey(key);
+}
+
+void TerminalPc::dropKey(pc::BiosKey key) {
     if (key == pc::pcKey(pc::Key::Esc)) {
         escapesLeft_ = escapesToLeave;
         return;

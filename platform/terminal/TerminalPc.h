@@ -104,6 +104,7 @@ class TerminalPc final : public native::NativePc {
     // A key typed while the notice hides the screen is dropped: it would act
     // unseen. Esc there leaves the program; the suspend key stops it anywhere.
     void takeKey(pc::BiosKey key);
+    void dropKey(pc::BiosKey key);  // the notice's part of takeKey
     void handOnEscapes();
     void askForRoom();
     void noticeSize(TerminalSize size);
