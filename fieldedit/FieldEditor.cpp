@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,6 +65,7 @@ class Session {
         std::fill(cells_.begin() + 1 + static_cast<std::ptrdiff_t>(source.size()),
                   cells_.begin() + 1 + length_, settings_.fill);
         cursor_ = start;
+        mayHoldNul_ = settings_.fill == nul || source.find('\0') != std::string_view::npos;
         enhanced_ = pc_.enhancedKeyboard();
         insert_ = (pc_.shiftState() & pc::shift::insert) != 0;
     }
@@ -103,10 +105,10 @@ class Session {
     // Empty when the key was Ctrl-C or Ctrl-Break, dropped with a beep.
     std::optional<Stroke> nextKey() {
         pc_.video().cursorShape = insert_ ? settings_.insertShape : settings_.overwriteShape;
-        std::optional<pc::BiosKey> waiting;
-        while (!(waiting = pc_.checkKey(enhanced_))) pc_.waitForKey();
-        pc_.readKey(enhanced_);
-        const KeyCodes codes = normaliseKeyCodes({waiting->scan, waiting->character});
+        // A look first, then the key, which waits for one when the look found none.
+        pc_.checkKey(enhanced_);
+        const pc::BiosKey key = pc_.readKey(enhanced_);
+        const KeyCodes codes = normaliseKeyCodes({key.scan, key.character});
 
         const uint8_t state = pc_.shiftState();
         pc_.video().cursorShape = pc::TextVideo::hiddenCursor;
@@ -162,7 +164,7 @@ class Session {
                 return false;
             case scan::ctrlEnd:
                 for (int p = cursor_; p <= length_; ++p) cells_[p] = settings_.fill;
-                redraw();
+                redraw(cursor_, length_);
                 return false;
             default:
                 return true;
@@ -190,24 +192,25 @@ class Session {
             return;
         }
         // Insert mode pushes the last cell's character out of a full field.
+        const int at = cursor_++;
         if (insert_) {
-            for (int p = length_; p > cursor_; --p) cells_[p] = cells_[p - 1];
+            for (int p = length_; p > at; --p) cells_[p] = cells_[p - 1];
         }
-        cells_[cursor_++] = ch;
-        redraw();
+        cells_[at] = ch;
+        redraw(at, insert_ ? length_ : at);
     }
 
     void deleteAt(int position) {
         for (int p = position; p < length_; ++p) cells_[p] = cells_[p + 1];
         cells_[length_] = settings_.fill;
-        redraw();
+        redraw(position, length_);
     }
 
     void moveRight() {
         if (cursor_ < length_) {
             if (cells_[cursor_ + 1] == settings_.fill) {
                 cells_[cursor_ + 1] = space;
-                redraw();
+                redraw(cursor_ + 1, cursor_ + 1);
             }
             ++cursor_;
         } else {
@@ -220,7 +223,7 @@ class Session {
         const int last = lastNonBlank();
         if (last == 0) return;
         cells_[last + 1] = space;
-        redraw();
+        redraw(last + 1, last + 1);
         cursor_ = last + 1;
     }
 
@@ -270,9 +273,43 @@ class Session {
         return p;
     }
 
-    void redraw() {
-        video_.VideoWriteBuffer(settings_.row, settings_.column, settings_.page,
-                                settings_.attribute, field());
+    // Shows the field as a whole repaint would (its cells up to the first
+    // NUL), writing only the cells whose screen cell differs: those of
+    // from..to, which the last action may have changed, and any the repaints
+    // before did not reach. The first repaint goes over every cell.
+    void redraw(int from, int to) {
+        const auto cells = field();
+        const void* nulAt = mayHoldNul_ ? std::memchr(cells.data(), nul, cells.size()) : nullptr;
+        const int end =
+            nulAt == nullptr
+                ? length_ + 1
+                : 1 + static_cast<int>(static_cast<const uint8_t*>(nulAt) - cells.data());
+        int first = from;
+        int last = std::min(to, end - 1);
+        if (drawnEnd_ < end) {
+            first = std::min(first, drawnEnd_);
+            last = end - 1;
+        }
+        drawnEnd_ = end;
+        while (first <= last && shows(first)) ++first;
+        while (last >= first && shows(last)) --last;
+        if (first > last) return;
+        video_.VideoWriteBuffer(settings_.row, static_cast<int16_t>(settings_.column + first - 1),
+                                settings_.page, settings_.attribute,
+                                cells.subspan(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1)));
+    }
+
+    // Whether cell p of the field is on the screen as a repaint leaves it
+    // (a cell past the adapter's memory is never written). Its offset wraps
+    // as the video write's does.
+    bool shows(int p) const {
+        const auto offset =
+            static_cast<uint16_t>(fieldOffset_ + static_cast<uint16_t>(2 * (p - 1)));
+        const auto& memory = pc_.video().memory;
+        if (offset + 1u >= memory.size()) return true;
+        return memory[offset] == cells_[static_cast<std::size_t>(p)] &&
+               memory[offset + 1u] == settings_.attribute;
     }
 
     pc::Pc& pc_;
@@ -281,6 +318,15 @@ class Session {
     const int length_;
     // Cells 1 to L hold the field and cell L + 1 is the end cell; cell 0 is unused.
     std::array<uint8_t, maxFieldLength + 2> cells_{};
+    // Cells 1 to drawnEnd_ - 1 are on the screen as the cells hold them,
+    // but for those an action has changed since its repaint.
+    int drawnEnd_ = 1;
+    // A NUL comes only from the source or the fill: no key types one.
+    bool mayHoldNul_ = true;
+    // The field's first cell in text memory, as the video write finds it.
+    const uint16_t fieldOffset_ = static_cast<uint16_t>(
+        static_cast<uint16_t>((settings_.row - 1) * 160 + (settings_.column - 1) * 2) +
+        settings_.page * pc::TextVideo::pageBytes);
     int cursor_ = 1;
     bool enhanced_ = true;
     bool insert_ = false;

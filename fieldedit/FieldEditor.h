@@ -12,6 +12,8 @@ namespace fieldedit {
 // cursor position. The caller paints the field before the call.
 class FieldEditor {
   public:
+    // `video` paints pc's own text memory, which the editor reads back so
+    // that it writes only the cells that do not hold their text already.
     FieldEditor(pc::Pc& pc, screen::DirectVideo& video) : pc_(pc), video_(video) {}
 
     // Status codes written into cursorStatus by a rejected call.

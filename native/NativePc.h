@@ -49,6 +49,9 @@ class NativePc : public pc::Pc {
     // When the platform must next be woken on its own account (the rest of an
     // escape sequence given up on, a blink); none when never.
     virtual std::optional<Clock::time_point> nextWake(Clock::time_point now) const = 0;
+    // Whether nextWake may answer at all; a platform that knows it cheaply
+    // hides this, so that a wait with no deadline need not read the clock.
+    bool mayWake() const { return true; }
     // Sleeps until input comes or `longest` passes (none: no limit); waking
     // sooner is no fault, as the wait looks again.
     virtual void sleepUpTo(std::optional<std::chrono::milliseconds> longest) = 0;
@@ -74,6 +77,10 @@ void NativePc::waitIn(Platform& platform, std::optional<Clock::time_point> deadl
         platform.takeInput(false);
         if (untilKey && keyBuffered()) return;
         platform.flushFrame();
+        if (!deadline && !platform.mayWake()) {
+            platform.sleepUpTo(std::nullopt);
+            continue;
+        }
         const auto now = Clock::now();
         if (deadline && now >= *deadline) return;
         std::optional<Clock::time_point> wake = deadline;

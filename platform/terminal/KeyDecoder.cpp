@@ -1,5 +1,6 @@
 #include "terminal/KeyDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -195,13 +196,31 @@ void KeyDecoder::feed(std::string_view bytes) {
     if (skipping_ == Skip::none) {
         used = takeTypedText(bytes, 0);
         if (used == bytes.size()) return;
+        if (used == 0 && repeatsLast(bytes)) {
+            ready_.push_back(repeat_.key);
+            return;
+        }
     }
+    const bool fromStart = skipping_ == Skip::none && used == 0;
+    const std::size_t keysBefore = ready_.size();
+    const KeyboardProtocol protocolBefore = protocol_;
     used += decodeBytes(bytes.substr(used), false);
-    if (used < bytes.size()) buffer_.assign(bytes.substr(used));
+    if (used < bytes.size()) {
+        buffer_.assign(bytes.substr(used));
+    } else if (fromStart && skipping_ == Skip::none && ready_.size() == keysBefore + 1 &&
+               protocol_ == protocolBefore && bytes.size() <= repeat_.bytes.size()) {
+        // A read that was one key and nothing else, to know again.
+        repeat_.length = static_cast<uint8_t>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), repeat_.bytes.begin());
+        repeat_.key = ready_.back();
+        repeat_.protocol = protocol_;
+    }
 }
 
-bool KeyDecoder::waiting() const {
-    return !buffer_.empty() || skipping_ != Skip::none;
+// Whether a read is the one remembered, decoded the same way from the start.
+bool KeyDecoder::repeatsLast(std::string_view bytes) const {
+    return repeat_.length != 0 && bytes.size() == repeat_.length && protocol_ == repeat_.protocol &&
+           std::equal(bytes.begin(), bytes.end(), repeat_.bytes.begin());
 }
 
 std::optional<pc::BiosKey> KeyDecoder::force() {

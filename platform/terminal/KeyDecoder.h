@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -87,6 +88,16 @@ class KeyDecoder {
     static std::optional<std::vector<CharacterBytes>> charactersIn(std::string_view codeset);
 
     void feed(std::string_view bytes);
+    // The key of input that is one typed character alone (a printable ASCII
+    // byte, with nothing held over and no key waiting), as feed() and next()
+    // would give it, so that the usual key skips both; none otherwise, and
+    // the bytes are to be fed.
+    std::optional<pc::BiosKey> typedAlone(std::string_view bytes) const {
+        if (bytes.size() != 1 || waiting() || !ready_.empty()) return std::nullopt;
+        const auto byte = static_cast<uint8_t>(bytes[0]);
+        if (byte < 0x20 || byte >= 0x7F) return std::nullopt;
+        return typedKeys_[byte];
+    }
     // The next complete key, if there is one. Bytes that form no key are dropped.
     std::optional<pc::BiosKey> next() {
         if (readyTaken_ == ready_.size()) return std::nullopt;
@@ -98,7 +109,7 @@ class KeyDecoder {
         return key;
     }
     // True while the buffered bytes are an unfinished sequence (a lone ESC included).
-    bool waiting() const;
+    bool waiting() const { return !buffer_.empty() || skipping_ != Skip::none; }
     // Decides on an unfinished sequence after the timeout: a lone ESC is the
     // Esc key, ESC with a character is Alt with that key, a cut-off sequence
     // is dropped. Returns the next key, as next() would; afterwards waiting()
@@ -146,6 +157,18 @@ class KeyDecoder {
     enum class Skip { none, sequence, string };
     Skip skipping_ = Skip::none;
     KeyboardProtocol protocol_ = KeyboardProtocol::unknown;
+
+    // The last read that made one key alone, decoded from the start, and its
+    // key: a key held down sends the same bytes read after read, and their
+    // meaning rests on nothing but the keyboard protocol's state.
+    struct Repeat {
+        std::array<char, 8> bytes{};
+        uint8_t length = 0;
+        pc::BiosKey key{};
+        KeyboardProtocol protocol = KeyboardProtocol::unknown;
+    };
+    Repeat repeat_;
+    bool repeatsLast(std::string_view bytes) const;
 };
 
 }  // namespace terminal

@@ -84,6 +84,7 @@ extern "C" void onNoteSignal(int signal) {
             terminationSignal.compare_exchange_strong(none, signal);
         }
     }
+    signalnote::anything = true;
     wake();
 }
 
@@ -176,6 +177,7 @@ SignalHandlers::SignalHandlers() {
         throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
     }
     wakeReadFd = fds[0];
+    wakeFd_ = wakeReadFd;
     wakeWriteFd = fds[1];
     instanceExists = true;
     installed_ = true;
@@ -183,6 +185,7 @@ SignalHandlers::SignalHandlers() {
     resizedFlag = false;
     stopFlag = false;
     continuedFlag = false;
+    signalnote::anything = false;
     replaced.fill(false);
 
     for (int signal : noteSignals) install(signal, onNoteSignal, SA_RESTART);
@@ -198,6 +201,7 @@ SignalHandlers::SignalHandlers() {
 void SignalHandlers::uninstall() noexcept {
     if (!installed_) return;
     installed_ = false;
+    wakeFd_ = -1;
     crashArmed = false;
     for (int signal = 1; signal < NSIG; ++signal) {
         if (replaced[signal]) sigaction(signal, &previousAction[signal], nullptr);
@@ -210,10 +214,6 @@ void SignalHandlers::uninstall() noexcept {
     if (wakeReadFd >= 0) ::close(wakeReadFd);
     wakeReadFd = -1;
     instanceExists = false;
-}
-
-int SignalHandlers::wakeFd() const {
-    return installed_ ? wakeReadFd : -1;
 }
 
 namespace {
@@ -229,17 +229,17 @@ int SignalHandlers::pendingTermination() {
     return terminationSignal.load();
 }
 
-bool SignalHandlers::eventsNoted() const {
-    return terminationSignal != 0 || resizedFlag || stopFlag || continuedFlag;
-}
-
 SignalEvents SignalHandlers::take() {
+    // Cleared before the flags are read: a signal that comes meanwhile sets it again.
+    signalnote::anything = false;
     if (installed_) drainWakePipe();
     SignalEvents events;
     events.termination = terminationSignal.load();
     events.resized = resizedFlag.exchange(false);
     events.stopRequested = stopFlag.exchange(false);
     events.continued = continuedFlag.exchange(false);
+    // A termination request stays noted.
+    if (events.termination != 0) signalnote::anything = true;
     return events;
 }
 

@@ -1,9 +1,18 @@
 #pragma once
 #include <termios.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace terminal {
+
+namespace signalnote {
+// Set by every handler after it notes its signal, cleared as take() hands the
+// events out: so that the wait's look is one load. Lock-free, as a handler
+// may touch nothing else.
+inline std::atomic<bool> anything{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace signalnote
 
 // What the signal handlers have noted since the last look.
 struct SignalEvents {
@@ -26,15 +35,16 @@ class SignalHandlers {
     SignalHandlers& operator=(const SignalHandlers&) = delete;
 
     // Becomes readable when a signal arrives; -1 once uninstalled.
-    int wakeFd() const;
+    int wakeFd() const { return wakeFd_; }
     // The events so far. A termination request stays noted once it came.
     SignalEvents take();
     void forgetContinued();
     // The termination signal noted so far, or 0; empties the wake pipe and
     // leaves every other event for take().
     int pendingTermination();
-    // Something is noted that take() has not handed out yet.
-    bool eventsNoted() const;
+    // Something is noted that take() has not handed out yet (or, now and
+    // then, was handed out or forgotten since: the look then finds nothing).
+    bool eventsNoted() const { return signalnote::anything.load(); }
 
     // What the crash handler writes to the terminal and the settings it puts back.
     void armCrashRestore(int fd, std::string_view bytes, const termios& settings);
@@ -47,6 +57,7 @@ class SignalHandlers {
 
   private:
     bool installed_ = false;
+    int wakeFd_ = -1;
 };
 
 // A write past the file-size limit (ulimit -f) then fails with EFBIG and

@@ -316,8 +316,6 @@ void TerminalPc::stopForJobControl() {
 }
 
 void TerminalPc::serviceSignals() {
-    // The wake-up pipe is read only when something arrived: most waits end on a key.
-    if (!wakeReadable_ && !signals_.eventsNoted()) return;
     wakeReadable_ = false;
     const SignalEvents events = signals_.take();
     if (events.termination != 0) endBySignal(events.termination);
@@ -352,14 +350,21 @@ void TerminalPc::readAvailableInput(bool fresh) {
         }
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count > 0) {
-            decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+            const std::string_view input(bytes.data(), static_cast<std::size_t>(count));
+            // One typed character, the usual input, goes straight to the key buffer.
+            const auto alone = decoder_.typedAlone(input);
+            if (!alone) {
+                decoder_.feed(input);
+                inputFed_ = true;
+            }
             lastInput_ = Clock::now();
             promised = false;
             if (static_cast<std::size_t>(count) < bytes.size()) {
                 inputDrained_ = nonBlocking;
                 drainedAt_ = lastInput_;
-                return;
             }
+            if (alone) takeKey(*alone);
+            if (static_cast<std::size_t>(count) < bytes.size()) return;
             continue;
         }
         if (count < 0 && errno == EINTR) return;
@@ -411,6 +416,7 @@ void TerminalPc::noticeAnswers() {
 }
 
 void TerminalPc::decodeInput() {
+    inputFed_ = false;
     noticeAnswers();
     while (auto key = decoder_.next()) takeKey(*key);
     if (decoder_.waiting() && Clock::now() - lastInput_ >= sequenceTimeout()) {
@@ -421,16 +427,21 @@ void TerminalPc::decodeInput() {
     handOnEscapes();
 }
 
-void TerminalPc::takeKey(pc::BiosKey key) {
+// Inline, as the read of a typed character calls it at once; dropping is aside.
+inline void TerminalPc::takeKey(pc::BiosKey key) {
     // Stopping acts on nothing the screen hides: at the notice too.
     if (active_ && suspendKey_ && key == *suspendKey_) {
         stopForJobControl();
         return;
     }
-    if (!active_ || !renderer_.showsNotice(video())) {
+    if (!active_ || !renderer_.tooSmall() || !renderer_.showsNotice(video())) {
         bufferKey(key);
         return;
     }
+    dropKey(key);
+}
+
+void TerminalPc::dropKey(pc::BiosKey key) {
     if (key == pc::pcKey(pc::Key::Esc)) {
         escapesLeft_ = escapesToLeave;
         return;
@@ -450,12 +461,18 @@ void TerminalPc::handOnEscapes() {
 }
 
 // Defined inline, so that the wait's calls of them are not calls at all.
+// Each part is skipped when there is nothing for it: most calls find nothing.
 inline void TerminalPc::takeInput(bool looking) {
-    serviceSignals();
+    // The wake-up pipe is read only when something arrived: most waits end on a key.
+    if (wakeReadable_ || signals_.eventsNoted()) serviceSignals();
     // A look for keys just after the terminal was read dry answers from that
     // read: the program asks before each wait, and the wait reads what comes.
-    readAvailableInput(looking && Clock::now() - drainedAt_ > freshRead);
-    decodeInput();
+    if (!inputDrained_) {
+        readAvailableInput(false);
+    } else if (looking && Clock::now() - drainedAt_ > freshRead) {
+        readAvailableInput(true);
+    }
+    if (inputFed_ || decoder_.waiting() || escapesLeft_ != 0) decodeInput();
 }
 
 // An unfinished sequence is given up on once its timeout passes.
@@ -492,6 +509,7 @@ void TerminalPc::discardPendingInput() {
         const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
         if (count <= 0) break;
         decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+        inputFed_ = true;
     }
     noticeAnswers();
     tcflush(fd_, TCIFLUSH);
@@ -518,14 +536,14 @@ void TerminalPc::flushFrame() {
         bellPending_ = false;
         return;
     }
-    // The last frame's buffer, taken while in use, so that frames allocate once.
-    std::string out = std::move(frameBuffer_);
+    // One buffer for every frame, so that frames allocate once; nothing the
+    // frame or its write calls draws a frame.
+    std::string& out = frameBuffer_;
     out.clear();
     renderer_.frame(video(), out);
     if (bellPending_) out += '\a';
     bellPending_ = false;
     if (!out.empty()) writeTerminal(out);
-    frameBuffer_ = std::move(out);
 }
 
 // The bell goes out at once, with the screen as it is now, so that it sounds
@@ -537,6 +555,12 @@ void TerminalPc::ringBell() {
 
 // A terminal that is not read must not keep a termination signal waiting.
 void TerminalPc::writeTerminal(std::string_view bytes) {
+    // A frame mostly goes in one write; the rest, and any wait for room, below.
+    if (nonBlockingNow()) {
+        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        if (count == static_cast<ssize_t>(bytes.size())) return;
+        if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
     for (;;) {
         const auto blocking = nonBlockingNow() ? std::optional(false) : std::nullopt;
         switch (posix::writeAll(fd_, bytes, signals_.wakeFd(), std::nullopt, blocking)) {

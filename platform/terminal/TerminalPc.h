@@ -104,6 +104,7 @@ class TerminalPc final : public native::NativePc {
     // A key typed while the notice hides the screen is dropped: it would act
     // unseen. Esc there leaves the program; the suspend key stops it anywhere.
     void takeKey(pc::BiosKey key);
+    void dropKey(pc::BiosKey key);  // the notice's part of takeKey
     void handOnEscapes();
     void askForRoom();
     void noticeSize(TerminalSize size);
@@ -117,6 +118,7 @@ class TerminalPc final : public native::NativePc {
     void waitUntil(std::optional<Clock::time_point> deadline, bool untilKey) override;
     void takeInput(bool looking) override;
     std::optional<Clock::time_point> nextWake(Clock::time_point now) const override;
+    bool mayWake() const { return decoder_.waiting(); }
     void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override;
     void flushFrame() override;
     void ringBell();
@@ -143,6 +145,7 @@ class TerminalPc final : public native::NativePc {
     int fileFlags_ = -1;             // of the terminal's descriptor, as found
     bool inputDrained_ = false;      // read dry, and no wait has seen more since
     bool inputPromised_ = false;     // a wait saw the terminal readable
+    bool inputFed_ = false;          // the decoder was fed since its keys were last taken
     Clock::time_point drainedAt_{};  // when a read last took all there was
     static constexpr std::chrono::milliseconds freshRead{1};
     bool wakeReadable_ = false;  // a wait saw the signals' wake-up pipe readable

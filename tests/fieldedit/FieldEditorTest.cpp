@@ -57,14 +57,19 @@ class RecordingPc : public pc::ScriptedPc {
     struct Wait {
         uint16_t shape;
         std::array<pc::TextVideo::Cursor, pc::TextVideo::pages> cursor;
+        pc::TextVideo::Written written;  // page 0's cells written since the wait before
     };
     std::vector<Wait> seen;
 
   protected:
     void collectKeys(bool wait) override {
-        if (wait) seen.push_back({video().cursorShape, video().cursor});
+        if (wait)
+            seen.push_back({video().cursorShape, video().cursor, video().takeWritten(0, read_)});
         ScriptedPc::collectKeys(wait);
     }
+
+  private:
+    pc::TextVideo::Reading read_;
 };
 
 constexpr int16_t untouched = -7;
@@ -576,6 +581,71 @@ TEST(FieldEditorTest, WhichKeysRepaint) {
                 << "cell " << i;
         }
         EXPECT_EQ(bench.pc.speakerRuns(), c.beeps);
+    }
+}
+
+// Once the field is on the screen, a key writes only the cells it changed,
+// so that whoever shows the screen compares no more than those.
+TEST(FieldEditorTest, KeysWriteOnlyTheCellsTheyChange) {
+    struct Span {
+        int row;  // 0-based, as text memory counts
+        int first;
+        int end;
+    };
+    struct Case {
+        const char* name;
+        int16_t column;
+        int16_t start;
+        Script keys;                             // each typed at a wait of its own
+        std::vector<std::vector<Span>> written;  // at the wait after each key
+    };
+    const Case cases[] = {
+        {"each key in turn",
+         25,
+         1,
+         {"X", "B", k::ins, "Y", k::del, k::backspace, k::end, k::ctrlEnd, k::left, k::esc},
+         {{{4, 24, 25}},  // X over A
+          {},             // B over B
+          {},             // Ins
+          {{4, 26, 30}},  // Y pushes C D E one on; the fill cells after stay
+          {{4, 27, 30}},  // Del pulls D E back
+          {{4, 26, 29}},  // Backspace takes Y
+          {{4, 28, 29}},  // End: the blank after E becomes a space
+          {{4, 28, 29}},  // Ctrl-End: fill again
+          {}}},
+        {"a field that goes on on the next row",
+         78,
+         4,
+         {"X", "Y", k::home, "Z", k::esc},
+         {{{5, 0, 1}}, {{5, 1, 2}}, {}, {{4, 77, 78}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench;
+        Field f = field("ABCDE", 8, c.start);
+        f.fill = '_';
+        f.column = c.column;
+        std::string painted = "ABCDE___";
+        bench.video.VideoWrite(painted, f.page, f.row, f.column, f.attribute);
+        for (const Stroke& stroke : c.keys) {
+            bench.pc.later();
+            bench.play({stroke});
+        }
+
+        bench.edit(f);
+
+        ASSERT_EQ(bench.pc.seen.size(), c.keys.size());
+        for (std::size_t i = 1; i < bench.pc.seen.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "after key " << i - 1);
+            const pc::TextVideo::Written& written = bench.pc.seen[i].written;
+            pc::TextVideo::Rows rows = 0;
+            for (const Span& span : c.written[i - 1]) {
+                rows |= pc::TextVideo::Rows{1} << span.row;
+                EXPECT_EQ(written.columns[static_cast<std::size_t>(span.row)].first, span.first);
+                EXPECT_EQ(written.columns[static_cast<std::size_t>(span.row)].end, span.end);
+            }
+            EXPECT_EQ(written.rows, rows);
+        }
     }
 }
 

@@ -24,6 +24,8 @@ class ToldPc final : public native::NativePc {
     std::vector<std::string> told;
     std::vector<std::optional<std::chrono::milliseconds>> sleeps;
     std::optional<Clock::time_point> wake;
+    bool mayWakeItself = true;
+    mutable int wakesAsked = 0;
     int keyAtSleep = 1;
 
     bool standardInputIsConsole() const override { return true; }
@@ -41,7 +43,11 @@ class ToldPc final : public native::NativePc {
         keyArrived_ = false;
     }
     void flushFrame() override { told.push_back("frame"); }
-    std::optional<Clock::time_point> nextWake(Clock::time_point) const override { return wake; }
+    std::optional<Clock::time_point> nextWake(Clock::time_point) const override {
+        ++wakesAsked;
+        return wake;
+    }
+    bool mayWake() const { return mayWakeItself; }
     void sleepUpTo(std::optional<std::chrono::milliseconds> longest) override {
         told.push_back("sleep");
         sleeps.push_back(longest);
@@ -131,6 +137,27 @@ TEST(NativePcTest, ABusyWaitEndsOnAKey) {
     pc.busyWait(60'000);
     EXPECT_TRUE(pc.told.empty());
     pc.speakerOff();
+}
+
+// A platform that says it will not wake itself is not asked when: a wait
+// for a key sleeps without limit, and a wait with a deadline still ends there.
+TEST(NativePcTest, APlatformThatCannotWakeIsNotAskedWhen) {
+    ToldPc pc;
+    pc.mayWakeItself = false;
+    pc.wake = Clock::now() + 10ms;  // would limit the sleep, were it asked
+    EXPECT_EQ(pc.readKey(true).character, 'a');
+    EXPECT_EQ(pc.told, (Told{"input", "frame", "sleep", "input"}));
+    ASSERT_EQ(pc.sleeps.size(), 1u);
+    EXPECT_EQ(pc.sleeps[0], std::nullopt);
+    EXPECT_EQ(pc.wakesAsked, 0);
+
+    ToldPc paused;
+    paused.mayWakeItself = false;
+    paused.keyAtSleep = 0;
+    paused.pause(20);
+    ASSERT_FALSE(paused.sleeps.empty());
+    ASSERT_TRUE(paused.sleeps[0]);
+    EXPECT_LE(*paused.sleeps[0], 20ms);
 }
 
 }  // namespace

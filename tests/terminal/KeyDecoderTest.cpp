@@ -99,6 +99,14 @@ void expectDecodes(const Case& c, const KeyDecoder::Options& options = {},
         EXPECT_EQ(words(all), words(c.expected))
             << "input " << escaped(c.input) << " fed " << chunk << " byte(s) at a time";
     }
+    // Read again and again, as a key held down sends it.
+    KeyDecoder decoder(options);
+    decoder.feed(before);
+    for (int read = 0; read < 3; ++read) {
+        std::vector<pc::BiosKey> all = decodeInChunks(decoder, c.input, c.input.size(), true);
+        EXPECT_EQ(words(all), words(c.expected))
+            << "input " << escaped(c.input) << " read " << read + 1 << " time(s)";
+    }
 }
 
 class KeyDecoderForms : public testing::TestWithParam<Case> {};
@@ -626,6 +634,49 @@ TEST(KeyDecoder, PiecesDecodeLikeTheWhole) {
             EXPECT_EQ(words(decodeInChunks(pieces, bytes, chunk, true)), words(expected))
                 << escaped(bytes) << " in pieces of " << chunk;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The short way for one typed character gives what feeding it gives, and
+// only where feeding it would give that key at once and first.
+TEST(KeyDecoder, OneTypedCharacterAloneIsTheKeyFeedingGives) {
+    for (int byte = 0; byte < 0x100; ++byte) {
+        SCOPED_TRACE(byte);
+        const char typed = static_cast<char>(byte);
+        const std::string_view input(&typed, 1);
+        KeyDecoder fed;
+        fed.feed(input);
+        const std::optional<pc::BiosKey> key = fed.waiting() ? std::nullopt : fed.next();
+        const std::optional<pc::BiosKey> alone = KeyDecoder().typedAlone(input);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ASSERT_TRUE(alone);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(words({*alone}), words({*key}));
+        } else {
+            EXPECT_FALSE(alone) << "left to the decoder";
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string before;  // fed first, its keys not taken
+        std::string input;
+    };
+    const Case cases[] = {
+        {"two characters", "", "ab"},
+        {"after an unfinished sequence", "\x1B[", "a"},
+        {"after a lone ESC", "\x1B", "a"},
+        {"inside an over-long sequence", "\x1B[" + std::string(40, '1'), "a"},
+        {"behind a key not yet taken", "b", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        decoder.feed(c.before);
+        EXPECT_FALSE(decoder.typedAlone(c.input));
     }
 }
 

@@ -126,4 +126,36 @@ const CrashCase crashCases[] = {
 INSTANTIATE_TEST_SUITE_P(Terminals, CrashRestoreTest, testing::ValuesIn(crashCases),
                          testing_support::nameOfCase);
 
+// The wait looks for noted signals with one load: what each signal leaves
+// noted, before take() and after it.
+TEST(SignalHandlersTest, EachSignalIsNotedUntilTakenAndTerminationStays) {
+    struct Case {
+        int signal;
+        terminal::SignalEvents seen;
+        bool notedAfterTake;
+    };
+    const Case cases[] = {
+        {SIGWINCH, {.resized = true}, false},    {SIGTSTP, {.stopRequested = true}, false},
+        {SIGCONT, {.continued = true}, false},   {SIGTERM, {.termination = SIGTERM}, true},
+        {SIGHUP, {.termination = SIGHUP}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        terminal::SignalHandlers handlers;
+        EXPECT_FALSE(handlers.eventsNoted());
+        ASSERT_EQ(std::raise(c.signal), 0);
+        EXPECT_TRUE(handlers.eventsNoted());
+        pollfd wake{handlers.wakeFd(), POLLIN, 0};
+        EXPECT_EQ(poll(&wake, 1, 0), 1) << "the wake-up pipe is readable";
+
+        const terminal::SignalEvents events = handlers.take();
+        EXPECT_EQ(events.termination, c.seen.termination);
+        EXPECT_EQ(events.resized, c.seen.resized);
+        EXPECT_EQ(events.stopRequested, c.seen.stopRequested);
+        EXPECT_EQ(events.continued, c.seen.continued);
+        EXPECT_EQ(handlers.eventsNoted(), c.notedAfterTake);
+        EXPECT_EQ(poll(&wake, 1, 0), 0) << "the wake-up pipe is read dry";
+    }
+}
+
 }  // namespace
