@@ -8,8 +8,11 @@ namespace pc {
 
 namespace {
 
-bool sameCell(const uint8_t* a, const uint8_t* b) {
-    return a[0] == b[0] && a[1] == b[1];
+// A cell (character, attribute) as one word, for comparing cells.
+uint16_t cellWord(const uint8_t* cell) {
+    uint16_t word;
+    std::memcpy(&word, cell, 2);
+    return word;
 }
 
 }  // namespace
@@ -34,51 +37,70 @@ void FrameDiff::Rectangle::add(int row, int first, int end) {
 }
 
 FrameDiff::Frame FrameDiff::next(const TextVideo& video) {
-    runCount_ = 0;
     const uint8_t* page = video.memory.data();
     // Only the cells written since the last frame can differ from it.
-    TextVideo::Written written = video.takeWritten(0, reading_);
-    Frame frame;
+    const TextVideo::Written written = video.takeWritten(0, reading_);
+    Run* const runs = runs_.data();
+    Run* end = runs;
     if (everything_) {
-        std::memcpy(shown_.data(), page, shown_.size());
+        std::memcpy(shown_.data(), page, cells_ * 2);
         for (int row = 0; row < TextVideo::rows; ++row)
-            runs_[static_cast<std::size_t>(runCount_++)] = {static_cast<uint8_t>(row), 0,
-                                                            TextVideo::columns};
+            *end++ = {static_cast<uint8_t>(row), 0, TextVideo::columns};
     } else {
         for (TextVideo::Rows rows = written.rows; rows != 0; rows &= rows - 1) {
             const int row = std::countr_zero(rows);
-            compareRow(page, row, written.columns[static_cast<std::size_t>(row)]);
+            end = compareRow(page, row, written.columns[static_cast<std::size_t>(row)], end);
         }
     }
+    Frame frame;
     const TextVideo::Cursor cursor = video.cursor[0];
-    const bool visible = video.cursorVisible();
     frame.cursorMoved = everything_ || cursor.row != cursor_.row || cursor.column != cursor_.column;
-    frame.cursorShapeChanged =
-        everything_ || video.cursorShape != cursorShape_ || visible != cursorVisible_;
+    // (Whether it shows is a matter of its scan lines too.)
+    frame.cursorShapeChanged = everything_ || video.cursorShape != cursorShape_;
     cursor_ = cursor;
     cursorShape_ = video.cursorShape;
-    cursorVisible_ = visible;
     everything_ = false;
-    frame.runs = std::span<const Run>(runs_.data(), static_cast<std::size_t>(runCount_));
+    frame.runs = std::span<const Run>(runs, static_cast<std::size_t>(end - runs));
     return frame;
 }
 
-void FrameDiff::compareRow(const uint8_t* page, int row, TextVideo::Span span) {
+// Four cells at a time, the last four read past `end` (both hold bytes
+// there) and any difference there left out.
+int FrameDiff::firstDifference(const uint8_t* now, const uint8_t* was, int column, int end) {
+    for (; column < end; column += 4) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, now + column * 2, 8);
+        std::memcpy(&b, was + column * 2, 8);
+        if (a != b) {
+            const uint64_t differing = a ^ b;
+            // The lowest differing byte is the first in memory (little-endian) or the highest.
+            const int byte = std::endian::native == std::endian::little
+                                 ? std::countr_zero(differing) / 8
+                                 : std::countl_zero(differing) / 8;
+            return std::min(column + byte / 2, end);
+        }
+    }
+    return end;
+}
+
+// Each changed cell is copied as it is found: most runs are a cell or a few.
+FrameDiff::Run* FrameDiff::compareRow(const uint8_t* page, int row, TextVideo::Span span,
+                                      Run* runs) {
     const int offset = TextVideo::offsetOf(0, row, 0);
     const uint8_t* now = page + offset;
     uint8_t* was = shown_.data() + offset;
-    for (int column = span.first; column < span.end;) {
-        if (sameCell(now + column * 2, was + column * 2)) {
-            ++column;
-            continue;
-        }
-        int end = column + 1;
-        while (end < span.end && !sameCell(now + end * 2, was + end * 2)) ++end;
-        std::memcpy(was + column * 2, now + column * 2, static_cast<std::size_t>(end - column) * 2);
-        runs_[static_cast<std::size_t>(runCount_++)] = {
-            static_cast<uint8_t>(row), static_cast<uint8_t>(column), static_cast<uint8_t>(end)};
-        column = end;
+    for (int column = firstDifference(now, was, span.first, span.end); column < span.end;) {
+        int end = column;
+        do {
+            std::memcpy(was + end * 2, now + end * 2, 2);
+            ++end;
+        } while (end < span.end && cellWord(now + end * 2) != cellWord(was + end * 2));
+        *runs++ = {static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                   static_cast<uint8_t>(end)};
+        column = firstDifference(now, was, end, span.end);
     }
+    return runs;
 }
 
 }  // namespace pc

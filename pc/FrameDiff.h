@@ -63,16 +63,23 @@ class FrameDiff {
     // Cells alternately changed and not: half a row's cells each row, at most.
     static constexpr int mostRuns = TextVideo::rows * (TextVideo::columns + 1) / 2;
 
-    void compareRow(const uint8_t* now, int row, TextVideo::Span span);
+    // The runs of a row's span that differ from shown_, after `runs`, with
+    // shown_ brought up to the page; where they end.
+    [[gnu::always_inline]] inline Run* compareRow(const uint8_t* page, int row,
+                                                  TextVideo::Span span, Run* runs);
+    // The first column from `column` on, before `end`, where a row of the
+    // page and of shown_ differ; `end` where none does.
+    [[gnu::always_inline]] static inline int firstDifference(const uint8_t* now, const uint8_t* was,
+                                                             int column, int end);
 
-    std::array<uint8_t, cells_ * 2> shown_{};
+    // Eight bytes over, so that the last row too is read four cells at a
+    // time (video memory goes on past page 0).
+    std::array<uint8_t, cells_ * 2 + 8> shown_{};
     TextVideo::Reading reading_;
     bool everything_ = true;
     TextVideo::Cursor cursor_{};
     uint16_t cursorShape_ = 0;
-    bool cursorVisible_ = false;
     std::array<Run, mostRuns> runs_{};
-    int runCount_ = 0;
 };
 
 }  // namespace pc

@@ -1,12 +1,11 @@
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "terminal/FrameBytes.h"
 #include "terminal/ScreenRenderer.h"
 
-// The diff loop: the cells of page 0 written since the last frame compared
-// with the terminal's copy, and each changed run drawn in the cheapest way.
+// The runs of changed cells, as the frame's diff found them (or, on a full
+// redraw, every cell the clear does not show), each drawn in the cheapest way.
 namespace terminal {
 
 namespace {
@@ -35,16 +34,14 @@ bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd, bo
 }
 
 // The glyphs of single cells whose pen and character set are `pen` (as
-// penKey gives them), from `column` on, after `bytes`, with the copy of
-// what is shown brought up to date: up to `singlesEnd`, the start of a
-// stretch of equal cells before `end`, or a cell in another pen
-// (`penDiffers`). The column after them. Everything in locals, so that
+// penKey gives them), from `column` on, after `bytes`: up to `singlesEnd`,
+// the start of a stretch of equal cells before `end`, or a cell in another
+// pen (`penDiffers`). The column after them. Everything in locals, so that
 // the stores have nothing to read again.
 // In line wherever it is used: a call would put the locals back in memory.
-[[gnu::always_inline]] inline int copySingles(const uint8_t* cells, uint8_t* shown,
-                                              const Glyph* glyphs, int column, int end,
-                                              int singlesEnd, bool pairsAsSingles, unsigned pen,
-                                              char*& bytes, bool& penDiffers) {
+[[gnu::always_inline]] inline int copySingles(const uint8_t* cells, const Glyph* glyphs, int column,
+                                              int end, int singlesEnd, bool pairsAsSingles,
+                                              unsigned pen, char*& bytes, bool& penDiffers) {
     char* at = bytes;
     for (;;) {
         const uint8_t attribute = cells[column * 2 + 1];
@@ -54,7 +51,6 @@ bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd, bo
             break;
         }
         at = putGlyph(at, glyph);
-        std::memcpy(shown + column * 2, cells + column * 2, 2);
         ++column;
         if (column >= singlesEnd) break;
         if (startsStretch(cells, column, end, singlesEnd, pairsAsSingles)) break;
@@ -64,37 +60,6 @@ bool startsStretch(const uint8_t* cells, int column, int end, int singlesEnd, bo
 }
 
 }  // namespace
-
-// The first column from `column` on, before `end`, where a row of video
-// memory and the terminal's copy differ; `end` where none does. Four cells
-// at a time, the last four read past `end` (both hold bytes there) and
-// any difference there left out.
-int ScreenRenderer::firstDifference(const uint8_t* now, const uint8_t* was, int column, int end) {
-    for (; column < end; column += 4) {
-        uint64_t a;
-        uint64_t b;
-        std::memcpy(&a, now + column * 2, 8);
-        std::memcpy(&b, was + column * 2, 8);
-        if (a != b) {
-            const uint64_t differing = a ^ b;
-            // The lowest differing byte is the first in memory (little-endian) or the highest.
-            const int byte = std::endian::native == std::endian::little
-                                 ? std::countr_zero(differing) / 8
-                                 : std::countl_zero(differing) / 8;
-            return std::min(column + byte / 2, end);
-        }
-    }
-    return end;
-}
-
-// Only the cells written since the last frame can differ from what is shown.
-pc::TextVideo::Written ScreenRenderer::changedRows(const pc::TextVideo& video, bool everything) {
-    pc::TextVideo::Written written = video.takeWritten(0, reading_);
-    if (everything) written = {};
-    // A terminal one row short shows no row 23.
-    if (layout_ == Layout::folded) written.rows &= ~(pc::TextVideo::Rows{1} << foldedRow);
-    return written;
-}
 
 char* ScreenRenderer::quickStart(const uint8_t* now, int row, int column, int atRow, int atColumn,
                                  unsigned pen, char* bytes) const {
@@ -115,13 +80,11 @@ char* ScreenRenderer::quickStart(const uint8_t* now, int row, int column, int at
 }
 
 int ScreenRenderer::quickSingles(std::string& out, PendingBytes& pending, const uint8_t* now,
-                                 uint8_t* was, int column, int end, int singlesEnd, unsigned& pen,
-                                 char*& bytes) {
+                                 int column, int end, int singlesEnd, unsigned& pen, char*& bytes) {
     const Glyph* const glyphs = output_.glyphs.data();
     for (;;) {
         bool penDiffers = false;
-        column =
-            copySingles(now, was, glyphs, column, end, singlesEnd, true, pen, bytes, penDiffers);
+        column = copySingles(now, glyphs, column, end, singlesEnd, true, pen, bytes, penDiffers);
         if (!penDiffers) return column;
         bytes =
             switchPen(out, pending, bytes, now[column * 2 + 1], glyphs[now[column * 2]].alternate);
@@ -156,60 +119,53 @@ void ScreenRenderer::handBack(const Quick& quick, PendingBytes& pending) {
     if (quick.known) at_ = Position{quick.atRow, quick.atColumn};
 }
 
-void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video, bool everything) {
-    const pc::TextVideo::Written written = changedRows(video, everything);
+void ScreenRenderer::drawCells(std::string& out, const pc::TextVideo& video,
+                               std::span<const pc::FrameDiff::Run> runs) {
     PendingBytes pending;
     Quick quick;
     takeUp(quick, pending);
-    for (pc::TextVideo::Rows rows = written.rows; rows != 0; rows &= rows - 1) {
-        const int row = std::countr_zero(rows);
-        drawChanges(out, pending, video, row, written.columns[row].first, written.columns[row].end,
-                    quick);
+    const pc::FrameDiff::Run* const last = runs.data() + runs.size();
+    for (const pc::FrameDiff::Run* run = runs.data(); run != last; ++run) {
+        // A terminal one row short shows no row 23.
+        if (layout_ == Layout::folded && run->row == foldedRow) continue;
+        const bool lastOfRow = run + 1 == last || run[1].row != run->row;
+        drawChanges(out, pending, video, run->row, run->first, run->end, lastOfRow, quick);
     }
     handBack(quick, pending);
     pending.appendTo(out);
 }
 
 void ScreenRenderer::drawChanges(std::string& out, PendingBytes& pending,
-                                 const pc::TextVideo& video, int row, int first, int last,
-                                 Quick& quick) {
+                                 const pc::TextVideo& video, int row, int column, int end,
+                                 bool lastOfRow, Quick& quick) {
     const uint8_t* now = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
-    uint8_t* was = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
-    const int singlesLimit = singlesLimitFor(row);
-    for (int column = firstDifference(now, was, first, last); column < last;) {
-        int end = column + 1;
-        while (end < last && cellWord(now + end * 2) != cellWord(was + end * 2)) ++end;
-        const int next = firstDifference(now, was, end, last);
-        if (!pending.hasRoomForRunAt(quick.bytes)) {
+    if (!pending.hasRoomForRunAt(quick.bytes)) {
+        pending.resumeAt(quick.bytes);
+        pending.appendTo(out);
+        quick.bytes = pending.end();
+    }
+    const int singlesEnd = std::min(end, singlesLimitFor(row));
+    char* const moved =
+        quick.known && !weighEveryRun_ && column < singlesEnd &&
+                !startsStretch(now, column, end, singlesEnd, true)
+            ? quickStart(now, row, column, quick.atRow, quick.atColumn, quick.pen, quick.bytes)
+            : nullptr;
+    if (moved != nullptr) {
+        quick.bytes = moved;
+        column = quickSingles(out, pending, now, column, end, singlesEnd, quick.pen, quick.bytes);
+        quick.atRow = row;
+        quick.atColumn = column;
+        if (column >= size_.columns) {
+            // Past the last column: advance knows what the terminal does there.
             pending.resumeAt(quick.bytes);
-            pending.appendTo(out);
-            quick.bytes = pending.end();
-        }
-        const int singlesEnd = std::min(end, singlesLimit);
-        char* const moved =
-            quick.known && !weighEveryRun_ && column < singlesEnd &&
-                    !startsStretch(now, column, end, singlesEnd, true)
-                ? quickStart(now, row, column, quick.atRow, quick.atColumn, quick.pen, quick.bytes)
-                : nullptr;
-        if (moved != nullptr) {
-            quick.bytes = moved;
-            column = quickSingles(out, pending, now, was, column, end, singlesEnd, quick.pen,
-                                  quick.bytes);
-            quick.atRow = row;
-            quick.atColumn = column;
-            if (column >= size_.columns) {
-                // Past the last column: advance knows what the terminal does there.
-                pending.resumeAt(quick.bytes);
-                advance(row, column - 1);
-                takeUp(quick, pending);
-            }
-        }
-        if (column < end) {
-            handBack(quick, pending);
-            drawRun(out, pending, video, row, column, end, next == last);
+            advance(row, column - 1);
             takeUp(quick, pending);
         }
-        column = next;
+    }
+    if (column < end) {
+        handBack(quick, pending);
+        drawRun(out, pending, video, row, column, end, lastOfRow);
+        takeUp(quick, pending);
     }
 }
 
@@ -252,12 +208,11 @@ int ScreenRenderer::singlesLimitFor(int row) const {
 // start of a stretch of equal cells before `end`; the column after them.
 int ScreenRenderer::drawSingles(std::string& out, PendingBytes& text, const uint8_t* cells, int row,
                                 int column, int end, int singlesEnd) {
-    uint8_t* shown = &shown_[static_cast<std::size_t>(row * pcColumns) * 2];
     char* bytes = text.end();
     for (;;) {
         bool penDiffers = false;
-        column = copySingles(cells, shown, output_.glyphs.data(), column, end, singlesEnd,
-                             !weighEveryRun_, penKey(), bytes, penDiffers);
+        column = copySingles(cells, output_.glyphs.data(), column, end, singlesEnd, !weighEveryRun_,
+                             penKey(), bytes, penDiffers);
         if (!penDiffers) break;
         bytes = switchPen(out, text, bytes, cells[column * 2 + 1],
                           output_.glyphs[cells[column * 2]].alternate);
@@ -280,7 +235,6 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     // Where the terminal would scroll, the corner stays blank.
     if (output_.lastCellScrolls && screenRow(row) == size_.rows - 1 &&
         column + count == size_.columns) {
-        remember(row, column + count - 1, 1, cell);
         if (--count == 0) {
             at_.reset();
             wrapPending_ = false;
@@ -314,7 +268,6 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
         const int erase = csi + (lastOfRow ? 0 : csi);
         if (erase < std::min(written, repeated) + switchCost) {
             appendCsi(out, count, 'X');
-            remember(row, column, count, cell);
             at_ = Position{row, column};
             wrapPending_ = false;
             return;
@@ -327,7 +280,6 @@ void ScreenRenderer::drawSame(std::string& out, int row, int column, int count, 
     } else {
         for (int n = 1; n < count; ++n) out += glyph.text();
     }
-    remember(row, column, count, cell);
     advance(row, column + count - 1);
 }
 
@@ -338,16 +290,7 @@ void ScreenRenderer::drawOne(std::string& out, int row, int column, Cell cell) {
     const Glyph& glyph = output_.glyphs[cell.character];
     setAlternateCharset(out, glyph.alternate);
     out += glyph.text();
-    remember(row, column, 1, cell);
     advance(row, column);
-}
-
-// What the terminal now shows in count cells of a row from column.
-void ScreenRenderer::remember(int row, int column, int count, Cell cell) {
-    for (int c = column; c < column + count; ++c) {
-        shown_[(row * pcColumns + c) * 2] = cell.character;
-        shown_[(row * pcColumns + c) * 2 + 1] = cell.attribute;
-    }
 }
 
 // The cursor after writing the cell at column: the next one, except at the

@@ -87,7 +87,6 @@ bool ScreenRenderer::passOne(std::string& out, const pc::TextVideo& video, int r
         return true;
     }
     out += glyph.bytes[0];
-    remember(row, passed, 1, cell);
     advance(row, passed);
     return true;
 }

@@ -101,12 +101,18 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
     // A smaller window shows its part of page 0 as a page of its own.
     const pc::TextVideo& shown =
         layout == Layout::cropped ? cropped_.follow(video, size_.columns, size_.rows) : video;
+    // The changes are found once, for every platform; only the terminal knows
+    // whether it still shows the last frame to apply them to.
     const bool everything = !screenKnown_;
+    if (everything) changes_.redrawAll();
+    const pc::FrameDiff::Frame changes = changes_.next(shown);
     if (everything) {
-        startScreen(out, shown);
-        if (layout == Layout::cropped) keepOutsideTheWindow(shown);
+        drawScreen(out, shown, startScreen(out, shown));
+    } else {
+        // Nothing changed: the terminal shows the frame, cursor and all, already.
+        if (changes.runs.empty() && !changes.cursorMoved && !changes.cursorShapeChanged) return;
+        drawCells(out, shown, changes.runs);
     }
-    drawCells(out, shown, everything);
     drawCursor(out, shown);
 }
 
@@ -189,10 +195,10 @@ std::optional<ScreenRenderer::Pen> ScreenRenderer::clearPenFor(const pc::TextVid
     return pens_[chosen];
 }
 
-// A full redraw of page 0: the terminal cleared, and each cell the clear
-// already shows as it should is marked as shown; every other cell is marked
-// as differing, so that it is drawn.
-void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
+// A full redraw of page 0 begun: the terminal cleared, in the pen most of
+// its blanks take where erasing takes the current background.
+std::optional<ScreenRenderer::Pen> ScreenRenderer::startScreen(std::string& out,
+                                                               const pc::TextVideo& video) {
     const std::optional<Pen> clearPen = clearPenFor(video);
     startFullRedraw(out, clearPen);
     // A larger window keeps the default colours outside the PC screen.
@@ -209,25 +215,37 @@ void ScreenRenderer::startScreen(std::string& out, const pc::TextVideo& video) {
             out += output_.eraseBelow;
         }
     }
-    const uint8_t* cells = video.memory.data();
-    for (int i = 0; i < pcColumns * pcRows; ++i) {
-        const Cell cell{cells[i * 2], cells[i * 2 + 1]};
-        const bool cleared =
-            clearPen && isBlank(cell) && looksErased(pens_[cell.attribute], *clearPen);
-        shown_[i * 2] = cleared ? cell.character : static_cast<uint8_t>(~cell.character);
-        shown_[i * 2 + 1] = cell.attribute;
-    }
+    return clearPen;
 }
 
-void ScreenRenderer::keepOutsideTheWindow(const pc::TextVideo& view) {
-    for (int row = 0; row < pcRows; ++row) {
-        for (int column = 0; column < pcColumns; ++column) {
-            if (row < size_.rows && column < size_.columns) continue;
-            const int i = row * pcColumns + column;
-            shown_[i * 2] = view.character(0, row, column);
-            shown_[i * 2 + 1] = view.attribute(0, row, column);
+// The runs of cells the clear left other than they should be, row by row.
+// The cropped page's cells past the window's edges are never drawn: nothing
+// shows them, and they never change.
+void ScreenRenderer::drawScreen(std::string& out, const pc::TextVideo& video,
+                                const std::optional<Pen>& clearPen) {
+    const int rows = layout_ == Layout::cropped ? std::min(size_.rows, pcRows) : pcRows;
+    const int columns = std::min(size_.columns, pcColumns);
+    std::array<pc::FrameDiff::Run, pcRows*(pcColumns + 1) / 2> runs;
+    std::size_t count = 0;
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* cells = video.memory.data() + pc::TextVideo::offsetOf(0, row, 0);
+        const auto cleared = [&](int column) {
+            const Cell cell{cells[column * 2], cells[column * 2 + 1]};
+            return clearPen && isBlank(cell) && looksErased(pens_[cell.attribute], *clearPen);
+        };
+        for (int column = 0; column < columns;) {
+            if (cleared(column)) {
+                ++column;
+                continue;
+            }
+            int end = column + 1;
+            while (end < columns && !cleared(end)) ++end;
+            runs[count++] = {static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                             static_cast<uint8_t>(end)};
+            column = end;
         }
     }
+    drawCells(out, video, std::span<const pc::FrameDiff::Run>(runs.data(), count));
 }
 
 void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {

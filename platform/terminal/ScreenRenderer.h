@@ -2,8 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "pc/FrameDiff.h"
 #include "pc/TextVideo.h"
 #include "terminal/CroppedView.h"
 #include "terminal/MovePlanner.h"
@@ -15,8 +17,10 @@ namespace terminal {
 class PendingBytes;
 
 // Turns video page 0 into the bytes that bring a terminal up to date, in the
-// terminal's own sequences and character set. It keeps a copy of what the
-// terminal shows, so a frame carries only the cells that changed, the
+// terminal's own sequences and character set. The cells that changed since
+// the last frame come from the frame diff every platform shares; what the
+// renderer keeps is whether the terminal still shows that frame, and its
+// pen, character set and cursor, so a frame carries only those cells, the
 // shortest cursor moves and attribute changes as differences.
 // The terminal is expected to have autowrap off where it can.
 class ScreenRenderer {
@@ -109,21 +113,22 @@ class ScreenRenderer {
     void startFullRedraw(std::string& out, const std::optional<Pen>& clearPen = {});
     static bool looksErased(Pen pen, Pen erasing);
     std::optional<Pen> clearPenFor(const pc::TextVideo& video) const;
-    void startScreen(std::string& out, const pc::TextVideo& video);
-    // The cells of the cropped page past the window's edges, which nothing
-    // shows, as shown: never drawn.
-    void keepOutsideTheWindow(const pc::TextVideo& view);
+    // The terminal cleared for a full redraw; the pen it was cleared in, if any.
+    std::optional<Pen> startScreen(std::string& out, const pc::TextVideo& video);
+    // Every cell the clear does not show as it should, within the window.
+    void drawScreen(std::string& out, const pc::TextVideo& video,
+                    const std::optional<Pen>& clearPen);
 
-    // The diff loop (ScreenDiff.cpp).
-    void drawCells(std::string& out, const pc::TextVideo& video, bool everything);
+    // The runs drawn (ScreenDiff.cpp).
+    void drawCells(std::string& out, const pc::TextVideo& video,
+                   std::span<const pc::FrameDiff::Run> runs);
     struct Quick;
     [[gnu::always_inline]] inline void takeUp(Quick& quick, PendingBytes& pending) const;
     [[gnu::always_inline]] inline void handBack(const Quick& quick, PendingBytes& pending);
-    // The changed runs of a row between columns `first` and `last`.
+    // The changed cells [column, end) of a row; `lastOfRow`: none after them on the row.
     [[gnu::always_inline]] inline void drawChanges(std::string& out, PendingBytes& pending,
-                                                   const pc::TextVideo& video, int row, int first,
-                                                   int last, Quick& quick);
-    pc::TextVideo::Written changedRows(const pc::TextVideo& video, bool everything);
+                                                   const pc::TextVideo& video, int row, int column,
+                                                   int end, bool lastOfRow, Quick& quick);
     // The usual run's start: where its single cells' glyphs go, after the
     // move to `column` written at `bytes`; null where drawRun must take it.
     [[gnu::always_inline]] inline char* quickStart(const uint8_t* now, int row, int column,
@@ -131,10 +136,8 @@ class ScreenRenderer {
                                                    char* bytes) const;
     // The single cells from `column` on, in whatever pens they take; the column after them.
     [[gnu::always_inline]] inline int quickSingles(std::string& out, PendingBytes& pending,
-                                                   const uint8_t* now, uint8_t* was, int column,
-                                                   int end, int singlesEnd, unsigned& pen,
-                                                   char*& bytes);
-    static int firstDifference(const uint8_t* now, const uint8_t* was, int column, int end);
+                                                   const uint8_t* now, int column, int end,
+                                                   int singlesEnd, unsigned& pen, char*& bytes);
     void drawRun(std::string& out, PendingBytes& text, const pc::TextVideo& video, int row,
                  int start, int end, bool lastOfRow);
     int singlesLimitFor(int row) const;
@@ -143,7 +146,6 @@ class ScreenRenderer {
     void drawSame(std::string& out, int row, int column, int count, Cell cell, bool lastOfRow);
     bool erases(Cell cell) const;
     void drawOne(std::string& out, int row, int column, Cell cell);
-    void remember(int row, int column, int count, Cell cell);
     void advance(int row, int column);
     static char* rewriteIfShorter(const uint8_t* cells, const Glyph* glyphs, unsigned pen, int from,
                                   int column, char* bytes, char* moved);
@@ -201,12 +203,10 @@ class ScreenRenderer {
     std::array<Pen, 256> pens_ = pensFor(output_);
     MovePlanner moves_{output_};
 
-    // What the terminal shows of page 0, in video memory's layout (character,
-    // attribute), so that a row compares with one memcmp.
-    // Eight bytes over, so that the last row too reads four cells at a time.
-    std::array<uint8_t, pc::TextVideo::columns * pc::TextVideo::rows * 2 + 8> shown_{};
-    // Which video shown_ copies, and when it was taken: the rows written since.
-    pc::TextVideo::Reading reading_;
+    // The cells and the cursor changed since the last frame. The terminal
+    // shows that frame while screenKnown_; otherwise it is drawn whole,
+    // whatever changed.
+    pc::FrameDiff changes_;
     TerminalSize size_{};
     bool screenKnown_ = false;
     bool noticeShown_ = false;

@@ -53,6 +53,16 @@ const DiffCase diffCases[] = {
          v.setCell(0, 0, 79, 'z', 0x07);
      },
      "0:0-1 0:79-80 24:70-71", false, false, "0-25 0-80"},
+    {"the last cell of the page", [](TextVideo& v) { v.setCell(0, 24, 79, '!', 0x4F); }, "24:79-80",
+     false, false, "24-25 79-80"},
+    {"a row's last cell and the next row's first",
+     [](TextVideo& v) {
+         v.setCell(0, 4, 0, 'b', 0x07);
+         v.setCell(0, 3, 79, 'a', 0x07);
+     },
+     "3:79-80 4:0-1", false, false, "3-5 0-80"},
+    {"cells four apart", [](TextVideo& v) { v.setCells(0, 6, 1, "a   b   c", 0x07); },
+     "6:1-2 6:5-6 6:9-10", false, false, "6-7 1-10"},
     {"another page", [](TextVideo& v) { v.setCells(1, 3, 0, "hidden", 0x17); }, "", false, false},
     {"the cursor moved",
      [](TextVideo& v) {

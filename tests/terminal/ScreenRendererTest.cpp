@@ -1166,6 +1166,83 @@ TEST(ScreenRendererTest, InvalidateRedrawsEverything) {
     EXPECT_EQ(screen.cursorStyle, 1);
 }
 
+// Whatever changed since the last frame, a terminal whose screen is no
+// longer known (someone else used it, its size changed, it showed the
+// notice or a part of page 0) is drawn whole again: every cell of a poisoned
+// terminal, whether page 0 changed meanwhile or not. After that a change
+// goes out alone.
+struct RepaintCase {
+    const char* name;
+    void (*between)(ScreenRenderer&, pc::TextVideo&);
+};
+const RepaintCase repaintCases[] = {
+    {"invalidated", [](ScreenRenderer& r, pc::TextVideo&) { r.invalidate(); }},
+    {"invalidated after a change",
+     [](ScreenRenderer& r, pc::TextVideo& v) {
+         v.setCell(0, 3, 4, 'q', 0x1E);
+         r.invalidate();
+     }},
+    {"resized to the same size",
+     [](ScreenRenderer& r, pc::TextVideo&) {
+         r.resize({80, 25});
+     }},
+    {"the notice shown while page 0 changed",
+     [](ScreenRenderer& r, pc::TextVideo& v) {
+         r.resize({40, 2});
+         (void)r.frame(v);
+         v.setCells(0, 5, 5, "New", 0x1E);
+         (void)r.frame(v);
+         r.resize({80, 25});
+     }},
+    {"a part shown while page 0 changed past it",
+     [](ScreenRenderer& r, pc::TextVideo& v) {
+         r.resize({60, 20});
+         (void)r.frame(v);
+         v.setCells(0, 22, 65, "Outside", 0x4F);
+         (void)r.frame(v);
+         r.resize({80, 25});
+     }},
+    {"one row short while row 23 changed",
+     [](ScreenRenderer& r, pc::TextVideo& v) {
+         r.resize({80, 24});
+         (void)r.frame(v);
+         v.setCell(0, 22, 10, ' ', 0x70);
+         (void)r.frame(v);
+         r.resize({80, 25});
+     }},
+};
+
+class ScreenRendererRepaintTest : public testing::TestWithParam<RepaintCase> {};
+
+TEST_P(ScreenRendererRepaintTest, AnUnknownScreenIsDrawnWholeWhateverChanged) {
+    pc::TextVideo video;
+    video.fillCells(0, 0, 0, 80, ' ', 0x1F);
+    video.setCells(0, 3, 2, "Pilot Name", 0x1E);
+    video.setCells(0, 24, 0, "Space Next Pilot", 0x70);
+    video.cursor[0] = {3, 8};
+    ScreenRenderer renderer;
+    renderer.resize({80, 25});
+    (void)renderer.frame(video);
+    GetParam().between(renderer, video);
+    ModelTerminal screen(80, 25);
+    screen.poison();
+    screen.cursorVisible = false;
+    screen.feed(renderer.frame(video));
+    expectShows(screen, video, "drawn again");
+    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen.cursorRow, 3);
+    EXPECT_EQ(screen.cursorColumn, 8);
+
+    video.setCell(0, 12, 40, 'x', 0x2F);
+    screen.feed(renderer.frame(video));
+    EXPECT_EQ(screen.cellsWritten, 1) << "only the change, after the screen was drawn whole";
+    expectShows(screen, video, "after a change");
+    EXPECT_EQ(printable(renderer.frame(video)), "") << "and nothing when nothing changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, ScreenRendererRepaintTest, testing::ValuesIn(repaintCases),
+                         testing_support::nameOfCase);
+
 }  // namespace
 
 namespace {
