@@ -190,6 +190,30 @@ TEST(Win32FilesTest, TheSearchMatchesWithoutRegardToCaseAndTheBackupReplaces) {
     EXPECT_EQ(GetFileAttributesW(L"TARGET"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The backup keeps the file's last write time and its attributes, though its
+// temporary was as young as its write until moved.
+TEST(Win32FilesTest, TheBackupKeepsTheTimeAndAttributesOfTheFile) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(64));
+    const HANDLE file =
+        CreateFileW(L"HALLFAME", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME longAgo{0xD53E8000, 0x01A8E79F};  // some time in 2000
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &longAgo));
+    CloseHandle(file);
+    ASSERT_TRUE(SetFileAttributesW(L"HALLFAME", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(app::backUpHallOfFame("HALLFAME"));
+    WIN32_FILE_ATTRIBUTE_DATA backup{};
+    ASSERT_TRUE(GetFileAttributesExW(L"HALLFAME.BAK", GetFileExInfoStandard, &backup));
+    EXPECT_EQ(backup.ftLastWriteTime.dwHighDateTime, longAgo.dwHighDateTime);
+    EXPECT_EQ(backup.ftLastWriteTime.dwLowDateTime, longAgo.dwLowDateTime);
+    EXPECT_EQ(backup.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(readBytes("HALLFAME.BAK"), numbered(64));
+    for (const wchar_t* name : {L"HALLFAME", L"HALLFAME.BAK"})
+        SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Win32FilesTest, TheSearchReportsAMissingPathAndHonoursTheMask) {
     Folder folder;
     writeBytes("HIDDEN.DAT", {1});
