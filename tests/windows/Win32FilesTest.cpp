@@ -277,4 +277,24 @@ TEST(Win32FilesTest, AHallOfFameNamedStandsForItsFolder) {
     }
 }
 
+// Messages show a file in the directory as typed, joined as Windows writes
+// a path.
+TEST(Win32FilesTest, AFileInTheDirectoryIsShownWithABackslash) {
+    const struct {
+        const char* directory;
+        const char* shown;
+    } cases[] = {
+        {"", "HALLFAME"},
+        {"games", "games\\HALLFAME"},
+        {"C:\\Games\\Sky", "C:\\Games\\Sky\\HALLFAME"},
+        {"C:\\Games\\Sky\\", "C:\\Games\\Sky\\HALLFAME"},
+        {"C:\\", "C:\\HALLFAME"},
+        {"C:", "C:HALLFAME"},  // that drive's current folder
+        {"Z:/tmp/game", "Z:/tmp/game\\HALLFAME"},
+        {"games/", "games/HALLFAME"},
+        {"\\\\server\\share", "\\\\server\\share\\HALLFAME"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::shownPath(c.directory, "HALLFAME"), c.shown);
+}
+
 }  // namespace
