@@ -6,8 +6,10 @@
 // with no system call, so that the Win32 calls judge by it as well.
 namespace posix {
 
-// The prefix of the backup copy's temporary, beside the file it replaces.
+// The prefixes of hofedit's temporaries: the backup copy's, beside the file
+// it replaces, and the history's, in its folder.
 inline constexpr std::string_view copyTemporaryPrefix = ".hofedit-copy-";
+inline constexpr std::string_view versionTemporaryPrefix = ".new-";
 // A temporary last written longer ago than this is no write in progress:
 // hofedit's temporaries are written and renamed within moments.
 inline constexpr long long staleAfterSeconds = 60;

@@ -9,6 +9,7 @@
 #include "dos/DirectoryEntries.h"
 #include "posix/StaleTemporary.h"
 #include "windows/WideText.h"
+#include "windows/Win32StaleTemporaries.h"
 
 namespace dos {
 
@@ -32,41 +33,6 @@ std::wstring temporaryBeside(const std::wstring& target) {
     return directoryOf(target) + L"\\" + windows::widen(std::string(posix::copyTemporaryPrefix)) +
            std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(GetTickCount64() * 1000 + ++count % 1000);
-}
-
-// 100-nanosecond steps since 1601, as Win32 counts them.
-long long ticksOf(const FILETIME& time) {
-    return static_cast<long long>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) |
-                                  time.dwLowDateTime);
-}
-
-// What a copy stopped by the task manager or a power cut left in folder:
-// the copy's temporaries that posix::isStaleTemporary judges stale (a link
-// or junction, a folder, is never one). Reads the folder: run on the step.
-void removeStaleTemporaries(const std::wstring& folder) {
-    const std::wstring prefix = windows::widen(std::string(posix::copyTemporaryPrefix));
-    WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        FindFirstFileExW((folder + L"\\" + prefix + L"*").c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    do {
-        const bool regular =
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                       FILE_ATTRIBUTE_DEVICE)) == 0;
-        const long long seconds = (ticksOf(now) - ticksOf(found.ftLastWriteTime)) / 10'000'000;
-        if (!posix::isStaleTemporary(windows::narrow(found.cFileName), posix::copyTemporaryPrefix,
-                                     regular, seconds))
-            continue;
-        const std::wstring path = folder + L"\\" + found.cFileName;
-        // A copy stopped once it took a read-only source's attributes is read-only.
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
 }
 
 bool copyHandle(HANDLE from, HANDLE to) {
@@ -181,7 +147,7 @@ std::function<bool()> copyFileReplacingLater(const std::string& source, const st
                                              std::optional<FileIdentity>) {
     const bool copied = copyFileReplacing(source, target);
     return [copied, folder = directoryOf(windows::widen(target))] {
-        removeStaleTemporaries(folder);
+        windows::removeStaleTemporaries(folder, posix::copyTemporaryPrefix);
         return copied;
     };
 }

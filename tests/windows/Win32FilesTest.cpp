@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "dos/FileLock.h"
 #include "dos/FindFile.h"
 #include "failure/FatalError.h"
+#include "history/Folder.h"
 
 namespace {
 
@@ -295,6 +297,57 @@ TEST(Win32FilesTest, AFileInTheDirectoryIsShownWithABackslash) {
         {"\\\\server\\share", "\\\\server\\share\\HALLFAME"},
     };
     for (const auto& c : cases) EXPECT_EQ(cli::shownPath(c.directory, "HALLFAME"), c.shown);
+}
+
+// Entries of a folder, sorted.
+std::vector<std::string> entriesOf(const std::wstring& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a version's write stopped by the task manager left goes when the
+// folder is next written; a younger one, a folder and look-alikes stay.
+TEST(Win32FilesTest, TheHistorysStaleTemporariesGoWhenItsFolderIsNextWritten) {
+    Folder folder;
+    const auto plant = [](const std::wstring& path, int seconds) {
+        writeBytes(std::string(path.begin(), path.end()), {1, 2, 3});
+        const HANDLE file =
+            CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG ticks =
+            ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+            static_cast<ULONGLONG>(seconds) * 10'000'000;
+        const FILETIME then{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &then));
+        CloseHandle(file);
+    };
+    const auto versions = history::openFolder(cli::currentDirectory(), {"game"}, true);
+    ASSERT_TRUE(versions);
+    plant(L"game\\.new-123-456", 120);  // left by a run long gone
+    plant(L"game\\.new-7-8", 3600 * 24);
+    plant(L"game\\.new-9-10", 5);  // a write in progress, perhaps
+    plant(L"game\\.new-x-1", 120);
+    plant(L"game\\.newish", 120);
+    plant(L"game\\notes", 120);
+    CreateDirectoryW(L"game\\.new-11-12", nullptr);
+    versions->write("v1", "contents");
+    EXPECT_EQ(entriesOf(L"game"), (std::vector<std::string>{".new-11-12", ".new-9-10", ".new-x-1",
+                                                            ".newish", "notes", "v1"}));
+    RemoveDirectoryW(L"game\\.new-11-12");
+    for (const std::string& name : entriesOf(L"game"))
+        DeleteFileW((L"game\\" + std::wstring(name.begin(), name.end())).c_str());
+    RemoveDirectoryW(L"game");
 }
 
 }  // namespace

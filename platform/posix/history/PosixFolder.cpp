@@ -12,14 +12,13 @@
 
 #include "history/GameHistory.h"
 #include "posix/StaleTemporaries.h"
+#include "posix/StaleTemporary.h"
 #include "posix/WriteAside.h"
 #include "posix/WriteFully.h"
 
 namespace history {
 
 namespace {
-
-constexpr const char* temporaryPrefix = ".new-";
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw Unavailable("cannot " + what + " " + path + ": " + std::strerror(error));
@@ -207,7 +206,7 @@ std::optional<std::string> PosixFolder::read(const std::string& name, std::size_
 
 void PosixFolder::write(const std::string& name, std::string_view contents) {
     removeStaleTemporaries();
-    const int error = posix::writeAside(fd_.get(), temporaryPrefix, name,
+    const int error = posix::writeAside(fd_.get(), std::string(posix::versionTemporaryPrefix), name,
                                         [&](int fd) { return posix::writeFully(fd, contents); });
     if (error != 0) fail("write in", path_, error);
     // The new name itself must reach the disk too.
@@ -216,7 +215,7 @@ void PosixFolder::write(const std::string& name, std::string_view contents) {
 
 // What a run stopped by SIGKILL or a power cut left (posix::isStaleTemporary).
 void PosixFolder::removeStaleTemporaries() {
-    posix::removeStaleTemporaries(fd_.get(), temporaryPrefix);
+    posix::removeStaleTemporaries(fd_.get(), posix::versionTemporaryPrefix);
 }
 
 void PosixFolder::rename(const std::string& from, const std::string& to) {
