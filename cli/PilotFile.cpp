@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/StartUpFiles.h"
+#include "cli/Directory.h"
 #include "cli/Failure.h"
 #include "dos/ErrnoMessages.h"
 #include "dos/RegularFile.h"
@@ -48,8 +49,7 @@ int openChecked(const HallOfFameContents& contents, dos::FileCalls& calls) {
 }  // namespace
 
 std::string shownPath(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
+    return joinedPath(directory, name);
 }
 
 HallOfFameContents findHallOfFameFile(const std::string& directory) {

@@ -82,13 +82,6 @@ int claimSlot() {
     return -1;
 }
 
-bool allDigits(const std::string& text, std::size_t from, std::size_t to) {
-    if (from >= to) return false;
-    for (std::size_t i = from; i < to; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 }  // namespace
 
 PendingTemporary::PendingTemporary(int directoryFd, const std::string& prefix) {
@@ -149,13 +142,6 @@ void removePendingTemporaries() noexcept {
             ::unlinkat(slot.directory, slot.name.data(), 0);
     }
     errno = savedErrno;
-}
-
-bool isTemporaryName(const std::string& name, const std::string& prefix) {
-    if (!name.starts_with(prefix)) return false;
-    const std::size_t dash = name.find('-', prefix.size());
-    return dash != std::string::npos && allDigits(name, prefix.size(), dash) &&
-           allDigits(name, dash + 1, name.size());
 }
 
 TemporaryRemovedOnSignal::TemporaryRemovedOnSignal() {

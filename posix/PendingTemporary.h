@@ -13,10 +13,11 @@ namespace posix {
 class PendingTemporary {
   public:
     // Creates a new file, mode 0600, named prefix followed by a random
-    // "<digits>-<digits>", relative to the folder directoryFd (AT_FDCWD: the
-    // current directory). The name is noted before the file exists, so that a
-    // handler running on another thread meanwhile waits for the create and
-    // removes the file, or stops it from being made.
+    // "<digits>-<digits>" (isTemporaryName's naming, posix/StaleTemporary.h),
+    // relative to the folder directoryFd (AT_FDCWD: the current directory).
+    // The name is noted before the file exists, so that a handler running on
+    // another thread meanwhile waits for the create and removes the file, or
+    // stops it from being made.
     PendingTemporary(int directoryFd, const std::string& prefix);
     ~PendingTemporary();
     PendingTemporary(const PendingTemporary&) = delete;
@@ -38,9 +39,6 @@ class PendingTemporary {
 // created, and keeps any more from being made: for a handler whose signal
 // ends the program. Async-signal-safe.
 void removePendingTemporaries() noexcept;
-
-// Whether name is one that PendingTemporary gives with that prefix.
-bool isTemporaryName(const std::string& name, const std::string& prefix);
 
 // While it lives, SIGTERM, SIGINT, SIGHUP and SIGQUIT (and the crash signals)
 // remove the pending temporary files and then take their default action; one

@@ -59,4 +59,12 @@ std::string currentDirectory() {
     return windows::narrow(path);
 }
 
+// After a separator of either kind, or a drive alone ("C:HALLFAME" is in that
+// drive's current folder), nothing more is put between.
+std::string joinedPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return last == '\\' || last == '/' || last == ':' ? directory + name : directory + "\\" + name;
+}
+
 }  // namespace cli

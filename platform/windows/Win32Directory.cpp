@@ -7,7 +7,9 @@
 
 #include "dos/CopyFile.h"
 #include "dos/DirectoryEntries.h"
+#include "posix/StaleTemporary.h"
 #include "windows/WideText.h"
+#include "windows/Win32StaleTemporaries.h"
 
 namespace dos {
 
@@ -23,10 +25,30 @@ constexpr DWORD dosAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
                                 FILE_ATTRIBUTE_ARCHIVE;
 
+// Named as the POSIX build names its temporaries (prefix, "<digits>-<digits>"),
+// so that one rule tells a stale one of ours: this process and a count that
+// no other copy of this process has used.
 std::wstring temporaryBeside(const std::wstring& target) {
     static unsigned count = 0;
-    return directoryOf(target) + L"\\.hofedit-copy-" + std::to_wstring(GetCurrentProcessId()) +
-           L"-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++count);
+    return directoryOf(target) + L"\\" + windows::widen(std::string(posix::copyTemporaryPrefix)) +
+           std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64() * 1000 + ++count % 1000);
+}
+
+bool copyHandle(HANDLE from, HANDLE to) {
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            return false;
+        if (got == 0) return true;
+        for (DWORD done = 0; done < got;) {
+            DWORD put = 0;
+            if (!WriteFile(to, buffer.data() + done, got - done, &put, nullptr) || put == 0)
+                return false;
+            done += put;
+        }
+    }
 }
 
 }  // namespace
@@ -72,24 +94,32 @@ std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std
                           static_cast<uint8_t>(found.dwFileAttributes & dosAttributes), size};
 }
 
-// Into a temporary file beside the target, flushed, then moved over the
-// target with the move itself written through, so that a failed copy leaves
-// no half-written target. The copy keeps the source's attributes and times.
+// Into a temporary file beside the target that no other program may open or
+// remove while it is written, flushed, then moved over the target with the
+// move itself written through, so that a failed copy leaves no half-written
+// target. The copy keeps the source's attributes and its times, the times
+// set only once it is moved: until then it is as young as its write, which
+// another run's sweep leaves alone.
 bool copyFileReplacing(const std::string& source, const std::string& target) {
     const std::wstring from = windows::widen(source);
     const std::wstring to = windows::widen(target);
-    const DWORD attributes = GetFileAttributesW(from.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &status) ||
+        (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
+    // The editor holds the file open as it runs.
+    const HANDLE in = CreateFileW(from.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
     const std::wstring temporary = temporaryBeside(to);
-    if (!CopyFileW(from.c_str(), temporary.c_str(), TRUE)) return false;
-    // A read-only copy could not be flushed; its attributes come back after.
-    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const HANDLE copy = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const HANDLE copy = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool copied = copy != INVALID_HANDLE_VALUE && FlushFileBuffers(copy);
-    if (copy != INVALID_HANDLE_VALUE) copied = CloseHandle(copy) && copied;
-    copied = copied && SetFileAttributesW(temporary.c_str(), attributes);
+    bool copied = copy != INVALID_HANDLE_VALUE && copyHandle(in, copy) && FlushFileBuffers(copy);
+    CloseHandle(in);
+    if (copy == INVALID_HANDLE_VALUE) return false;
+    copied = CloseHandle(copy) && copied;
+    copied = copied && SetFileAttributesW(temporary.c_str(), status.dwFileAttributes);
     // A read-only backup is replaced as a POSIX rename replaces it.
     const DWORD old = GetFileAttributesW(to.c_str());
     if (copied && old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
@@ -100,15 +130,26 @@ bool copyFileReplacing(const std::string& source, const std::string& target) {
         DeleteFileW(temporary.c_str());
         return false;
     }
+    const HANDLE moved = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (moved != INVALID_HANDLE_VALUE) {
+        SetFileTime(moved, nullptr, &status.ftLastAccessTime, &status.ftLastWriteTime);
+        CloseHandle(moved);
+    }
     return true;
 }
 
-// Copied at once; the step only tells how it went.
+// Copied at once; the step sweeps what a stopped copy left beside the target,
+// and tells how the copy went.
 // The file expected is not checked: Win32's names lead to no other file here.
 std::function<bool()> copyFileReplacingLater(const std::string& source, const std::string& target,
                                              std::optional<FileIdentity>) {
     const bool copied = copyFileReplacing(source, target);
-    return [copied] { return copied; };
+    return [copied, folder = directoryOf(windows::widen(target))] {
+        windows::removeStaleTemporaries(folder, posix::copyTemporaryPrefix);
+        return copied;
+    };
 }
 
 // Copied at once, as above: the target is named at once too.

@@ -8,8 +8,10 @@
 
 #include "history/Folder.h"
 #include "history/GameHistory.h"
+#include "posix/StaleTemporary.h"
 #include "windows/WideText.h"
 #include "windows/Win32Errors.h"
+#include "windows/Win32StaleTemporaries.h"
 
 namespace history {
 
@@ -111,9 +113,11 @@ class Win32Folder final : public Folder {
 
     void write(const std::string& name, std::string_view contents) override {
         if (!plainName(name)) fail("write in", path_, ERROR_INVALID_NAME);
+        windows::removeStaleTemporaries(wide_, posix::versionTemporaryPrefix);
         std::random_device random;
         const std::wstring temporary =
-            inside(".new-" + std::to_string(random()) + "-" + std::to_string(random()));
+            inside(std::string(posix::versionTemporaryPrefix) + std::to_string(random()) + "-" +
+                   std::to_string(random()));
         const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) fail("write in", path_, GetLastError());
@@ -140,6 +144,7 @@ class Win32Folder final : public Folder {
     void rename(const std::string& from, const std::string& to) override {
         if (!plainName(from) || !plainName(to))
             fail("rename a version in", path_, ERROR_INVALID_NAME);
+        windows::removeStaleTemporaries(wide_, posix::versionTemporaryPrefix);
         if (!MoveFileExW(inside(from).c_str(), inside(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             fail("rename a version in", path_, GetLastError());

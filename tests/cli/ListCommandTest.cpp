@@ -195,4 +195,21 @@ TEST_F(ListTest, AFileThatCannotBeReadNamesThePathAndTheReason) {
     }
 }
 
+// Messages show a file in the directory as typed, with a slash between.
+TEST(ShownPathTest, AFileInTheDirectoryIsShownWithASlash) {
+    const struct {
+        const char* directory;
+        const char* shown;
+    } cases[] = {
+        {"", "HALLFAME"},
+        {"games", "games/HALLFAME"},
+        {"games/", "games/HALLFAME"},
+        {"/", "/HALLFAME"},
+        {"/srv/games/sky", "/srv/games/sky/HALLFAME"},
+        {"C:", "C:/HALLFAME"},      // a colon is a character of a name
+        {"a\\b", "a\\b/HALLFAME"},  // and so is a backslash
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::shownPath(c.directory, "HALLFAME"), c.shown);
+}
+
 }  // namespace

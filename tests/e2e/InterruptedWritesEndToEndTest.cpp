@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallFault.h"
 #include "EndToEnd.h"
 #include "LeftTemporaries.h"
 #include "RecordBytes.h"
@@ -22,22 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::EndToEndTest;
+using e2e::fault;
 using e2e::runBinary;
 using testing_support::shellQuote;
 
 constexpr const char* threePilots =
     R"([{"number": 1, "name": "Ada Quill"}, {"number": 2, "name": "Bo Renn"},)"
     R"( {"number": 3, "name": "Cy Moss"}])";
-
-// The environment that loads the shim with one fault. The sanitizer's runtime
-// comes after it in the list of libraries, which it must be told is fine.
-std::string fault(const std::string& call, const std::string& path, int nth,
-                  const std::string& action) {
-    return "env ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD=" +
-           shellQuote(HOFEDIT_CALL_SHIM) + " HOFEDIT_SHIM_CALL=" + call +
-           " HOFEDIT_SHIM_PATH=" + shellQuote(path) + " HOFEDIT_SHIM_NTH=" + std::to_string(nth) +
-           " HOFEDIT_SHIM_ACTION=" + shellQuote(action) + " ";
-}
 
 // The contents of every version kept under a state folder.
 std::vector<std::vector<uint8_t>> versionsUnder(const std::string& state) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "dos/FileLock.h"
 #include "dos/FindFile.h"
 #include "failure/FatalError.h"
+#include "history/Folder.h"
 
 namespace {
 
@@ -190,6 +192,30 @@ TEST(Win32FilesTest, TheSearchMatchesWithoutRegardToCaseAndTheBackupReplaces) {
     EXPECT_EQ(GetFileAttributesW(L"TARGET"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The backup keeps the file's last write time and its attributes, though its
+// temporary was as young as its write until moved.
+TEST(Win32FilesTest, TheBackupKeepsTheTimeAndAttributesOfTheFile) {
+    Folder folder;
+    writeBytes("HALLFAME", numbered(64));
+    const HANDLE file =
+        CreateFileW(L"HALLFAME", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME longAgo{0xD53E8000, 0x01A8E79F};  // some time in 2000
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &longAgo));
+    CloseHandle(file);
+    ASSERT_TRUE(SetFileAttributesW(L"HALLFAME", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(app::backUpHallOfFame("HALLFAME"));
+    WIN32_FILE_ATTRIBUTE_DATA backup{};
+    ASSERT_TRUE(GetFileAttributesExW(L"HALLFAME.BAK", GetFileExInfoStandard, &backup));
+    EXPECT_EQ(backup.ftLastWriteTime.dwHighDateTime, longAgo.dwHighDateTime);
+    EXPECT_EQ(backup.ftLastWriteTime.dwLowDateTime, longAgo.dwLowDateTime);
+    EXPECT_EQ(backup.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(readBytes("HALLFAME.BAK"), numbered(64));
+    for (const wchar_t* name : {L"HALLFAME", L"HALLFAME.BAK"})
+        SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Win32FilesTest, TheSearchReportsAMissingPathAndHonoursTheMask) {
     Folder folder;
     writeBytes("HIDDEN.DAT", {1});
@@ -251,6 +277,77 @@ TEST(Win32FilesTest, AHallOfFameNamedStandsForItsFolder) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cli::directoryNamedBy(c.argument), c.directory);
     }
+}
+
+// Messages show a file in the directory as typed, joined as Windows writes
+// a path.
+TEST(Win32FilesTest, AFileInTheDirectoryIsShownWithABackslash) {
+    const struct {
+        const char* directory;
+        const char* shown;
+    } cases[] = {
+        {"", "HALLFAME"},
+        {"games", "games\\HALLFAME"},
+        {"C:\\Games\\Sky", "C:\\Games\\Sky\\HALLFAME"},
+        {"C:\\Games\\Sky\\", "C:\\Games\\Sky\\HALLFAME"},
+        {"C:\\", "C:\\HALLFAME"},
+        {"C:", "C:HALLFAME"},  // that drive's current folder
+        {"Z:/tmp/game", "Z:/tmp/game\\HALLFAME"},
+        {"games/", "games/HALLFAME"},
+        {"\\\\server\\share", "\\\\server\\share\\HALLFAME"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::shownPath(c.directory, "HALLFAME"), c.shown);
+}
+
+// Entries of a folder, sorted.
+std::vector<std::string> entriesOf(const std::wstring& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(name.begin(), name.end());
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a version's write stopped by the task manager left goes when the
+// folder is next written; a younger one, a folder and look-alikes stay.
+TEST(Win32FilesTest, TheHistorysStaleTemporariesGoWhenItsFolderIsNextWritten) {
+    Folder folder;
+    const auto plant = [](const std::wstring& path, int seconds) {
+        writeBytes(std::string(path.begin(), path.end()), {1, 2, 3});
+        const HANDLE file =
+            CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const ULONGLONG ticks =
+            ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+            static_cast<ULONGLONG>(seconds) * 10'000'000;
+        const FILETIME then{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &then));
+        CloseHandle(file);
+    };
+    const auto versions = history::openFolder(cli::currentDirectory(), {"game"}, true);
+    ASSERT_TRUE(versions);
+    plant(L"game\\.new-123-456", 120);  // left by a run long gone
+    plant(L"game\\.new-7-8", 3600 * 24);
+    plant(L"game\\.new-9-10", 5);  // a write in progress, perhaps
+    plant(L"game\\.new-x-1", 120);
+    plant(L"game\\.newish", 120);
+    plant(L"game\\notes", 120);
+    CreateDirectoryW(L"game\\.new-11-12", nullptr);
+    versions->write("v1", "contents");
+    EXPECT_EQ(entriesOf(L"game"), (std::vector<std::string>{".new-11-12", ".new-9-10", ".new-x-1",
+                                                            ".newish", "notes", "v1"}));
+    RemoveDirectoryW(L"game\\.new-11-12");
+    for (const std::string& name : entriesOf(L"game"))
+        DeleteFileW((L"game\\" + std::wstring(name.begin(), name.end())).c_str());
+    RemoveDirectoryW(L"game");
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(WineNamesTest, TheHistoryOfAFolderNamedInAnyScriptIsShownAndRestored) {
             << err;
         ASSERT_EQ(wine::runExe(dir.path(), "--history " + shellQuote(name), out, err), 0) << err;
         EXPECT_EQ(err, "");
-        EXPECT_NE(out.find("Versions of " + name + "/HALLFAME kept in "), std::string::npos) << out;
+        EXPECT_NE(out.find("Versions of " + name + "\\HALLFAME kept in "), std::string::npos)
+            << out;
         EXPECT_NE(out.find("the same as the file now"), std::string::npos) << out;
         EXPECT_NE(out.find("differs in pilot 8 " + lastPilot), std::string::npos) << out;
         ASSERT_EQ(wine::runExe(dir.path(), "--restore 2 " + shellQuote(name), out, err), 0) << err;

@@ -84,4 +84,9 @@ std::string currentDirectory() {
     return path ? std::string(path.get()) : std::string(".");
 }
 
+std::string joinedPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
 }  // namespace cli

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "posix/FileDescriptor.h"
+#include "posix/StaleTemporaries.h"
+#include "posix/StaleTemporary.h"
 #include "posix/WriteAside.h"
 #include "posix/WriteFully.h"
 
@@ -36,20 +38,27 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Copies the open regular file in, of that status, to target.
+// Copies the open regular file in, of that status, to target. What a run
+// stopped in its copy left beside the target goes first.
 bool copyOpenFile(int in, const struct stat& status, const std::string& target) {
 #ifdef __APPLE__
     const struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
 #else
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
 #endif
+    const std::string directory = directoryOf(target);
+    const posix::FileDescriptor folder(
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) posix::removeStaleTemporaries(folder.get(), posix::copyTemporaryPrefix);
     const auto fill = [&](int out) {
-        const bool copied =
-            copyContents(in, out) && ::fchmod(out, status.st_mode & 07777 & ~06000) == 0;
-        ::futimens(out, times);
-        return copied;
+        return copyContents(in, out) && ::fchmod(out, status.st_mode & 07777 & ~06000) == 0;
     };
-    return posix::writeAside(AT_FDCWD, directoryOf(target) + "/.hofedit-copy-", target, fill) == 0;
+    const std::string prefix = directory + "/" + std::string(posix::copyTemporaryPrefix);
+    if (posix::writeAside(AT_FDCWD, prefix, target, fill) != 0) return false;
+    // The source's times only once renamed: until then the temporary is as
+    // young as its write, which another run's sweep leaves alone.
+    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return true;
 }
 
 }  // namespace

@@ -9,19 +9,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "history/GameHistory.h"
-#include "posix/PendingTemporary.h"
+#include "posix/StaleTemporaries.h"
+#include "posix/StaleTemporary.h"
 #include "posix/WriteAside.h"
 #include "posix/WriteFully.h"
 
 namespace history {
 
 namespace {
-
-constexpr const char* temporaryPrefix = ".new-";
-constexpr time_t staleAfterSeconds = 60;
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw Unavailable("cannot " + what + " " + path + ": " + std::strerror(error));
@@ -209,33 +206,16 @@ std::optional<std::string> PosixFolder::read(const std::string& name, std::size_
 
 void PosixFolder::write(const std::string& name, std::string_view contents) {
     removeStaleTemporaries();
-    const int error = posix::writeAside(fd_.get(), temporaryPrefix, name,
+    const int error = posix::writeAside(fd_.get(), std::string(posix::versionTemporaryPrefix), name,
                                         [&](int fd) { return posix::writeFully(fd, contents); });
     if (error != 0) fail("write in", path_, error);
     // The new name itself must reach the disk too.
     if (::fsync(fd_.get()) != 0) fail("write in", path_, errno);
 }
 
-// What a run stopped by SIGKILL or a power cut left: temporaries of this
-// program's naming, regular files older than a minute (a write in progress
-// elsewhere is younger). A failure leaves them for the next time.
+// What a run stopped by SIGKILL or a power cut left (posix::isStaleTemporary).
 void PosixFolder::removeStaleTemporaries() {
-    std::vector<std::string> found;
-    try {
-        found = names();
-    } catch (const Unavailable&) {
-        return;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    for (const std::string& name : found) {
-        if (!posix::isTemporaryName(name, temporaryPrefix)) continue;
-        struct stat status {};
-        if (::fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(status.st_mode) || now.tv_sec - status.st_mtime < staleAfterSeconds)
-            continue;
-        ::unlinkat(fd_.get(), name.c_str(), 0);
-    }
+    posix::removeStaleTemporaries(fd_.get(), posix::versionTemporaryPrefix);
 }
 
 void PosixFolder::rename(const std::string& from, const std::string& to) {
