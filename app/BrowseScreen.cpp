@@ -117,11 +117,23 @@ void BrowseScreen::showPilot() {
     setColors(console_, valueColors);
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);
-    for (int field = 1; field <= PilotForm::fieldCount; ++field) {
-        console_.setCursor(fieldRows[static_cast<std::size_t>(field - 1)], valueColumn);
-        // Most of the pilot's texts are where the last pilot's were, unchanged.
-        console_.reprintText(state_.form.*formFields[static_cast<std::size_t>(field - 1)], true);
+    // A field whose row nobody has written since it was shown, from the same
+    // bytes, is on the screen as it would be printed: most of a pilot's
+    // texts are the last pilot's.
+    const unsigned differ = shown_.known ? fieldsThatMayDiffer(shown_.record, state_.record) : ~0u;
+    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i) {
+        const int row = fieldRows[i];
+        if ((differ >> i & 1) == 0 && console_.rowWrites(row) == shown_.rowWrites[i]) continue;
+        console_.setCursor(row, valueColumn);
+        // Other texts may be on the screen still, the same.
+        console_.reprintText(state_.form.*formFields[i], true);
     }
+    // Where the last text's line end leaves the cursor, printed or not.
+    console_.setCursor(fieldRows.back() + 1, 1);
+    shown_.known = true;
+    shown_.record = state_.record;
+    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i)
+        shown_.rowWrites[i] = console_.rowWrites(fieldRows[i]);
 }
 
 }  // namespace app

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/EditorState.h"
@@ -31,8 +33,17 @@ class BrowseScreen {
   private:
     void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);
 
+    // What the value column held when showPilot last finished: the record
+    // its texts came from, and the write count of each field's row then.
+    struct Shown {
+        bool known = false;
+        PilotRecord record;
+        std::array<uint32_t, PilotForm::fieldCount> rowWrites{};
+    };
+
     EditorState& state_;
     screen::TextConsole& console_;
+    Shown shown_;
 };
 
 }  // namespace app

@@ -93,6 +93,24 @@ void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
     setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
 }
 
+uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other) {
+    unsigned fields = 0;
+    const auto mark = [&fields](int field, bool differs) {
+        if (differs) fields |= 1u << (field - 1);
+    };
+    // Each field from the bytes setFormFromRecord reads it from.
+    mark(1, one.name != other.name);
+    mark(2, one.rank != other.rank);
+    const unsigned flags = one.statusMedals ^ other.statusMedals;
+    constexpr int flagBits[] = {6, 5, 0, 1, 2, 3, 4};  // retired, dead, then the medals
+    for (int i = 0; i < 7; ++i) mark(3 + i, (flags >> flagBits[i] & 1) != 0);
+    mark(10, one.difficulty != other.difficulty);
+    mark(11, one.theater != other.theater);
+    mark(12, one.totalScore != other.totalScore);
+    mark(13, one.bestMission != other.bestMission);
+    return static_cast<uint16_t>(fields);
+}
+
 PilotRecord recordFromForm(const PilotForm& form) {
     PilotRecord record;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/PilotRecord.h"
@@ -59,6 +60,9 @@ constexpr int fieldNumber(FormText text) {
 PilotForm formFromRecord(const PilotRecord& record);
 // The same into a form that has them already, its texts' room reused.
 void setFormFromRecord(PilotForm& form, const PilotRecord& record);
+// The fields whose texts may differ between two records, bit n - 1 for field
+// n: a field read from the same bytes has the same text.
+uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other);
 // The record the thirteen texts stand for. A text that does not convert ends
 // the program (failure::FatalError).
 PilotRecord recordFromForm(const PilotForm& form);

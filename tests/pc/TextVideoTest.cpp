@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,39 @@ TEST_P(TextVideoWriteTest, AReaderSeesTheRowsAndColumnsWrittenSinceItLooked) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, TextVideoWriteTest, testing::ValuesIn(writeCases),
                          testing_support::nameOfCase);
+
+// Each write case again: the rows a reader is told were written, and only
+// those, have their write count moved on.
+TEST_P(TextVideoWriteTest, TheRowsWrittenCountTheWrite) {
+    TextVideo video;
+    std::array<uint32_t, TextVideo::rows> before{};
+    for (int row = 0; row < TextVideo::rows; ++row) before[row] = video.rowWrites(0, row);
+    TextVideo::Reading reading;
+    video.takeWritten(0, reading);
+    GetParam().write(video);
+    const TextVideo::Rows written = video.takeWritten(0, reading).rows;
+    for (int row = 0; row < TextVideo::rows; ++row) {
+        const bool counted = video.rowWrites(0, row) != before[row];
+        EXPECT_EQ(counted, (written >> row & 1) != 0) << "row " << row;
+    }
+}
+
+TEST(TextVideoTest, ACopyOrAnAssignmentCountsAsAWriteToEveryRow) {
+    TextVideo video;
+    video.setCell(0, 3, 3, 'a', 0x17);
+    TextVideo copy = video;
+    TextVideo other;
+    for (int row = 0; row < TextVideo::rows; ++row) {
+        EXPECT_GT(copy.rowWrites(0, row), video.rowWrites(0, row)) << "row " << row;
+        EXPECT_GT(copy.rowWrites(7, row), video.rowWrites(7, row)) << "row " << row;
+    }
+    // Assigned a video with fewer writes, every count still moves on.
+    std::array<uint32_t, TextVideo::rows> was{};
+    for (int row = 0; row < TextVideo::rows; ++row) was[row] = video.rowWrites(0, row);
+    video = other;
+    for (int row = 0; row < TextVideo::rows; ++row)
+        EXPECT_GT(video.rowWrites(0, row), was[row]) << "row " << row;
+}
 
 TEST(TextVideoTest, AnotherReaderOrAnotherVideoMeansEverything) {
     TextVideo video;
