@@ -113,14 +113,16 @@ void BrowseScreen::drawStaticScreen() {
 
 void BrowseScreen::showPilot() {
     state_.record = state_.file.readRecord(state_.recordPosition);
-    setFormFromRecord(state_.form, state_.record);
+    // Most of a pilot's texts are the last pilot's.
+    const unsigned differ =
+        shown_.known ? fieldsThatMayDiffer(shown_.record, state_.record) : PilotForm::allFields;
+    setFormFromRecord(state_.form, state_.record,
+                      shown_.formSet ? static_cast<uint16_t>(differ) : PilotForm::allFields);
     setColors(console_, valueColors);
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);
     // A field whose row nobody has written since it was shown, from the same
-    // bytes, is on the screen as it would be printed: most of a pilot's
-    // texts are the last pilot's.
-    const unsigned differ = shown_.known ? fieldsThatMayDiffer(shown_.record, state_.record) : ~0u;
+    // bytes, is on the screen as it would be printed.
     for (std::size_t i = 0; i < PilotForm::fieldCount; ++i) {
         const int row = fieldRows[i];
         if ((differ >> i & 1) == 0 && console_.rowWrites(row) == shown_.rowWrites[i]) continue;
@@ -131,6 +133,7 @@ void BrowseScreen::showPilot() {
     // Where the last text's line end leaves the cursor, printed or not.
     console_.setCursor(fieldRows.back() + 1, 1);
     shown_.known = true;
+    shown_.formSet = true;
     shown_.record = state_.record;
     for (std::size_t i = 0; i < PilotForm::fieldCount; ++i)
         shown_.rowWrites[i] = console_.rowWrites(fieldRows[i]);

@@ -24,6 +24,9 @@ class BrowseScreen {
     // Reads the record at the current position, rebuilds the form texts and
     // prints them with the pilot number; leaves the colours at 15 on 1.
     void showPilot();
+    // The form's texts are about to be changed by more than showPilot: the
+    // next showPilot sets every one of them again.
+    void formChanging() { shown_.formSet = false; }
 
     // The screen row of each field, 1-13.
     static int fieldRow(int field);
@@ -34,9 +37,11 @@ class BrowseScreen {
     void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);
 
     // What the value column held when showPilot last finished: the record
-    // its texts came from, and the write count of each field's row then.
+    // its texts came from, and the write count of each field's row then;
+    // and whether the form still holds the texts of that record.
     struct Shown {
         bool known = false;
+        bool formSet = false;
         PilotRecord record;
         std::array<uint32_t, PilotForm::fieldCount> rowWrites{};
     };

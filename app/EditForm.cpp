@@ -59,6 +59,7 @@ void EditForm::tellEditing(int field, const std::string& text, int16_t overwrite
 }
 
 void EditForm::run() {
+    browseScreen_.formChanging();
     setColors(console_, editColors);
     console_.setCursor(25, 12);
     console_.printText(editFooter, false);

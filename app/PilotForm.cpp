@@ -66,31 +66,38 @@ PilotForm formFromRecord(const PilotRecord& record) {
     return form;
 }
 
-void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
-    const void* end = std::memchr(record.name.data(), 0, record.name.size());
-    const std::size_t nameLength =
-        end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record.name.data())
-            : record.name.size();
-    char* name = sizedTo(form.nameText, PilotForm::nameWidth);
-    std::memcpy(name, record.name.data(), nameLength);
-    std::memset(name + nameLength, ' ', PilotForm::nameWidth - nameLength);
-    setNumber(form.rankText, static_cast<unsigned>(ByteToNumber(record.rank)));
+void setFormFromRecord(PilotForm& form, const PilotRecord& record, uint16_t fields) {
+    const auto wanted = [fields](int field) { return (fields >> (field - 1) & 1) != 0; };
+    if (wanted(1)) {
+        const void* end = std::memchr(record.name.data(), 0, record.name.size());
+        const std::size_t nameLength =
+            end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record.name.data())
+                : record.name.size();
+        char* name = sizedTo(form.nameText, PilotForm::nameWidth);
+        std::memcpy(name, record.name.data(), nameLength);
+        std::memset(name + nameLength, ' ', PilotForm::nameWidth - nameLength);
+    }
+    if (wanted(2)) setNumber(form.rankText, static_cast<unsigned>(ByteToNumber(record.rank)));
     // Bits 6 and 5 are retired and dead; 4 down to 0 the medals, highest first.
     const uint8_t bits = record.statusMedals;
-    const auto setFlag = [bits](std::string& text, int bit) {
-        sizedTo(text, 1)[0] = (bits >> bit) & 1 ? '1' : '0';
+    const auto setFlag = [bits, &wanted](int field, std::string& text, int bit) {
+        if (wanted(field)) sizedTo(text, 1)[0] = (bits >> bit) & 1 ? '1' : '0';
     };
-    setFlag(form.retiredText, 6);
-    setFlag(form.deadText, 5);
-    setFlag(form.airmansMedalText, 0);
-    setFlag(form.flyingCrossText, 1);
-    setFlag(form.silverStarText, 2);
-    setFlag(form.airForceCrossText, 3);
-    setFlag(form.medalOfHonorText, 4);
-    setNumber(form.difficultyText, static_cast<unsigned>(ByteToNumber(record.difficulty)));
-    setNumber(form.theaterText, static_cast<unsigned>(ByteToNumber(record.theater)));
-    setFixedWidth<PilotForm::totalScoreWidth>(form.totalScoreText, record.totalScore);
-    setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
+    setFlag(3, form.retiredText, 6);
+    setFlag(4, form.deadText, 5);
+    setFlag(5, form.airmansMedalText, 0);
+    setFlag(6, form.flyingCrossText, 1);
+    setFlag(7, form.silverStarText, 2);
+    setFlag(8, form.airForceCrossText, 3);
+    setFlag(9, form.medalOfHonorText, 4);
+    if (wanted(10))
+        setNumber(form.difficultyText, static_cast<unsigned>(ByteToNumber(record.difficulty)));
+    if (wanted(11))
+        setNumber(form.theaterText, static_cast<unsigned>(ByteToNumber(record.theater)));
+    if (wanted(12))
+        setFixedWidth<PilotForm::totalScoreWidth>(form.totalScoreText, record.totalScore);
+    if (wanted(13))
+        setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
 }
 
 uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other) {
