@@ -26,11 +26,17 @@ uint16_t DirectVideo::DetectVideoAdapter() {
 
 void DirectVideo::VideoWrite(const std::string& text, int16_t& page, int16_t& row, int16_t& column,
                              int16_t& attribute) {
-    uint16_t offset = cellOffset(row, column);
     if (static_cast<uint16_t>(page) > 3) return;
-    offset = static_cast<uint16_t>(offset + page * 4096);
     DetectVideoAdapter();
-    storeRun(offset, text, static_cast<uint8_t>(attribute & 0xFF));
+    const auto attr = static_cast<uint8_t>(attribute & 0xFF);
+    // A field, a label: on the screen and within its row, the cells are
+    // the row's own, with nothing to work out from the offset.
+    if (row >= 1 && row <= pc::TextVideo::rows && column >= 1 &&
+        static_cast<std::size_t>(column - 1) + text.size() <= pc::TextVideo::columns) {
+        video_.setCells(page, row - 1, column - 1, text, attr);
+        return;
+    }
+    storeRun(static_cast<uint16_t>(cellOffset(row, column) + page * 4096), text, attr);
 }
 
 void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, uint8_t attribute,
