@@ -1,6 +1,7 @@
 #include "app/BrowseScreen.h"
 
 #include <array>
+#include <bit>
 #include <string>
 
 #include "app/ColorPairs.h"
@@ -123,20 +124,21 @@ void BrowseScreen::showPilot() {
     console_.printNumber(state_.pilotNumber);
     // A field whose row nobody has written since it was shown, from the same
     // bytes, is on the screen as it would be printed.
-    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i) {
-        const int row = fieldRows[i];
-        if ((differ >> i & 1) == 0 && console_.rowWrites(row) == shown_.rowWrites[i]) continue;
-        console_.setCursor(row, valueColumn);
+    unsigned print = differ;
+    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i)
+        print |= unsigned{console_.rowWrites(fieldRows[i]) != shown_.rowWrites[i]} << i;
+    for (unsigned left = print; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        console_.setCursor(fieldRows[i], valueColumn);
         // Other texts may be on the screen still, the same.
         console_.reprintText(state_.form.*formFields[i], true);
+        shown_.rowWrites[i] = console_.rowWrites(fieldRows[i]);
     }
     // Where the last text's line end leaves the cursor, printed or not.
     console_.setCursor(fieldRows.back() + 1, 1);
     shown_.known = true;
     shown_.formSet = true;
     shown_.record = state_.record;
-    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i)
-        shown_.rowWrites[i] = console_.rowWrites(fieldRows[i]);
 }
 
 }  // namespace app

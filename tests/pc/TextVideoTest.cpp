@@ -93,6 +93,27 @@ TEST_P(TextVideoWriteTest, TheRowsWrittenCountTheWrite) {
     }
 }
 
+// A text of any length, with any bytes, lands as cell-by-cell writes put it,
+// the cells around it untouched.
+TEST(TextVideoTest, ATextIsItsCellsOneByOne) {
+    std::string bytes;
+    for (int i = 0; i < 23; ++i) bytes += static_cast<char>(i * 89 % 256);  // 0, 0x59, 0xB2 ...
+    bytes[5] = '\xFF';
+    bytes[6] = '\x80';
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        for (const int column : {0, 3, 80 - static_cast<int>(length)}) {
+            TextVideo video;
+            TextVideo oneByOne;
+            const std::string_view text(bytes.data(), length);
+            video.setCells(0, 7, column, text, 0x9E);
+            for (std::size_t i = 0; i < length; ++i)
+                oneByOne.setCell(0, 7, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+                                 0x9E);
+            EXPECT_TRUE(video.memory == oneByOne.memory) << length << " from column " << column;
+        }
+    }
+}
+
 TEST(TextVideoTest, ACopyOrAnAssignmentCountsAsAWriteToEveryRow) {
     TextVideo video;
     video.setCell(0, 3, 3, 'a', 0x17);
