@@ -22,7 +22,8 @@ class BrowseScreen {
     // Title, rulers, labels and legends; leaves the colours at 7 on 1.
     void drawStaticScreen();
     // Reads the record at the current position, rebuilds the form texts and
-    // prints them with the pilot number; leaves the colours at 15 on 1.
+    // prints them with the pilot number, each only where the screen may not
+    // show it already; leaves the colours at 15 on 1.
     void showPilot();
     // The form's texts are about to be changed by more than showPilot: the
     // next showPilot sets every one of them again.
