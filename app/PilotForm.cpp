@@ -108,9 +108,10 @@ uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other) {
     // Each field from the bytes setFormFromRecord reads it from.
     mark(1, one.name != other.name);
     mark(2, one.rank != other.rank);
+    // Retired (bit 6) and dead (bit 5) are fields 3 and 4, the medals (bits
+    // 0 up to 4) fields 5 up to 9.
     const unsigned flags = one.statusMedals ^ other.statusMedals;
-    constexpr int flagBits[] = {6, 5, 0, 1, 2, 3, 4};  // retired, dead, then the medals
-    for (int i = 0; i < 7; ++i) mark(3 + i, (flags >> flagBits[i] & 1) != 0);
+    fields |= (flags >> 6 & 1) << 2 | (flags >> 5 & 1) << 3 | (flags & 0x1F) << 4;
     mark(10, one.difficulty != other.difficulty);
     mark(11, one.theater != other.theater);
     mark(12, one.totalScore != other.totalScore);
