@@ -1,6 +1,7 @@
 #include "app/BrowseScreen.h"
 
 #include <array>
+#include <bit>
 #include <string>
 
 #include "app/ColorPairs.h"
@@ -113,15 +114,31 @@ void BrowseScreen::drawStaticScreen() {
 
 void BrowseScreen::showPilot() {
     state_.record = state_.file.readRecord(state_.recordPosition);
-    setFormFromRecord(state_.form, state_.record);
+    // Most of a pilot's texts are the last pilot's.
+    const unsigned differ =
+        shown_.known ? fieldsThatMayDiffer(shown_.record, state_.record) : PilotForm::allFields;
+    setFormFromRecord(state_.form, state_.record,
+                      shown_.formSet ? static_cast<uint16_t>(differ) : PilotForm::allFields);
     setColors(console_, valueColors);
     console_.setCursor(4, 24);
     console_.printNumber(state_.pilotNumber);
-    for (int field = 1; field <= PilotForm::fieldCount; ++field) {
-        console_.setCursor(fieldRows[static_cast<std::size_t>(field - 1)], valueColumn);
-        // Most of the pilot's texts are where the last pilot's were, unchanged.
-        console_.reprintText(state_.form.*formFields[static_cast<std::size_t>(field - 1)], true);
+    // A field whose row nobody has written since it was shown, from the same
+    // bytes, is on the screen as it would be printed.
+    unsigned print = differ;
+    for (std::size_t i = 0; i < PilotForm::fieldCount; ++i)
+        print |= unsigned{console_.rowWrites(fieldRows[i]) != shown_.rowWrites[i]} << i;
+    for (unsigned left = print; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        console_.setCursor(fieldRows[i], valueColumn);
+        // Other texts may be on the screen still, the same.
+        console_.reprintText(state_.form.*formFields[i], true);
+        shown_.rowWrites[i] = console_.rowWrites(fieldRows[i]);
     }
+    // Where the last text's line end leaves the cursor, printed or not.
+    console_.setCursor(fieldRows.back() + 1, 1);
+    shown_.known = true;
+    shown_.formSet = true;
+    shown_.record = state_.record;
 }
 
 }  // namespace app

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/EditorState.h"
@@ -20,8 +22,12 @@ class BrowseScreen {
     // Title, rulers, labels and legends; leaves the colours at 7 on 1.
     void drawStaticScreen();
     // Reads the record at the current position, rebuilds the form texts and
-    // prints them with the pilot number; leaves the colours at 15 on 1.
+    // prints them with the pilot number, each only where the screen may not
+    // show it already; leaves the colours at 15 on 1.
     void showPilot();
+    // The form's texts are about to be changed by more than showPilot: the
+    // next showPilot sets every one of them again.
+    void formChanging() { shown_.formSet = false; }
 
     // The screen row of each field, 1-13.
     static int fieldRow(int field);
@@ -31,8 +37,19 @@ class BrowseScreen {
   private:
     void printAt(int row, int column, std::string_view utf8Text, bool lineEnd = true);
 
+    // What the value column held when showPilot last finished: the record
+    // its texts came from, and the write count of each field's row then;
+    // and whether the form still holds the texts of that record.
+    struct Shown {
+        bool known = false;
+        bool formSet = false;
+        PilotRecord record;
+        std::array<uint32_t, PilotForm::fieldCount> rowWrites{};
+    };
+
     EditorState& state_;
     screen::TextConsole& console_;
+    Shown shown_;
 };
 
 }  // namespace app

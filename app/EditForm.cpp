@@ -29,8 +29,6 @@ void EditForm::showCorrection(screen::TextConsole& console, const FormCorrection
 
 void EditForm::tellEditing(int field, const std::string& text, int16_t overwriteCursor,
                            int16_t insertCursor) {
-    // Nobody watching, the form is not compared with its record.
-    if (state_.watcher == &EditorWatcher::none()) return;
     EditorWatcher::State& watched = state_.watched;
     watched.screen = EditorWatcher::Screen::form;
     watched.pilotNumber = state_.pilotNumber;
@@ -59,6 +57,7 @@ void EditForm::tellEditing(int field, const std::string& text, int16_t overwrite
 }
 
 void EditForm::run() {
+    browseScreen_.formChanging();
     setColors(console_, editColors);
     console_.setCursor(25, 12);
     console_.printText(editFooter, false);
@@ -67,11 +66,15 @@ void EditForm::run() {
     int16_t fieldAttribute = 0;
     fieldedit::FieldEditor fieldEditor(pc_, video_);
     int16_t currentField = 1;
+    // Kept from field to field, so that moving between fields allocates nothing.
+    std::string originalText;
+    std::string resultText;
 
     for (;;) {
         const int16_t row = static_cast<int16_t>(BrowseScreen::fieldRow(currentField));
-        std::string originalText = state_.form.text(currentField);
-        std::string resultText = originalText;
+        std::string& formText = state_.form.text(currentField);
+        originalText = formText;
+        resultText = originalText;
 
         screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t page = 0, paintRow = row, paintColumn = BrowseScreen::valueColumn;
@@ -79,7 +82,9 @@ void EditForm::run() {
 
         screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t overwriteCursor = 0x0607, insertCursor = 0x0407, fillCharacter = ' ';
-        tellEditing(currentField, originalText, overwriteCursor, insertCursor);
+        // Nobody watching, the form is not compared with its record.
+        if (state_.watcher != &EditorWatcher::none())
+            tellEditing(currentField, originalText, overwriteCursor, insertCursor);
         int16_t fieldRow = row, fieldColumn = BrowseScreen::valueColumn, videoPage = 0;
         int16_t cursorKeysExit = 0, ctrlKeysExit = 0, acceptControlChars = 0;
         int16_t exitShiftCode = 0, exitScanCode = 0, exitCharCode = 0, cursorStatus = 1;
@@ -89,7 +94,7 @@ void EditForm::run() {
                     cursorStatus);
 
         setColors(console_, valueColors);
-        state_.form.text(currentField) = resultText;
+        if (formText != resultText) formText = resultText;
         console_.setCursor(row, BrowseScreen::valueColumn);
         console_.printText(resultText, true);
 

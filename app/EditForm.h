@@ -26,7 +26,7 @@ class EditForm {
     static void showCorrection(screen::TextConsole& console, const FormCorrection& correction);
 
   private:
-    // Tells the watcher of the field about to be edited, and of the form.
+    // Tells a watcher of the field about to be edited, and of the form.
     void tellEditing(int field, const std::string& text, int16_t overwriteCursor,
                      int16_t insertCursor);
 

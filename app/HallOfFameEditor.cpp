@@ -11,7 +11,10 @@ namespace app {
 
 namespace {
 
-constexpr const char* browseFooter = " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ";
+constexpr std::string_view browseFooter =
+    " ESC - Return to Dos   E - Edit   SPACEBAR - Next Pilot ";
+constexpr int footerRow = 25;
+constexpr int footerColumn = 12;
 
 std::string boxRow(std::string_view inside) {
     return "╠╣" + std::string(inside) + "╠╣";
@@ -117,8 +120,7 @@ void HallOfFameEditor::browse() {
         browseScreen_.showPilot();
         for (;;) {
             tellBrowsing();
-            console_.setCursor(25, 12);
-            console_.printText(browseFooter, false);
+            showBrowseFooter();
             const std::string key = waitForKey();
             if (key.size() == 1 && (key[0] == 'E' || key[0] == 'e')) {
                 EditForm(pc_, state_, console_, video_, browseScreen_).run();
@@ -136,6 +138,19 @@ void HallOfFameEditor::browse() {
             }
         }
     }
+}
+
+void HallOfFameEditor::showBrowseFooter() {
+    // After a key that changed nothing, or the next pilot, the footer is
+    // there still: its row unwritten since, in the colours it would be printed in.
+    if (footerShown_.known && console_.rowWrites(footerRow) == footerShown_.rowWrites &&
+        console_.attribute() == footerShown_.attribute) {
+        console_.setCursor(footerRow, footerColumn + static_cast<int>(browseFooter.size()));
+        return;
+    }
+    console_.setCursor(footerRow, footerColumn);
+    console_.printText(browseFooter, false);
+    footerShown_ = {true, console_.rowWrites(footerRow), console_.attribute()};
 }
 
 void HallOfFameEditor::tellBrowsing() {

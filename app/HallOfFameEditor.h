@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,7 @@ class HallOfFameEditor {
     void makeBackup();
     void browse();
     void tellBrowsing();
+    void showBrowseFooter();
     std::string waitForKey();
     void exitSequence();
 
@@ -58,6 +60,12 @@ class HallOfFameEditor {
     std::string reportLine_;
     std::optional<failure::FatalError> failure_;
     bool hallOfFameMissing_ = false;
+    // The browse footer's row as it was last printed: its write count and colours.
+    struct FooterShown {
+        bool known = false;
+        uint32_t rowWrites = 0;
+        uint8_t attribute = 0;
+    } footerShown_;
 };
 
 }  // namespace app

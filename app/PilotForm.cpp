@@ -66,31 +66,57 @@ PilotForm formFromRecord(const PilotRecord& record) {
     return form;
 }
 
-void setFormFromRecord(PilotForm& form, const PilotRecord& record) {
-    const void* end = std::memchr(record.name.data(), 0, record.name.size());
-    const std::size_t nameLength =
-        end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record.name.data())
-            : record.name.size();
-    char* name = sizedTo(form.nameText, PilotForm::nameWidth);
-    std::memcpy(name, record.name.data(), nameLength);
-    std::memset(name + nameLength, ' ', PilotForm::nameWidth - nameLength);
-    setNumber(form.rankText, static_cast<unsigned>(ByteToNumber(record.rank)));
+void setFormFromRecord(PilotForm& form, const PilotRecord& record, uint16_t fields) {
+    const auto wanted = [fields](int field) { return (fields >> (field - 1) & 1) != 0; };
+    if (wanted(1)) {
+        const void* end = std::memchr(record.name.data(), 0, record.name.size());
+        const std::size_t nameLength =
+            end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record.name.data())
+                : record.name.size();
+        char* name = sizedTo(form.nameText, PilotForm::nameWidth);
+        std::memcpy(name, record.name.data(), nameLength);
+        std::memset(name + nameLength, ' ', PilotForm::nameWidth - nameLength);
+    }
+    if (wanted(2)) setNumber(form.rankText, static_cast<unsigned>(ByteToNumber(record.rank)));
     // Bits 6 and 5 are retired and dead; 4 down to 0 the medals, highest first.
     const uint8_t bits = record.statusMedals;
-    const auto setFlag = [bits](std::string& text, int bit) {
-        sizedTo(text, 1)[0] = (bits >> bit) & 1 ? '1' : '0';
+    const auto setFlag = [bits, &wanted](int field, std::string& text, int bit) {
+        if (wanted(field)) sizedTo(text, 1)[0] = (bits >> bit) & 1 ? '1' : '0';
     };
-    setFlag(form.retiredText, 6);
-    setFlag(form.deadText, 5);
-    setFlag(form.airmansMedalText, 0);
-    setFlag(form.flyingCrossText, 1);
-    setFlag(form.silverStarText, 2);
-    setFlag(form.airForceCrossText, 3);
-    setFlag(form.medalOfHonorText, 4);
-    setNumber(form.difficultyText, static_cast<unsigned>(ByteToNumber(record.difficulty)));
-    setNumber(form.theaterText, static_cast<unsigned>(ByteToNumber(record.theater)));
-    setFixedWidth<PilotForm::totalScoreWidth>(form.totalScoreText, record.totalScore);
-    setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
+    setFlag(3, form.retiredText, 6);
+    setFlag(4, form.deadText, 5);
+    setFlag(5, form.airmansMedalText, 0);
+    setFlag(6, form.flyingCrossText, 1);
+    setFlag(7, form.silverStarText, 2);
+    setFlag(8, form.airForceCrossText, 3);
+    setFlag(9, form.medalOfHonorText, 4);
+    if (wanted(10))
+        setNumber(form.difficultyText, static_cast<unsigned>(ByteToNumber(record.difficulty)));
+    if (wanted(11))
+        setNumber(form.theaterText, static_cast<unsigned>(ByteToNumber(record.theater)));
+    if (wanted(12))
+        setFixedWidth<PilotForm::totalScoreWidth>(form.totalScoreText, record.totalScore);
+    if (wanted(13))
+        setFixedWidth<PilotForm::bestMissionWidth>(form.bestMissionText, record.bestMission);
+}
+
+uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other) {
+    unsigned fields = 0;
+    const auto mark = [&fields](int field, bool differs) {
+        if (differs) fields |= 1u << (field - 1);
+    };
+    // Each field from the bytes setFormFromRecord reads it from.
+    mark(1, one.name != other.name);
+    mark(2, one.rank != other.rank);
+    // Retired (bit 6) and dead (bit 5) are fields 3 and 4, the medals (bits
+    // 0 up to 4) fields 5 up to 9.
+    const unsigned flags = one.statusMedals ^ other.statusMedals;
+    fields |= (flags >> 6 & 1) << 2 | (flags >> 5 & 1) << 3 | (flags & 0x1F) << 4;
+    mark(10, one.difficulty != other.difficulty);
+    mark(11, one.theater != other.theater);
+    mark(12, one.totalScore != other.totalScore);
+    mark(13, one.bestMission != other.bestMission);
+    return static_cast<uint16_t>(fields);
 }
 
 PilotRecord recordFromForm(const PilotForm& form) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/PilotRecord.h"
@@ -11,6 +12,8 @@ namespace app {
 // byte strings; each keeps the length it was built with.
 struct PilotForm {
     static constexpr int fieldCount = 13;
+    // A set of fields, bit n - 1 for field n.
+    static constexpr uint16_t allFields = (1u << fieldCount) - 1;
     // The texts of a fixed width: the name as long as the record holds it,
     // the two scores as wide as their largest values.
     static constexpr std::size_t nameWidth = PilotRecord::nameLength;
@@ -57,8 +60,13 @@ constexpr int fieldNumber(FormText text) {
 
 // The texts a record shows as.
 PilotForm formFromRecord(const PilotRecord& record);
-// The same into a form that has them already, its texts' room reused.
-void setFormFromRecord(PilotForm& form, const PilotRecord& record);
+// The same into a form that has them already, its texts' room reused; only
+// the texts of `fields` are set, the others left as they are.
+void setFormFromRecord(PilotForm& form, const PilotRecord& record,
+                       uint16_t fields = PilotForm::allFields);
+// The fields whose texts may differ between two records: a field read from
+// the same bytes has the same text.
+uint16_t fieldsThatMayDiffer(const PilotRecord& one, const PilotRecord& other);
 // The record the thirteen texts stand for. A text that does not convert ends
 // the program (failure::FatalError).
 PilotRecord recordFromForm(const PilotForm& form);

@@ -1,5 +1,6 @@
 #include "pc/TextVideo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 
@@ -26,7 +27,9 @@ TextVideo::TextVideo(const TextVideo& other)
       cursor(other.cursor),
       cursorShape(other.cursorShape),
       equipmentWord(other.equipmentWord),
-      identity_(newIdentity()) {}
+      identity_(newIdentity()) {
+    for (std::size_t i = 0; i < rowWrites_.size(); ++i) rowWrites_[i] = other.rowWrites_[i] + 1;
+}
 
 TextVideo& TextVideo::operator=(const TextVideo& other) {
     if (this == &other) return *this;
@@ -35,6 +38,9 @@ TextVideo& TextVideo::operator=(const TextVideo& other) {
     cursorShape = other.cursorShape;
     equipmentWord = other.equipmentWord;
     identity_ = newIdentity();
+    // Each row may hold something else now; the counts only ever go up.
+    for (std::size_t i = 0; i < rowWrites_.size(); ++i)
+        rowWrites_[i] = std::max(rowWrites_[i], other.rowWrites_[i]) + 1;
     return *this;
 }
 

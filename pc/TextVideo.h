@@ -135,6 +135,14 @@ struct TextVideo {
     void setCellAt(std::size_t offset, uint8_t ch, uint8_t attr);
     bool cursorVisible() const;
 
+    // How many writes row `row` of `page` has had (0-based), for a writer that
+    // wants to know whether a row still holds what it last put there: an
+    // equal count means nothing has written the row since. Copying or
+    // assigning a video counts as a write to every row.
+    uint32_t rowWrites(int page, int row) const {
+        return rowWrites_[static_cast<std::size_t>(page * rows + row)];
+    }
+
     // What was written to `page` since `reading` was last taken from this
     // video, and `reading` brought up to now; all of the page when it was
     // taken from another video, or another reader has taken one from this
@@ -150,7 +158,9 @@ struct TextVideo {
     };
 
     void noteWritten(int page, int row, int first, int end) {
-        RowMark& mark = marks_[static_cast<std::size_t>(page * rows + row)];
+        const auto index = static_cast<std::size_t>(page * rows + row);
+        ++rowWrites_[index];
+        RowMark& mark = marks_[index];
         if (mark.epoch != epoch_) {
             mark = {epoch_, static_cast<uint8_t>(first), static_cast<uint8_t>(end)};
             rowsWritten_[static_cast<std::size_t>(page)] |= Rows{1} << row;
@@ -168,6 +178,8 @@ struct TextVideo {
     std::array<RowMark, pages * rows> marks_{};
     // The rows of each page whose mark is of the current epoch.
     mutable std::array<Rows, pages> rowsWritten_{};
+    // Every write a row has had, readings or not.
+    std::array<uint32_t, pages * rows> rowWrites_{};
 };
 
 }  // namespace pc

@@ -26,19 +26,32 @@ uint16_t DirectVideo::DetectVideoAdapter() {
 
 void DirectVideo::VideoWrite(const std::string& text, int16_t& page, int16_t& row, int16_t& column,
                              int16_t& attribute) {
-    uint16_t offset = cellOffset(row, column);
     if (static_cast<uint16_t>(page) > 3) return;
-    offset = static_cast<uint16_t>(offset + page * 4096);
     DetectVideoAdapter();
-    storeRun(offset, text, static_cast<uint8_t>(attribute & 0xFF));
+    const auto attr = static_cast<uint8_t>(attribute & 0xFF);
+    if (storeWithinRow(page, row, column, text, attr)) return;
+    storeRun(static_cast<uint16_t>(cellOffset(row, column) + page * 4096), text, attr);
 }
 
 void DirectVideo::VideoWriteBuffer(int16_t row, int16_t column, int16_t page, uint8_t attribute,
                                    std::span<const uint8_t> cells) {
-    const auto offset = static_cast<uint16_t>(cellOffset(row, column) + page * 4096);
     DetectVideoAdapter();
-    const std::string_view characters(reinterpret_cast<const char*>(cells.data()), cells.size());
-    storeRun(offset, characters.substr(0, characters.find('\0')), attribute);
+    std::string_view characters(reinterpret_cast<const char*>(cells.data()), cells.size());
+    characters = characters.substr(0, characters.find('\0'));
+    if (storeWithinRow(page, row, column, characters, attribute)) return;
+    storeRun(static_cast<uint16_t>(cellOffset(row, column) + page * 4096), characters, attribute);
+}
+
+// A field, a label: within a row of one of the first four pages, the cells
+// are the row's own, with nothing to work out from the offset.
+bool DirectVideo::storeWithinRow(int page, int row, int column, std::string_view characters,
+                                 uint8_t attribute) {
+    using pc::TextVideo;
+    if (page < 0 || page > 3 || row < 1 || row > TextVideo::rows || column < 1 ||
+        static_cast<std::size_t>(column - 1) + characters.size() > TextVideo::columns)
+        return false;
+    video_.setCells(page, row - 1, column - 1, characters, attribute);
+    return true;
 }
 
 // The cells one after another from `offset`, each stored as store() does;

@@ -35,6 +35,10 @@ class DirectVideo {
   private:
     void store(uint16_t offset, uint8_t character, uint8_t attribute);
     void storeRun(uint16_t offset, std::string_view characters, uint8_t attribute);
+    // The cells within one row of the screen, stored as storeRun stores
+    // them; false, storing nothing, for a run that is not.
+    bool storeWithinRow(int page, int row, int column, std::string_view characters,
+                        uint8_t attribute);
 
     pc::TextVideo& video_;
     uint16_t videoSegment_ = 0xFF;

@@ -47,6 +47,9 @@ class TextConsole {
         }
         printText(text, withLineEnd);
     }
+    // How many writes screen row `row` (1-25) has had: while it stays the
+    // same, the row holds what was last printed there.
+    uint32_t rowWrites(int row) const { return pc_.video().rowWrites(0, row - 1); }
     void printNumber(int16_t value);
     // Never waits: "", one character, or code 0 followed by the scan code.
     std::string readKey();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordBytes.h"
@@ -223,6 +224,62 @@ TEST_F(BrowseScreenTest, OtherKeysOnlyReprintTheFooter) {
     Screen expected = staticScreen();
     putPilot(expected, pilot1);
     expectScreen(pc, expected);
+}
+
+// Writes cells behind the program's back the first time it waits for a key
+// with none typed, as a screen may be changed by more than the editor.
+class ScribblingPc : public pc::ScriptedPc {
+  public:
+    void (*scribble)(pc::TextVideo&) = nullptr;
+
+  protected:
+    void collectKeys(bool wait) override {
+        if (wait && !keyBuffered() && scribble) std::exchange(scribble, nullptr)(video());
+        ScriptedPc::collectKeys(wait);
+    }
+};
+
+// Two pilots alike but for their names, so that a space leaves most texts
+// where they are: whatever was written over a text while the first pilot was
+// shown is printed again with the second.
+TEST_F(BrowseScreenTest, TextsWrittenOverSinceTheyWereShownArePrintedAgain) {
+    using testing_support::recordBytes;
+    testing_support::writeBytes(dir.file("HALLFAME"),
+                                testing_support::hallOfFame({
+                                    recordBytes("FIRST", 123456, 789, 3, 0xD5, 2, 4),
+                                    recordBytes("SECOND", 123456, 789, 3, 0xD5, 2, 4),
+                                }));
+    struct Case {
+        const char* name;
+        void (*scribble)(pc::TextVideo&);
+    } cases[] = {
+        {"nothing", nullptr},
+        {"a rank", [](pc::TextVideo& v) { v.setCell(0, 5, 24, '9', white); }},
+        {"a medal", [](pc::TextVideo& v) { v.setCell(0, 12, 24, '0', white); }},
+        {"a medal's colours only", [](pc::TextVideo& v) { v.setCell(0, 14, 24, '1', grey); }},
+        {"the best mission's last cell",
+         [](pc::TextVideo& v) { v.setCell(0, 21, 28, 'x', white); }},
+        {"the footer", [](pc::TextVideo& v) { v.setCells(0, 24, 20, "xyz", white); }},
+        {"every field's row",
+         [](pc::TextVideo& v) {
+             for (int row = 4; row < 22; ++row) v.setCell(0, row, 24, ' ', grey);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScribblingPc scribbled;
+        scribbled.scribble = c.scribble;
+        scribbled.later().typeText(" ");
+        testing_support::ScopedChdir in(dir.path());
+        app::HallOfFameEditor editor(scribbled);
+        EXPECT_THROW(editor.run(), pc::ScriptExhausted);
+        Screen expected = staticScreen();
+        PilotTexts second = pilot1;
+        second.number = 2;
+        second.name = "SECOND                ";
+        putPilot(expected, second);
+        expectScreen(scribbled, expected);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,60 @@ TEST_P(TextVideoWriteTest, AReaderSeesTheRowsAndColumnsWrittenSinceItLooked) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, TextVideoWriteTest, testing::ValuesIn(writeCases),
                          testing_support::nameOfCase);
+
+// Each write case again: the rows a reader is told were written, and only
+// those, have their write count moved on.
+TEST_P(TextVideoWriteTest, TheRowsWrittenCountTheWrite) {
+    TextVideo video;
+    std::array<uint32_t, TextVideo::rows> before{};
+    for (int row = 0; row < TextVideo::rows; ++row) before[row] = video.rowWrites(0, row);
+    TextVideo::Reading reading;
+    video.takeWritten(0, reading);
+    GetParam().write(video);
+    const TextVideo::Rows written = video.takeWritten(0, reading).rows;
+    for (int row = 0; row < TextVideo::rows; ++row) {
+        const bool counted = video.rowWrites(0, row) != before[row];
+        EXPECT_EQ(counted, (written >> row & 1) != 0) << "row " << row;
+    }
+}
+
+// A text of any length, with any bytes, lands as cell-by-cell writes put it,
+// the cells around it untouched.
+TEST(TextVideoTest, ATextIsItsCellsOneByOne) {
+    std::string bytes;
+    for (int i = 0; i < 23; ++i) bytes += static_cast<char>(i * 89 % 256);  // 0, 0x59, 0xB2 ...
+    bytes[5] = '\xFF';
+    bytes[6] = '\x80';
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        for (const int column : {0, 3, 80 - static_cast<int>(length)}) {
+            TextVideo video;
+            TextVideo oneByOne;
+            const std::string_view text(bytes.data(), length);
+            video.setCells(0, 7, column, text, 0x9E);
+            for (std::size_t i = 0; i < length; ++i)
+                oneByOne.setCell(0, 7, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+                                 0x9E);
+            EXPECT_TRUE(video.memory == oneByOne.memory) << length << " from column " << column;
+        }
+    }
+}
+
+TEST(TextVideoTest, ACopyOrAnAssignmentCountsAsAWriteToEveryRow) {
+    TextVideo video;
+    video.setCell(0, 3, 3, 'a', 0x17);
+    TextVideo copy = video;
+    TextVideo other;
+    for (int row = 0; row < TextVideo::rows; ++row) {
+        EXPECT_GT(copy.rowWrites(0, row), video.rowWrites(0, row)) << "row " << row;
+        EXPECT_GT(copy.rowWrites(7, row), video.rowWrites(7, row)) << "row " << row;
+    }
+    // Assigned a video with fewer writes, every count still moves on.
+    std::array<uint32_t, TextVideo::rows> was{};
+    for (int row = 0; row < TextVideo::rows; ++row) was[row] = video.rowWrites(0, row);
+    video = other;
+    for (int row = 0; row < TextVideo::rows; ++row)
+        EXPECT_GT(video.rowWrites(0, row), was[row]) << "row " << row;
+}
 
 TEST(TextVideoTest, AnotherReaderOrAnotherVideoMeansEverything) {
     TextVideo video;

@@ -89,6 +89,8 @@ TEST_F(DirectVideoTest, RunsLandWhereCellByCellStoresPutThem) {
         {1, 25, 78, "abcdef"},
         {3, 25, 80, "xyz"},
         {0, 26, 1, "below the screen"},
+        {1, 0, 1, "above the screen"},
+        {2, 25, 80, "z"},
         {3, 100, 1, std::string(200, 'c')},
         {0, 1, -1, "ab"},
         {0, 410, 1, "wraps at the end"},
