@@ -12,8 +12,8 @@ namespace pc {
 // Rows and columns here are 0-based, as the BIOS counts them.
 //
 // Every write to text memory goes through TextVideo, which notes the rows it
-// wrote, so that a reader bringing a copy of a page up to date (the
-// terminal's renderer) looks at those rows only.
+// wrote, so that a reader bringing a copy of a page up to date (the frame
+// diff, FrameDiff) looks at those rows only.
 struct TextVideo {
     static constexpr int columns = 80;
     static constexpr int rows = 25;
