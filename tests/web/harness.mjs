@@ -78,7 +78,15 @@ export async function harness({ engine = process.env.HOFEDIT_ENGINE || 'chromium
   const shots = path.join(outputDir, engine);
   fs.mkdirSync(shots, { recursive: true });
   const server = await serve(pageFolder);
-  const browser = await launch(engine);
+  let browser;
+  try {
+    browser = await launch(engine);
+  } catch (error) {
+    // An open server would keep node running, so the missing part would be
+    // told only when ctest gives up on the test.
+    await server.close();
+    throw error;
+  }
   const sample = fs.readFileSync(path.join(sourceDir, 'samples', 'HALLFAME'));
 
   async function open({ testMode = false, query = '' } = {}) {
