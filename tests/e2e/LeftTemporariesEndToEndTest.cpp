@@ -15,6 +15,7 @@
 #include "CallFault.h"
 #include "EndToEnd.h"
 #include "LeftTemporaries.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ using e2e::fault;
 void age(const std::string& path, int seconds) {
     const timespec when[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class LeftTemporariesTest : public EndToEndTest {
@@ -78,7 +71,8 @@ TEST_F(LeftTemporariesTest, AKilledCopysTemporaryGoesAtTheNextBackupAndNothingEl
     const std::string document = R"([{"number": 1, "name": "Ada Quill"}])";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : entries(dir.path())) fs::remove_all(dir.file(name));
+        for (const std::string& name : testing_support::namesIn(dir.path()))
+            fs::remove_all(dir.file(name));
         useSample();
         testing_support::writeBytes(dir.file("d.json"), {document.begin(), document.end()});
         ASSERT_EQ(runKilled(c.killedStart, fault("write", ".hofedit-copy-", 1, "signal:9")), 137)
@@ -101,14 +95,14 @@ TEST_F(LeftTemporariesTest, AKilledCopysTemporaryGoesAtTheNextBackupAndNothingEl
         age(dir.file(".hofedit-copy-3-4"), 120);
         fs::create_directory(dir.file(".hofedit-copy-5-6"));
         age(dir.file(".hofedit-copy-5-6"), 120);
-        auto expected = entries(dir.path());
+        auto expected = testing_support::namesIn(dir.path());
         expected.erase(
             std::find(expected.begin(), expected.end(), fs::path(left[0]).filename().string()));
         expected.push_back("HALLFAME.BAK");
         std::sort(expected.begin(), expected.end());
 
         ASSERT_EQ(runWhole(c.nextStart), 0) << err;
-        EXPECT_EQ(entries(dir.path()), expected);
+        EXPECT_EQ(testing_support::namesIn(dir.path()), expected);
         EXPECT_EQ(testing_support::readBytes(secret), std::vector<uint8_t>{4});
     }
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -48,14 +47,6 @@ TEST(StaleTemporaryTest, OnlyOurNamingOnARegularFileOlderThanAMinute) {
             << c.name << " " << c.regularFile << " " << c.age;
 }
 
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void age(const std::string& path, int seconds) {
     const timespec when[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -91,7 +82,7 @@ TEST(StaleTemporaryTest, TheSweepRemovesOnlyStaleFilesOfOurs) {
     posix::removeStaleTemporaries(folder, posix::copyTemporaryPrefix);
     close(folder);
     EXPECT_EQ(
-        entries(dir.path()),
+        testing_support::namesIn(dir.path()),
         (std::vector<std::string>{".hofedit-copy-11", ".hofedit-copy-13-14", ".hofedit-copy-3-4",
                                   ".hofedit-copy-5-6", ".hofedit-copy-9-10", ".hofedit-copy-x-1",
                                   ".new-1-2", "HALLFAME", "hofedit-copy-1-2"}));

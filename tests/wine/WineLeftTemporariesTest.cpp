@@ -23,14 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uid_t nobody = 65534;
 
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A file of the user the program runs as, last written seconds ago.
 void plant(const std::string& path, int seconds, mode_t mode = 0644) {
     testing_support::writeBytes(path, {1, 2, 3});
@@ -65,7 +57,7 @@ TEST(WineLeftTemporariesTest, AStoppedCopysTemporaryGoesAtTheNextBackupAndNothin
         fs::create_symlink(elsewhere.file("secret"), dir.file(".hofedit-copy-3-4"));
         const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
         utimensat(AT_FDCWD, dir.file(".hofedit-copy-3-4").c_str(), old, AT_SYMLINK_NOFOLLOW);
-        auto expected = entries(dir.path());
+        auto expected = testing_support::namesIn(dir.path());
         for (const char* gone : {".hofedit-copy-4242-1234567", ".hofedit-copy-7-8"})
             expected.erase(std::find(expected.begin(), expected.end(), gone));
         expected.push_back("HALLFAME.BAK");
@@ -83,7 +75,7 @@ TEST(WineLeftTemporariesTest, AStoppedCopysTemporaryGoesAtTheNextBackupAndNothin
             std::string out, err;
             ASSERT_EQ(wine::runExe(dir.path(), "--import d.json", out, err), 0) << err;
         }
-        EXPECT_EQ(entries(dir.path()), expected);
+        EXPECT_EQ(testing_support::namesIn(dir.path()), expected);
         EXPECT_EQ(testing_support::readBytes(elsewhere.file("secret")),
                   (std::vector<uint8_t>{1, 2, 3}));
     }

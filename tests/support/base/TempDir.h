@@ -23,6 +23,8 @@ class TempDir {
 
 std::vector<uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The names in folder, sorted, without "." and "..".
+std::vector<std::string> namesIn(const std::string& folder);
 
 // Runs the block with the current directory set to dir, then goes back.
 class ScopedChdir {
