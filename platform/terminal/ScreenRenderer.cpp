@@ -121,11 +121,11 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
 // (nothing, or that cell again as passOne writes it), without weighing moves.
 // Shown before in the same shape, it shows now, in the look it had; a
 // terminal that cannot hide it is thought to show it whatever the shape.
-bool ScreenRenderer::cursorFollows(std::string& out, const pc::TextVideo& video) {
+// (cursorFollows has seen that the terminal's cursor is known, on its row.)
+bool ScreenRenderer::cursorFollowsNear(std::string& out, const pc::TextVideo& video) {
     const pc::TextVideo::Cursor cursor = video.cursor[0];
-    if (weighEveryRun_ || cursorShown_ != true || !at_ || wrapPending_ || at_->row != cursor.row ||
-        cursor.row >= pcRows || cursor.column >= pcColumns ||
-        (output_.hideCursor.empty() && !video.cursorVisible()) ||
+    if (weighEveryRun_ || cursorShown_ != true || wrapPending_ || cursor.row >= pcRows ||
+        cursor.column >= pcColumns || (output_.hideCursor.empty() && !video.cursorVisible()) ||
         cursorLook_ != lookOf(video.cursorShape))
         return false;
     const uint8_t* const cells = video.memory.data() + pc::TextVideo::offsetOf(0, cursor.row, 0);

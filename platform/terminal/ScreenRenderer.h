@@ -206,8 +206,16 @@ class ScreenRenderer {
     void appendCursorAddress(std::string& out, int row, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
     // drawCursor's usual case, where its shape did not change; false where
-    // drawCursor must see to it.
-    bool cursorFollows(std::string& out, const pc::TextVideo& video);
+    // drawCursor must see to it. Only a cursor on the cell the terminal's is
+    // on or the next may be answered: the frames of other keys seldom leave
+    // it so, and are told at once.
+    bool cursorFollows(std::string& out, const pc::TextVideo& video) {
+        const pc::TextVideo::Cursor cursor = video.cursor[0];
+        return at_ && at_->row == cursor.row &&
+               static_cast<unsigned>(cursor.column - at_->column) <= 1 &&
+               cursorFollowsNear(out, video);
+    }
+    bool cursorFollowsNear(std::string& out, const pc::TextVideo& video);
 
     TerminalOutput output_;
     std::array<Pen, 256> pens_ = pensFor(output_);
