@@ -36,7 +36,7 @@ void FrameDiff::Rectangle::add(int row, int first, int end) {
     right = std::max(right, end);
 }
 
-FrameDiff::Frame FrameDiff::next(const TextVideo& video) {
+FrameDiff::Frame FrameDiff::nextWritten(const TextVideo& video) {
     const uint8_t* page = video.memory.data();
     // Only the cells written since the last frame can differ from it.
     const TextVideo::Written written = video.takeWritten(0, reading_);
@@ -52,16 +52,7 @@ FrameDiff::Frame FrameDiff::next(const TextVideo& video) {
             end = compareRow(page, row, written.columns[static_cast<std::size_t>(row)], end);
         }
     }
-    Frame frame;
-    const TextVideo::Cursor cursor = video.cursor[0];
-    frame.cursorMoved = everything_ || cursor.row != cursor_.row || cursor.column != cursor_.column;
-    // (Whether it shows is a matter of its scan lines too.)
-    frame.cursorShapeChanged = everything_ || video.cursorShape != cursorShape_;
-    cursor_ = cursor;
-    cursorShape_ = video.cursorShape;
-    everything_ = false;
-    frame.runs = std::span<const Run>(runs, static_cast<std::size_t>(end - runs));
-    return frame;
+    return nextCursor(video, std::span<const Run>(runs, static_cast<std::size_t>(end - runs)));
 }
 
 // Four cells at a time, the last four read past `end` (both hold bytes

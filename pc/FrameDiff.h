@@ -51,7 +51,11 @@ class FrameDiff {
     // The changes since the last frame (the first frame, and the first after
     // redrawAll, has all of page 0 and the cursor); they are then the last
     // frame. The frame's runs live until the next call.
-    Frame next(const TextVideo& video);
+    Frame next(const TextVideo& video) {
+        // Most keys write nothing that could change a cell: the cursor alone.
+        if (!everything_ && !video.writtenSince(0, reading_)) return nextCursor(video, {});
+        return nextWritten(video);
+    }
     // The next frame has all of page 0 and the cursor, as after a first one:
     // for a picture that lost what it showed.
     void redrawAll() { everything_ = true; }
@@ -59,6 +63,22 @@ class FrameDiff {
     const uint8_t* shown() const { return shown_.data(); }
 
   private:
+    Frame nextWritten(const TextVideo& video);
+    // The frame of `runs`, with the cursor's changes, which are then the last frame's.
+    Frame nextCursor(const TextVideo& video, std::span<const Run> runs) {
+        Frame frame;
+        const TextVideo::Cursor cursor = video.cursor[0];
+        frame.cursorMoved =
+            everything_ || cursor.row != cursor_.row || cursor.column != cursor_.column;
+        // (Whether it shows is a matter of its scan lines too.)
+        frame.cursorShapeChanged = everything_ || video.cursorShape != cursorShape_;
+        cursor_ = cursor;
+        cursorShape_ = video.cursorShape;
+        everything_ = false;
+        frame.runs = runs;
+        return frame;
+    }
+
     static constexpr int cells_ = TextVideo::rows * TextVideo::columns;
     // Cells alternately changed and not: half a row's cells each row, at most.
     static constexpr int mostRuns = TextVideo::rows * (TextVideo::columns + 1) / 2;

@@ -148,6 +148,12 @@ struct TextVideo {
     // taken from another video, or another reader has taken one from this
     // video since.
     Written takeWritten(int page, Reading& reading) const;
+    // Whether takeWritten(page, reading) would find anything: a reader that
+    // finds nothing may leave the reading as it is, and need not take it.
+    bool writtenSince(int page, const Reading& reading) const {
+        return reading.video != identity_ || reading.epoch != epoch_ ||
+               rowsWritten_[static_cast<std::size_t>(page)] != 0;
+    }
 
   private:
     // The epoch of a row's last write and the columns written in that epoch.

@@ -43,10 +43,6 @@ bool ScreenRenderer::showsNotice(const pc::TextVideo& video) const {
     return layoutFor(video) == Layout::notice;
 }
 
-bool ScreenRenderer::tooSmall() const {
-    return size_.columns < pcColumns || size_.rows < pcRows;
-}
-
 void ScreenRenderer::resize(TerminalSize size) {
     size_ = size;
     invalidate();
@@ -89,7 +85,7 @@ std::string ScreenRenderer::frame(const pc::TextVideo& video) {
 }
 
 void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
-    const Layout layout = layoutFor(video);
+    const Layout layout = tooSmall() ? layoutFor(video) : Layout::whole;
     if (layout != layout_) {
         invalidate();
         layout_ = layout;
@@ -109,11 +105,50 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
     if (everything) {
         drawScreen(out, shown, startScreen(out, shown));
     } else {
-        // Nothing changed: the terminal shows the frame, cursor and all, already.
-        if (changes.runs.empty() && !changes.cursorMoved && !changes.cursorShapeChanged) return;
-        drawCells(out, shown, changes.runs);
+        if (changes.runs.empty()) {
+            // Nothing changed: the terminal shows the frame, cursor and all, already.
+            if (!changes.cursorMoved && !changes.cursorShapeChanged) return;
+        } else {
+            drawCells(out, shown, changes.runs);
+        }
+        if (!changes.cursorShapeChanged && cursorFollows(out, shown)) return;
     }
     drawCursor(out, shown);
+}
+
+// After a typed character the cursor is where the terminal's own advance left
+// it, or one cell on from an unchanged one: what drawCursor would send then
+// (nothing, or that cell again as passOne writes it), without weighing moves.
+// Shown before in the same shape, it shows now, in the look it had; a
+// terminal that cannot hide it is thought to show it whatever the shape.
+// (cursorFollows has seen that the terminal's cursor is known, on its row.)
+bool ScreenRenderer::cursorFollowsNear(std::string& out, const pc::TextVideo& video) {
+    const pc::TextVideo::Cursor cursor = video.cursor[0];
+    if (weighEveryRun_ || cursorShown_ != true || wrapPending_ || cursor.row >= pcRows ||
+        cursor.column >= pcColumns || (output_.hideCursor.empty() && !video.cursorVisible()) ||
+        cursorLook_ != lookOf(video.cursorShape))
+        return false;
+    const uint8_t* const cells = video.memory.data() + pc::TextVideo::offsetOf(0, cursor.row, 0);
+    if (cursorColour_ != pc::textPalette[cells[cursor.column * 2 + 1] & 0x0F]) return false;
+    const int passed = at_->column;
+    if (passed == cursor.column) return true;
+    if (passed + 1 != cursor.column || !pen_) return false;
+    const uint8_t attribute = cells[passed * 2 + 1];
+    const Glyph& glyph = output_.glyphs[cells[passed * 2]];
+    if (glyph.length != 1 || glyph.alternate != alternateCharset_ ||
+        (attribute != penAttribute_ && pens_[attribute] != *pen_))
+        return false;
+    // The corner that would scroll is passOne's to weigh.
+    if (output_.lastCellScrolls && screenRow(cursor.row) == size_.rows - 1 &&
+        cursor.column == size_.columns)
+        return false;
+    out += glyph.bytes[0];
+    if (cursor.column < size_.columns) {
+        at_->column = cursor.column;  // as advance() has it, short of the last column
+    } else {
+        advance(cursor.row, passed);
+    }
+    return true;
 }
 
 void ScreenRenderer::drawNotice(std::string& out) {
@@ -258,10 +293,7 @@ void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {
         }
         return;
     }
-    const int start = (video.cursorShape >> 8) & 0x1F;
-    const int end = video.cursorShape & 0x1F;
-    // One or two scan lines is the underline cursor; anything taller reads as a block.
-    const Look look = end - start + 1 <= 2 ? Look::underline : Look::block;
+    const Look look = lookOf(video.cursorShape);
     moveTo(out, video, cursor.row, cursor.column);
     if (cursorShown_ != true) {
         out += output_.showCursor;

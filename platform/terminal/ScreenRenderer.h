@@ -44,7 +44,9 @@ class ScreenRenderer {
     // it): the next frame redraws everything.
     void invalidate();
     // Too small for all of page 0 (maybe not for all but row 23 of it).
-    bool tooSmall() const;
+    bool tooSmall() const {
+        return size_.columns < pc::TextVideo::columns || size_.rows < pc::TextVideo::rows;
+    }
     // The smallest window that shows part of page 0; the notice below it. By
     // default the PC's screen: the notice in any smaller window.
     void setSmallestView(TerminalSize size) { smallestView_ = size; }
@@ -66,7 +68,8 @@ class ScreenRenderer {
     }
 
     // For tests: every run and move weighed in full, none taken from the
-    // tables in the frame's own loop. The bytes must not change.
+    // tables in the frame's own loop or answered before weighing. The bytes
+    // must not change.
     void weighEveryRun() { weighEveryRun_ = true; }
 
   private:
@@ -89,6 +92,10 @@ class ScreenRenderer {
         friend bool operator==(const Pen&, const Pen&) = default;
     };
     enum class Look { underline, block };
+    // One or two scan lines is the underline cursor; anything taller reads as a block.
+    static Look lookOf(uint16_t shape) {
+        return (shape & 0x1F) - ((shape >> 8) & 0x1F) + 1 <= 2 ? Look::underline : Look::block;
+    }
 
     // How page 0 goes onto the terminal: whole; without the row that a
     // terminal one row short leaves out (the rows below move up by one); the
@@ -198,6 +205,17 @@ class ScreenRenderer {
     }
     void appendCursorAddress(std::string& out, int row, int column) const;
     void drawCursor(std::string& out, const pc::TextVideo& video);
+    // drawCursor's usual case, where its shape did not change; false where
+    // drawCursor must see to it. Only a cursor on the cell the terminal's is
+    // on or the next may be answered: the frames of other keys seldom leave
+    // it so, and are told at once.
+    bool cursorFollows(std::string& out, const pc::TextVideo& video) {
+        const pc::TextVideo::Cursor cursor = video.cursor[0];
+        return at_ && at_->row == cursor.row &&
+               static_cast<unsigned>(cursor.column - at_->column) <= 1 &&
+               cursorFollowsNear(out, video);
+    }
+    bool cursorFollowsNear(std::string& out, const pc::TextVideo& video);
 
     TerminalOutput output_;
     std::array<Pen, 256> pens_ = pensFor(output_);

@@ -131,6 +131,55 @@ TEST(FrameDiffRedrawTest, ACopyOfTheVideoIsAnotherVideoComparedCellByCell) {
     EXPECT_EQ(describe(diff.next(copy)), "7:7-8");
 }
 
+// Random writes to page 0, or another page, or none: few characters and
+// colours, so that writes often leave cells as they were.
+void writeAtRandom(TextVideo& video, std::mt19937& random) {
+    const int writes = static_cast<int>(random() % 12);
+    for (int i = 0; i < writes; ++i) {
+        const int page = random() % 8 == 0 ? 1 : 0;
+        const int row = static_cast<int>(random() % 25);
+        const int column = static_cast<int>(random() % 80);
+        const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(80 - column));
+        video.fillCells(page, row, column, count, static_cast<uint8_t>('a' + random() % 2),
+                        static_cast<uint8_t>(random() % 2));
+    }
+    if (random() % 4 == 0)
+        video.cursor[0] = {static_cast<uint8_t>(random() % 25),
+                           static_cast<uint8_t>(random() % 80)};
+}
+
+// One frame of `diff`: its runs hold every cell changed since `picture` and no
+// other, and applied to `picture` give the page; the cursor's move is told.
+void expectFrameBringsUp(FrameDiff& diff, std::array<uint8_t, 4000>& picture,
+                         TextVideo::Cursor& cursor, const TextVideo& video, bool first,
+                         const std::string& where) {
+    const std::array<uint8_t, 4000> before = picture;
+    const FrameDiff::Frame changes = diff.next(video);
+    std::array<bool, 2000> inRun{};
+    for (const FrameDiff::Run& run : changes.runs) {
+        ASSERT_LT(run.first, run.end);
+        for (int column = run.first; column < run.end; ++column) {
+            const int cell = run.row * 80 + column;
+            inRun[static_cast<std::size_t>(cell)] = true;
+            std::memcpy(&picture[static_cast<std::size_t>(cell * 2)],
+                        video.memory.data() + cell * 2, 2);
+        }
+    }
+    ASSERT_EQ(0, std::memcmp(picture.data(), video.memory.data(), picture.size())) << where;
+    ASSERT_EQ(0, std::memcmp(diff.shown(), video.memory.data(), picture.size())) << where;
+    const TextVideo::Cursor now = video.cursor[0];
+    if (!first) {
+        EXPECT_EQ(changes.cursorMoved, now.row != cursor.row || now.column != cursor.column)
+            << where;
+    }
+    cursor = now;
+    if (first) return;
+    for (std::size_t cell = 0; cell < inRun.size(); ++cell) {
+        const bool changed = std::memcmp(&before[cell * 2], video.memory.data() + cell * 2, 2);
+        ASSERT_EQ(inRun[cell], changed) << where << ", cell " << cell;
+    }
+}
+
 // Random writes, frame after frame: the runs hold every changed cell and no
 // other, and applying them to the last frame gives the page.
 TEST(FrameDiffRandomTest, TheRunsBringACopyUpToThePage) {
@@ -138,36 +187,35 @@ TEST(FrameDiffRandomTest, TheRunsBringACopyUpToThePage) {
     TextVideo video;
     FrameDiff diff;
     std::array<uint8_t, 4000> picture{};
+    TextVideo::Cursor cursor{};
     for (int frame = 0; frame < 300; ++frame) {
-        const int writes = static_cast<int>(random() % 12);
-        for (int i = 0; i < writes; ++i) {
-            const int row = static_cast<int>(random() % 25);
-            const int column = static_cast<int>(random() % 80);
-            const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(80 - column));
-            // Few characters and colours, so that writes often leave cells as they were.
-            video.fillCells(0, row, column, count, static_cast<uint8_t>('a' + random() % 2),
-                            static_cast<uint8_t>(random() % 2));
+        writeAtRandom(video, random);
+        expectFrameBringsUp(diff, picture, cursor, video, frame == 0,
+                            "frame " + std::to_string(frame));
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+// Two diffs of one video (as two screens of one PC would be), each taking a
+// frame or not, between writes or none: each one's frames are as if it were
+// the only reader, whether the other found anything written or not.
+TEST(FrameDiffRandomTest, TwoReadersOfOneVideoEachSeeWhatChangedForThem) {
+    std::mt19937 random(52);
+    TextVideo video;
+    FrameDiff diffs[2];
+    std::array<uint8_t, 4000> pictures[2]{};
+    TextVideo::Cursor cursors[2]{};
+    bool first[2] = {true, true};
+    for (int frame = 0; frame < 600; ++frame) {
+        if (random() % 3 != 0) writeAtRandom(video, random);
+        for (int reader = 0; reader < 2; ++reader) {
+            if (random() % 3 == 0) continue;
+            expectFrameBringsUp(
+                diffs[reader], pictures[reader], cursors[reader], video, first[reader],
+                "reader " + std::to_string(reader) + ", frame " + std::to_string(frame));
+            first[reader] = false;
         }
-        std::array<uint8_t, 4000> before = picture;
-        const FrameDiff::Frame changes = diff.next(video);
-        std::array<bool, 2000> inRun{};
-        for (const FrameDiff::Run& run : changes.runs) {
-            ASSERT_LT(run.first, run.end);
-            for (int column = run.first; column < run.end; ++column) {
-                const int cell = run.row * 80 + column;
-                inRun[static_cast<std::size_t>(cell)] = true;
-                std::memcpy(&picture[static_cast<std::size_t>(cell * 2)],
-                            video.memory.data() + cell * 2, 2);
-            }
-        }
-        ASSERT_EQ(0, std::memcmp(picture.data(), video.memory.data(), picture.size()))
-            << "frame " << frame;
-        ASSERT_EQ(0, std::memcmp(diff.shown(), video.memory.data(), picture.size()));
-        if (frame == 0) continue;
-        for (std::size_t cell = 0; cell < inRun.size(); ++cell) {
-            const bool changed = std::memcmp(&before[cell * 2], video.memory.data() + cell * 2, 2);
-            ASSERT_EQ(inRun[cell], changed) << "frame " << frame << ", cell " << cell;
-        }
+        ASSERT_FALSE(HasFailure());
     }
 }
 

@@ -93,6 +93,34 @@ TEST_P(TextVideoWriteTest, TheRowsWrittenCountTheWrite) {
     }
 }
 
+// Each write case again: whether a take would find anything is known without
+// taking one, for page 0 and the page the writes went to; a reading not taken
+// because nothing was found still sees what comes after.
+TEST_P(TextVideoWriteTest, WrittenSinceSaysWhetherATakeWouldFindAnything) {
+    TextVideo video;
+    TextVideo::Reading reading;
+    EXPECT_TRUE(video.writtenSince(0, reading)) << "a first look sees all";
+    video.takeWritten(0, reading);
+    EXPECT_FALSE(video.writtenSince(0, reading));
+    GetParam().write(video);
+    const bool said = video.writtenSince(0, reading);
+    EXPECT_EQ(said, std::string(GetParam().written) != "");
+    TextVideo::Reading otherPage;
+    TextVideo copy = video;
+    copy.takeWritten(1, otherPage);
+    GetParam().write(copy);
+    const bool saidOfPage1 = copy.writtenSince(1, otherPage);
+    EXPECT_EQ(saidOfPage1, copy.takeWritten(1, otherPage).rows != 0);
+    if (!said) {
+        video.setCell(0, 9, 9, 'n', 0x17);
+        EXPECT_TRUE(video.writtenSince(0, reading));
+        EXPECT_EQ(describe(video.takeWritten(0, reading)), "9:9-10");
+    } else {
+        EXPECT_EQ(describe(video.takeWritten(0, reading)), GetParam().written);
+    }
+    EXPECT_FALSE(video.writtenSince(0, reading));
+}
+
 // A text of any length, with any bytes, lands as cell-by-cell writes put it,
 // the cells around it untouched.
 TEST(TextVideoTest, ATextIsItsCellsOneByOne) {
