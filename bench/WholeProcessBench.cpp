@@ -380,7 +380,11 @@ double instructionsFor(const Program& program, const std::string& kind, int keys
         } else if (kind == "down") {
             child.paste("\x1BOB");  // as the terminal sends it in keypad mode
         } else {
-            child.paste(i % 21 == 20 ? "\x1BOH" : "a");  // Home: back to the name's start
+            // Home: back to the name's start. "typed" types a over the a of the
+            // round before; "typed_changing" types a and b by turns, so that
+            // every key changes its cell.
+            const bool b = kind == "typed_changing" && i / 21 % 2 == 1;
+            child.paste(i % 21 == 20 ? "\x1BOH" : b ? "b" : "a");
         }
         if (!child.waitForMore(before, 20s)) return -1;
     }
@@ -449,7 +453,7 @@ const bool registered = [] {
         ->Iterations(1);
     for (const auto& [fixture, suffix] :
          {std::pair{Fixture::sample, ""}, std::pair{Fixture::fullFields, "/full_fields"}}) {
-        for (const char* kind : {"typed", "down", "space"}) {
+        for (const char* kind : {"typed", "typed_changing", "down", "space"}) {
             benchmark::RegisterBenchmark(
                 (std::string("WholeProcess/instructions_per_key/") + kind + suffix).c_str(),
                 [kind, fixture](benchmark::State& state) {
