@@ -64,6 +64,8 @@ class Session {
         std::copy(source.begin(), source.end(), cells_.begin() + 1);
         std::fill(cells_.begin() + 1 + static_cast<std::ptrdiff_t>(source.size()),
                   cells_.begin() + 1 + length_, settings_.fill);
+        cells_[0] = nul;
+        cells_[static_cast<std::size_t>(length_) + 1] = nul;
         cursor_ = start;
         mayHoldNul_ = settings_.fill == nul || source.find('\0') != std::string_view::npos;
         enhanced_ = pc_.enhancedKeyboard();
@@ -317,7 +319,9 @@ class Session {
     const Settings settings_;
     const int length_;
     // Cells 1 to L hold the field and cell L + 1 is the end cell; cell 0 is unused.
-    std::array<uint8_t, maxFieldLength + 2> cells_{};
+    // None past L + 1 is ever read, so only those the session sets are set:
+    // clearing all of them cost more than the rest of entering a field.
+    std::array<uint8_t, maxFieldLength + 2> cells_;
     // Cells 1 to drawnEnd_ - 1 are on the screen as the cells hold them,
     // but for those an action has changed since its repaint.
     int drawnEnd_ = 1;
