@@ -63,7 +63,9 @@ void EditForm::run() {
     console_.printText(editFooter, false);
 
     int16_t foreground = editColors.foreground, background = editColors.background;
+    // Every field is painted and edited in the same colours.
     int16_t fieldAttribute = 0;
+    screen::MakeAttribute(fieldAttribute, foreground, background);
     fieldedit::FieldEditor fieldEditor(pc_, video_);
     int16_t currentField = 1;
     // Kept from field to field, so that moving between fields allocates nothing.
@@ -76,11 +78,9 @@ void EditForm::run() {
         originalText = formText;
         resultText = originalText;
 
-        screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t page = 0, paintRow = row, paintColumn = BrowseScreen::valueColumn;
         video_.VideoWrite(originalText, page, paintRow, paintColumn, fieldAttribute);
 
-        screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t overwriteCursor = 0x0607, insertCursor = 0x0407, fillCharacter = ' ';
         // Nobody watching, the form is not compared with its record.
         if (state_.watcher != &EditorWatcher::none())
