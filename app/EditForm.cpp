@@ -61,6 +61,9 @@ void EditForm::run() {
     setColors(console_, editColors);
     console_.setCursor(25, 12);
     console_.printText(editFooter, false);
+    // The console prints only the fields left, in their plain colours; the
+    // field being edited is painted straight into text memory.
+    setColors(console_, valueColors);
 
     int16_t foreground = editColors.foreground, background = editColors.background;
     // Every field is painted and edited in the same colours.
@@ -93,7 +96,6 @@ void EditForm::run() {
                     acceptControlChars, exitShiftCode, exitScanCode, exitCharCode, resultText,
                     cursorStatus);
 
-        setColors(console_, valueColors);
         const bool edited = resultText != formText;
         if (edited) formText = resultText;
         console_.setCursor(row, BrowseScreen::valueColumn);
