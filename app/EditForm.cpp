@@ -61,40 +61,43 @@ void EditForm::run() {
     setColors(console_, editColors);
     console_.setCursor(25, 12);
     console_.printText(editFooter, false);
+    // The console prints only the fields left, in their plain colours; the
+    // field being edited is painted straight into text memory.
+    setColors(console_, valueColors);
 
     int16_t foreground = editColors.foreground, background = editColors.background;
+    // Every field is painted and edited in the same colours.
     int16_t fieldAttribute = 0;
+    screen::MakeAttribute(fieldAttribute, foreground, background);
     fieldedit::FieldEditor fieldEditor(pc_, video_);
     int16_t currentField = 1;
     // Kept from field to field, so that moving between fields allocates nothing.
-    std::string originalText;
     std::string resultText;
 
     for (;;) {
         const int16_t row = static_cast<int16_t>(BrowseScreen::fieldRow(currentField));
+        // The field's text as it was, until the edit's result is known:
+        // nothing else writes the form meanwhile.
         std::string& formText = state_.form.text(currentField);
-        originalText = formText;
-        resultText = originalText;
+        resultText = formText;
 
-        screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t page = 0, paintRow = row, paintColumn = BrowseScreen::valueColumn;
-        video_.VideoWrite(originalText, page, paintRow, paintColumn, fieldAttribute);
+        video_.VideoWrite(formText, page, paintRow, paintColumn, fieldAttribute);
 
-        screen::MakeAttribute(fieldAttribute, foreground, background);
         int16_t overwriteCursor = 0x0607, insertCursor = 0x0407, fillCharacter = ' ';
         // Nobody watching, the form is not compared with its record.
         if (state_.watcher != &EditorWatcher::none())
-            tellEditing(currentField, originalText, overwriteCursor, insertCursor);
+            tellEditing(currentField, formText, overwriteCursor, insertCursor);
         int16_t fieldRow = row, fieldColumn = BrowseScreen::valueColumn, videoPage = 0;
         int16_t cursorKeysExit = 0, ctrlKeysExit = 0, acceptControlChars = 0;
         int16_t exitShiftCode = 0, exitScanCode = 0, exitCharCode = 0, cursorStatus = 1;
-        fieldEditor(originalText, fieldAttribute, overwriteCursor, insertCursor, fillCharacter,
+        fieldEditor(formText, fieldAttribute, overwriteCursor, insertCursor, fillCharacter,
                     fieldRow, fieldColumn, videoPage, cursorKeysExit, ctrlKeysExit,
                     acceptControlChars, exitShiftCode, exitScanCode, exitCharCode, resultText,
                     cursorStatus);
 
-        setColors(console_, valueColors);
-        if (formText != resultText) formText = resultText;
+        const bool edited = resultText != formText;
+        if (edited) formText = resultText;
         console_.setCursor(row, BrowseScreen::valueColumn);
         console_.printText(resultText, true);
 
@@ -102,7 +105,7 @@ void EditForm::run() {
             browseScreen_.showPilot();  // every change since the form opened is dropped
             return;
         }
-        if (resultText != originalText) {
+        if (edited) {
             const FormCorrection correction = FieldValidator(state_.form);
             showCorrection(console_, correction);
             if (correction.chirpDue) {

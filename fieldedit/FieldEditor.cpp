@@ -58,14 +58,15 @@ class Session {
   public:
     Session(pc::Pc& pc, screen::DirectVideo& video, const Settings& settings, int length,
             std::string_view source, int start)
-        : pc_(pc), video_(video), settings_(settings), length_(length) {
+        : pc_(pc), video_(video), settings_(settings), length_(length), source_(source) {
         // The end cell holds a NUL also when the source fills the field, so Ctrl-Right from past
         // the end goes back to L there as it does on a shorter text.
         std::copy(source.begin(), source.end(), cells_.begin() + 1);
         std::fill(cells_.begin() + 1 + static_cast<std::ptrdiff_t>(source.size()),
                   cells_.begin() + 1 + length_, settings_.fill);
+        cells_[0] = nul;
+        cells_[static_cast<std::size_t>(length_) + 1] = nul;
         cursor_ = start;
-        mayHoldNul_ = settings_.fill == nul || source.find('\0') != std::string_view::npos;
         enhanced_ = pc_.enhancedKeyboard();
         insert_ = (pc_.shiftState() & pc::shift::insert) != 0;
     }
@@ -265,6 +266,14 @@ class Session {
     bool separatesWords(uint8_t ch) const { return ch == space || ch == settings_.fill; }
     bool blank(uint8_t ch) const { return ch == space || ch == settings_.fill || ch == nul; }
     bool pastEnd() const { return cursor_ > length_; }
+    // Looked for at the first repaint only: most fields are left with none.
+    bool mayHoldNul() {
+        if (!nulKnown_) {
+            mayHoldNul_ = settings_.fill == nul || source_.find('\0') != std::string_view::npos;
+            nulKnown_ = true;
+        }
+        return mayHoldNul_;
+    }
 
     // 0 when every cell of the field is blank.
     int lastNonBlank() const {
@@ -279,7 +288,7 @@ class Session {
     // before did not reach. The first repaint goes over every cell.
     void redraw(int from, int to) {
         const auto cells = field();
-        const void* nulAt = mayHoldNul_ ? std::memchr(cells.data(), nul, cells.size()) : nullptr;
+        const void* nulAt = mayHoldNul() ? std::memchr(cells.data(), nul, cells.size()) : nullptr;
         const int end =
             nulAt == nullptr
                 ? length_ + 1
@@ -317,11 +326,16 @@ class Session {
     const Settings settings_;
     const int length_;
     // Cells 1 to L hold the field and cell L + 1 is the end cell; cell 0 is unused.
-    std::array<uint8_t, maxFieldLength + 2> cells_{};
+    // None past L + 1 is ever read, so only those the session sets are set:
+    // clearing all of them cost more than the rest of entering a field.
+    std::array<uint8_t, maxFieldLength + 2> cells_;
     // Cells 1 to drawnEnd_ - 1 are on the screen as the cells hold them,
     // but for those an action has changed since its repaint.
     int drawnEnd_ = 1;
+    // The caller's text, which stays as it is for the session.
+    const std::string_view source_;
     // A NUL comes only from the source or the fill: no key types one.
+    bool nulKnown_ = false;
     bool mayHoldNul_ = true;
     // The field's first cell in text memory, as the video write finds it.
     const uint16_t fieldOffset_ = static_cast<uint16_t>(

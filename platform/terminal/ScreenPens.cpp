@@ -14,6 +14,12 @@ namespace {
 
 constexpr const auto& ansiColour = TerminalOutput::ansiOfPc;
 
+// A change between two attributes as a pen switch's key: bit 31, which no
+// two pens' keys set, keeps the two kinds apart.
+uint32_t attributeSwitchKey(int from, uint8_t to) {
+    return 0x80000000u | static_cast<uint32_t>(from & 0xFF) << 8 | to;
+}
+
 // The parameters of an attribute sequence CSI parameters m.
 std::string_view parametersOf(std::string_view sequence) {
     return sequence.substr(2, sequence.size() - 3);
@@ -48,18 +54,43 @@ std::array<ScreenRenderer::Pen, 256> ScreenRenderer::pensFor(const TerminalOutpu
 // A single cell's pen and character set, where they differ from the
 // terminal's: what is gathered goes out first. The gathered bytes' end after.
 // A change of pen made before, in the character set in use, goes on after
-// the gathered bytes instead, as setPen would write it.
+// the gathered bytes instead, as setPen would write it. While the pen is
+// known by its attribute, such a change is found by the two attributes, with
+// no pens to compare or turn into keys: a form's fields go between the same
+// two attributes on every key.
 char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* bytes,
                                 uint8_t attribute, bool alternate) {
     const Pen& pen = pens_[attribute];
-    if (!pen_ || !(*pen_ == pen) || alternate != alternateCharset_) {
-        if (pen_ && alternate == alternateCharset_ &&
-            text.hasRoomForRunAt(bytes + sizeof(PenSwitch::bytes))) {
-            const uint32_t key = penKey(pen_) << 16 | penKey(pen);
+    const bool sameCharset = alternate == alternateCharset_;
+    const bool room = sameCharset && text.hasRoomForRunAt(bytes + sizeof(PenSwitch::bytes));
+    // (A reset that leaves the other character set would need it entered again.)
+    const auto usable = [this](const PenSwitch& known) {
+        return !(known.resets && output_.resetLeavesAlternateCharset && alternateCharset_);
+    };
+    const int from = penAttribute_;
+    const uint32_t byAttributes = attributeSwitchKey(from, attribute);
+    // The pens' change kept under the attributes too, unless both share a place.
+    const auto keepByAttributes = [this, byAttributes](const PenSwitch& known) {
+        PenSwitch& kept = penSwitchFor(byAttributes);
+        if (&kept == &known) return;
+        kept = known;
+        kept.key = byAttributes;
+    };
+    if (from >= 0 && room) {
+        const PenSwitch& known = penSwitchFor(byAttributes);
+        if (known.key == byAttributes && usable(known)) {
+            std::memcpy(bytes, known.bytes, sizeof known.bytes);
+            pen_ = pen;
+            penAttribute_ = attribute;
+            return bytes + known.length;
+        }
+    }
+    if (!pen_ || !(*pen_ == pen) || !sameCharset) {
+        const uint32_t key = penKey(pen_) << 16 | penKey(pen);
+        if (pen_ && room) {
             const PenSwitch& known = penSwitchFor(key);
-            // (A reset that leaves the other character set would need it entered again.)
-            if (known.key == key &&
-                !(known.resets && output_.resetLeavesAlternateCharset && alternateCharset_)) {
+            if (known.key == key && usable(known)) {
+                if (from >= 0) keepByAttributes(known);
                 std::memcpy(bytes, known.bytes, sizeof known.bytes);
                 pen_ = pen;
                 penAttribute_ = attribute;
@@ -71,6 +102,8 @@ char* ScreenRenderer::switchPen(std::string& out, PendingBytes& text, char* byte
         setPen(out, pen);
         setAlternateCharset(out, alternate);
         bytes = text.end();
+        if (from >= 0 && sameCharset && penSwitchFor(key).key == key)
+            keepByAttributes(penSwitchFor(key));
     }
     penAttribute_ = attribute;
     return bytes;

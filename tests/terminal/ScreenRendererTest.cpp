@@ -1559,3 +1559,61 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTableTest,
                          });
 
 }  // namespace
+
+namespace {
+
+// A form's keys: the field left goes back to its plain attribute and the one
+// entered takes its highlight, between the same few attributes key after key
+// (two of them one pen where the entry has no blink). Once the keys come
+// round, each sends what it sent the last time round, and the terminal shows
+// the cells, with the entry's own attribute strings as with combined ones.
+struct PenSwitchCase {
+    const char* name;
+    bool blink;
+    bool combined;
+};
+
+class ScreenRendererPenSwitchTest : public testing::TestWithParam<PenSwitchCase> {};
+
+TEST_P(ScreenRendererPenSwitchTest, AChangeThatComesRoundSendsWhatItSentBefore) {
+    terminal::TerminalOutput output;
+    if (!GetParam().blink) output.blink.clear();
+    output.combinedAttributes = GetParam().combined;
+    ScreenRenderer renderer(output);
+    pc::TextVideo video;
+    drawBase(video);
+    constexpr int fields = 4;
+    const uint8_t characters[fields] = {'1', 0xCD, '2', 'Y'};
+    const uint8_t plain[fields] = {0x1F, 0x9F, 0x1F, 0x4E};
+    const uint8_t highlight[fields] = {0x71, 0x71, 0xF1, 0x8C};
+    ModelTerminal screen(80, 25);
+    screen.feed(renderer.frame(video));
+    std::vector<std::string> sent;
+    for (int key = 0; key < 6 * fields; ++key) {
+        const int left = key % fields;
+        const int entered = (key + 1) % fields;
+        video.setCell(0, 5 + left, 25, characters[left], plain[left]);
+        video.setCell(0, 5 + entered, 25, characters[entered], highlight[entered]);
+        video.cursor[0] = {static_cast<uint8_t>(5 + entered), 25};
+        sent.push_back(renderer.frame(video));
+        screen.feed(sent.back());
+        // (The model's cells show blink as the PC does: only where the entry has it.)
+        if (GetParam().blink) expectShows(screen, video, "key " + std::to_string(key));
+        if (key >= 2 * fields) {
+            ASSERT_EQ(printable(sent[key]), printable(sent[key - fields])) << "key " << key;
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+const PenSwitchCase penSwitchCases[] = {
+    {"combined", true, true},
+    {"combined_without_blink", false, true},
+    {"entry_strings", true, false},
+    {"entry_strings_without_blink", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenRendererPenSwitchTest, testing::ValuesIn(penSwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
