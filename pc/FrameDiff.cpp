@@ -38,10 +38,17 @@ void FrameDiff::Rectangle::add(int row, int first, int end) {
 
 FrameDiff::Frame FrameDiff::nextWritten(const TextVideo& video) {
     const uint8_t* page = video.memory.data();
-    // Only the cells written since the last frame can differ from it.
-    const TextVideo::Written written = video.takeWritten(0, reading_);
     Run* const runs = runs_.data();
     Run* end = runs;
+    // A typed key writes one row: that row alone, without a look at the others.
+    TextVideo::Span span;
+    const int row = everything_ ? -1 : video.takeOneRowWritten(0, reading_, span);
+    if (row >= 0) {
+        end = compareRow(page, row, span, end);
+        return nextCursor(video, std::span<const Run>(runs, static_cast<std::size_t>(end - runs)));
+    }
+    // Only the cells written since the last frame can differ from it.
+    const TextVideo::Written written = video.takeWritten(0, reading_);
     if (everything_) {
         std::memcpy(shown_.data(), page, cells_ * 2);
         for (int row = 0; row < TextVideo::rows; ++row)
