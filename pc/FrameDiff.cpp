@@ -38,10 +38,10 @@ void FrameDiff::Rectangle::add(int row, int first, int end) {
 
 FrameDiff::Frame FrameDiff::nextWritten(const TextVideo& video) {
     const uint8_t* page = video.memory.data();
-    // Only the cells written since the last frame can differ from it.
-    const TextVideo::Written written = video.takeWritten(0, reading_);
     Run* const runs = runs_.data();
     Run* end = runs;
+    // Only the cells written since the last frame can differ from it.
+    const TextVideo::Written written = video.takeWritten(0, reading_);
     if (everything_) {
         std::memcpy(shown_.data(), page, cells_ * 2);
         for (int row = 0; row < TextVideo::rows; ++row)
@@ -52,6 +52,15 @@ FrameDiff::Frame FrameDiff::nextWritten(const TextVideo& video) {
             end = compareRow(page, row, written.columns[static_cast<std::size_t>(row)], end);
         }
     }
+    return nextCursor(video, std::span<const Run>(runs, static_cast<std::size_t>(end - runs)));
+}
+
+FrameDiff::Frame FrameDiff::nextOneRow(const TextVideo& video) {
+    TextVideo::Span span;
+    const int row = video.takeOneRowWritten(0, reading_, span);
+    if (row < 0) return nextWritten(video);  // the reading is another video's, or old
+    Run* const runs = runs_.data();
+    Run* const end = compareRow(video.memory.data(), row, span, runs);
     return nextCursor(video, std::span<const Run>(runs, static_cast<std::size_t>(end - runs)));
 }
 

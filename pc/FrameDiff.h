@@ -53,7 +53,11 @@ class FrameDiff {
     // frame. The frame's runs live until the next call.
     Frame next(const TextVideo& video) {
         // Most keys write nothing that could change a cell: the cursor alone.
-        if (!everything_ && !video.writtenSince(0, reading_)) return nextCursor(video, {});
+        if (!everything_) {
+            if (!video.writtenSince(0, reading_)) return nextCursor(video, {});
+            // A typed key writes one row: that row alone, without a look at the others.
+            if (video.oneRowWritten(0)) return nextOneRow(video);
+        }
         return nextWritten(video);
     }
     // The next frame has all of page 0 and the cursor, as after a first one:
@@ -64,6 +68,8 @@ class FrameDiff {
 
   private:
     Frame nextWritten(const TextVideo& video);
+    // nextWritten where one row was written.
+    Frame nextOneRow(const TextVideo& video);
     // The frame of `runs`, with the cursor's changes, which are then the last frame's.
     Frame nextCursor(const TextVideo& video, std::span<const Run> runs) {
         Frame frame;

@@ -155,6 +155,29 @@ struct TextVideo {
                rowsWritten_[static_cast<std::size_t>(page)] != 0;
     }
 
+    // Whether the writes to `page` since the last reading of anyone's were to one row.
+    bool oneRowWritten(int page) const {
+        const Rows written = rowsWritten_[static_cast<std::size_t>(page)];
+        return written != 0 && (written & (written - 1)) == 0;
+    }
+    // takeWritten for the usual frame, in which one row of `page` was
+    // written: that row, its columns in `span`, and `reading` brought up to
+    // now; -1, with nothing taken, where a take would find anything else.
+    int takeOneRowWritten(int page, Reading& reading, Span& span) const {
+        const Rows written = rowsWritten_[static_cast<std::size_t>(page)];
+        // (Rows first: a key that writes several is told at once.)
+        if ((written & (written - 1)) != 0 || written == 0 || reading.video != identity_ ||
+            reading.epoch != epoch_)
+            return -1;
+        const int row = std::countr_zero(written);
+        const RowMark& mark = marks_[static_cast<std::size_t>(page * rows + row)];
+        span = {mark.first, mark.end};
+        ++epoch_;
+        rowsWritten_.fill(0);
+        reading = {identity_, epoch_};
+        return row;
+    }
+
   private:
     // The epoch of a row's last write and the columns written in that epoch.
     struct RowMark {

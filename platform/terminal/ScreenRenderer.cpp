@@ -108,7 +108,7 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
         if (changes.runs.empty()) {
             // Nothing changed: the terminal shows the frame, cursor and all, already.
             if (!changes.cursorMoved && !changes.cursorShapeChanged) return;
-        } else {
+        } else if (!drawsTypedCell(out, shown, changes.runs)) {
             drawCells(out, shown, changes.runs);
         }
         if (!changes.cursorShapeChanged && cursorFollows(out, shown)) return;
@@ -148,6 +148,28 @@ bool ScreenRenderer::cursorFollowsNear(std::string& out, const pc::TextVideo& vi
     } else {
         advance(cursor.row, passed);
     }
+    return true;
+}
+
+// A typed character's cell, one changed where the terminal's cursor is: its
+// glyph, when it takes the pen and character set in use, is all drawCells
+// would send. (drawsTypedCell has seen that the terminal's cursor is on it.)
+bool ScreenRenderer::drawTypedCell(std::string& out, const pc::TextVideo& video, int row,
+                                   int column) {
+    if (weighEveryRun_ || wrapPending_ || (layout_ == Layout::folded && row == foldedRow))
+        return false;
+    const uint8_t* const cell = video.memory.data() + pc::TextVideo::offsetOf(0, row, column);
+    const Glyph& glyph = output_.glyphs[cell[0]];
+    if ((cell[1] | unsigned{glyph.alternate} << 8) != penKey()) return false;
+    if (column + 1 < size_.columns) {
+        out.append(glyph.bytes.data(), glyph.length);
+        at_->column = column + 1;  // as advance() has it, short of the last column
+        return true;
+    }
+    // The last column, where writing may scroll: as drawCells draws it.
+    if (column >= singlesLimitFor(row)) return false;
+    out.append(glyph.bytes.data(), glyph.length);
+    advance(row, column);
     return true;
 }
 

@@ -129,6 +129,16 @@ class ScreenRenderer {
     // The runs drawn (ScreenDiff.cpp).
     void drawCells(std::string& out, const pc::TextVideo& video,
                    std::span<const pc::FrameDiff::Run> runs);
+    // drawCells' usual case after a typed character: one changed cell where
+    // the terminal's cursor is; false where drawCells must draw the runs.
+    bool drawsTypedCell(std::string& out, const pc::TextVideo& video,
+                        std::span<const pc::FrameDiff::Run> runs) {
+        if (runs.size() != 1) return false;
+        const pc::FrameDiff::Run run = runs[0];
+        return run.end == run.first + 1 && at_ && at_->row == run.row && at_->column == run.first &&
+               drawTypedCell(out, video, run.row, run.first);
+    }
+    bool drawTypedCell(std::string& out, const pc::TextVideo& video, int row, int column);
     struct Quick;
     [[gnu::always_inline]] inline void takeUp(Quick& quick, PendingBytes& pending) const;
     [[gnu::always_inline]] inline void handBack(const Quick& quick, PendingBytes& pending);

@@ -121,6 +121,49 @@ TEST_P(TextVideoWriteTest, WrittenSinceSaysWhetherATakeWouldFindAnything) {
     EXPECT_FALSE(video.writtenSince(0, reading));
 }
 
+// Each write case again, on two videos written alike, after a first look
+// or none, with a second reader of page 1: a take of the one row written
+// finds what takeWritten finds and leaves both readers as it leaves them; a
+// take of anything else takes nothing.
+TEST_P(TextVideoWriteTest, ATakeOfOneRowFindsWhatTakeWrittenWould) {
+    for (const bool looked : {true, false}) {
+        TextVideo taken;
+        TextVideo takenByRow;
+        TextVideo::Reading reading;
+        TextVideo::Reading readingByRow;
+        TextVideo::Reading page1;
+        TextVideo::Reading page1ByRow;
+        if (looked) {
+            taken.takeWritten(0, reading);
+            takenByRow.takeWritten(0, readingByRow);
+        }
+        taken.takeWritten(1, page1);
+        takenByRow.takeWritten(1, page1ByRow);
+        for (TextVideo* video : {&taken, &takenByRow}) {
+            GetParam().write(*video);
+            video->setCell(1, 4, 4, 'p', 0x17);
+        }
+        const std::string expected = describe(taken.takeWritten(0, reading));
+        TextVideo::Span span;
+        const int row = takenByRow.takeOneRowWritten(0, readingByRow, span);
+        const bool oneRow = looked && !expected.empty() && expected.find(' ') == std::string::npos;
+        ASSERT_EQ(row >= 0, oneRow) << expected << (looked ? "" : ", at a first look");
+        if (!oneRow) {
+            EXPECT_EQ(describe(takenByRow.takeWritten(0, readingByRow)), expected)
+                << "nothing was taken";
+            continue;
+        }
+        EXPECT_EQ(
+            std::to_string(row) + ":" + std::to_string(span.first) + "-" + std::to_string(span.end),
+            expected);
+        EXPECT_FALSE(takenByRow.writtenSince(0, readingByRow));
+        EXPECT_EQ(takenByRow.writtenSince(1, page1ByRow), taken.writtenSince(1, page1))
+            << "the other reader";
+        EXPECT_EQ(describe(takenByRow.takeWritten(1, page1ByRow)),
+                  describe(taken.takeWritten(1, page1)));
+    }
+}
+
 // A text of any length, with any bytes, lands as cell-by-cell writes put it,
 // the cells around it untouched.
 TEST(TextVideoTest, ATextIsItsCellsOneByOne) {

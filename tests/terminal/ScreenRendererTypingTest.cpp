@@ -84,9 +84,51 @@ TEST_P(ScreenRendererTypingTest, TheCursorAfterATypedKeyGoesAsWeighingWouldSendI
     }
 }
 
+// A character typed where the terminal's cursor is, along a row to its last
+// column, on rows the window shows whole, leaves out (one row short) or
+// crops, and on the last row, whose last cell may scroll: the cell is drawn
+// before any weighing, and must go out as weighing would send it, in the
+// field's pen or another, in either character set, one byte or more.
+TEST_P(ScreenRendererTypingTest, ACharacterTypedWhereTheCursorIsGoesAsWeighingWouldSendIt) {
+    const TerminalSize sizes[] = {{80, 25}, {80, 24}, {60, 20}, {100, 30}};
+    for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
+        for (const TerminalSize size : sizes) {
+            for (const uint8_t row : {uint8_t{6}, uint8_t{22}, uint8_t{24}}) {
+                const auto output = terminal::TerminalOutput::forTerminal(GetParam(), codeset);
+                ScreenRenderer quick(output);
+                ScreenRenderer weighed(output);
+                weighed.weighEveryRun();
+                quick.resize(size);
+                weighed.resize(size);
+                std::mt19937 random(row * 7 + size.rows);
+                pc::TextVideo video;
+                drawForm(video);
+                video.cursor[0] = {row, 60};
+                quick.frame(video);
+                weighed.frame(video);
+                for (int round = 0; round < 3; ++round) {
+                    for (uint8_t column = 60; column < 80; ++column) {
+                        const uint8_t characters[] = {'a', 'b', 'c', 0xCD, 0x82, ' '};
+                        const uint8_t attributes[] = {0x70, 0x70, 0x70, 0x1F};
+                        video.setCell(0, row, column, characters[random() % 6],
+                                      attributes[random() % 4]);
+                        if (column < 79) video.cursor[0].column = column + 1;
+                        ASSERT_EQ(printable(quick.frame(video)), printable(weighed.frame(video)))
+                            << codeset << ", " << size.columns << "x" << size.rows << ", row "
+                            << int{row} << ", column " << int{column} << ", round " << round;
+                    }
+                    video.cursor[0].column = 60;
+                    quick.frame(video);
+                    weighed.frame(video);
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTypingTest,
                          testing::Values("xterm-256color", "linux", "vt100", "screen-256color",
-                                         "putty"),
+                                         "putty", "ansi"),
                          [](const auto& info) {
                              return testing_support::parameterName(info.param);
                          });
