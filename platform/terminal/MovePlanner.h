@@ -1,7 +1,9 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/TextVideo.h"
 #include "terminal/FrameBytes.h"
@@ -63,6 +65,12 @@ class MovePlanner {
     // tables do not hold it.
     [[gnu::always_inline]] char* quick(bool rowAddressing, int atRow, int atColumn, int row,
                                        int column, char* out) const;
+    // quick(), with the moves it answered last kept by where they were from
+    // and to: the cursor's move back after a frame's runs is most often one
+    // made before (the same field entered again). Writes up to 16 bytes past
+    // the move's end.
+    char* quickRemembered(bool rowAddressing, int atRow, int atColumn, int row, int column,
+                          char* out) const;
 
   private:
     static constexpr int columns = pc::TextVideo::columns + 1;  // gaps and columns 0-80
@@ -78,6 +86,13 @@ class MovePlanner {
         uint8_t length = notKept;
         std::array<char, capacity> data{};
     };
+    // A move quick() answered, by its ends; key 0 is none.
+    struct Remembered {
+        uint32_t key = 0;
+        uint8_t length = 0;
+        std::array<char, 16> data{};
+    };
+    static constexpr std::size_t rememberedCount = 64;
     Horizontal horizontal(const TerminalOutput& output, int from, int to) const;
     void keepBytes(const TerminalOutput& output);
 
@@ -91,6 +106,7 @@ class MovePlanner {
     std::array<Bytes, columns> toColumnBytes_;
     std::array<Bytes, columns> returnToBytes_;
     std::array<Bytes, 2 * lines + 1> verticalBytes_;
+    mutable std::array<Remembered, rememberedCount> remembered_{};
 };
 
 inline char* MovePlanner::quick(bool rowAddressing, int atRow, int atColumn, int row, int column,
@@ -138,6 +154,29 @@ inline char* MovePlanner::quick(bool rowAddressing, int atRow, int atColumn, int
     }
     out = putKept(out, verticalBytes.data, verticalBytes.length);
     return putKept(out, bytes->data, bytes->length);
+}
+
+inline char* MovePlanner::quickRemembered(bool rowAddressing, int atRow, int atColumn, int row,
+                                          int column, char* out) const {
+    if (((atRow | atColumn | row | column) & ~127) != 0)
+        return quick(rowAddressing, atRow, atColumn, row, column, out);
+    const uint32_t key = 1u << 29 | static_cast<uint32_t>(rowAddressing) << 28 |
+                         static_cast<uint32_t>(atRow) << 21 |
+                         static_cast<uint32_t>(atColumn) << 14 | static_cast<uint32_t>(row) << 7 |
+                         static_cast<uint32_t>(column);
+    Remembered& entry = remembered_[(key * 2654435761u) >> 26];
+    static_assert(rememberedCount == 64);
+    if (entry.key == key) {
+        std::memcpy(out, entry.data.data(), entry.data.size());
+        return out + entry.length;
+    }
+    char* const end = quick(rowAddressing, atRow, atColumn, row, column, out);
+    if (end != nullptr && end - out <= static_cast<std::ptrdiff_t>(entry.data.size())) {
+        entry.key = key;
+        entry.length = static_cast<uint8_t>(end - out);
+        std::memcpy(entry.data.data(), out, static_cast<std::size_t>(end - out));
+    }
+    return end;
 }
 
 }  // namespace terminal

@@ -40,30 +40,32 @@ void ScreenRenderer::appendMove(Out& out, const Move& move, int pcRow, int colum
     MovePlanner::append(out, output_, move, wrapPending_, screenRow(pcRow), column);
 }
 
-bool ScreenRenderer::quickMove(PendingBytes& pending, int row, int column) {
+char* ScreenRenderer::quickMove(char* out, int row, int column) {
     if (!at_ || wrapPending_ || layout_ != Layout::whole || !output_.ansiCursorAddress ||
         weighEveryRun_)
-        return false;
+        return nullptr;
     // A few cells ahead on the row might be rewritten instead: moveTo weighs that.
-    if (at_->row == row && at_->column < column && column - at_->column <= 8) return false;
-    char* const bytes =
-        moves_.quick(output_.ansiRowAddress, at_->row, at_->column, row, column, pending.end());
-    if (bytes == nullptr) return false;
-    pending.resumeAt(bytes);
-    at_ = Position{row, column};
-    return true;
+    if (at_->row == row && at_->column < column && column - at_->column <= 8) return nullptr;
+    char* const end =
+        moves_.quickRemembered(output_.ansiRowAddress, at_->row, at_->column, row, column, out);
+    if (end != nullptr) at_ = Position{row, column};
+    return end;
 }
 
 void ScreenRenderer::moveToElsewhere(std::string& out, const pc::TextVideo& video, int row,
                                      int column, PendingBytes* pending) {
     if (passOne(out, video, row, column, pending)) return;
     if (pending != nullptr) {
-        if (quickMove(*pending, row, column)) return;
+        if (char* const end = quickMove(pending->end(), row, column)) {
+            pending->resumeAt(end);
+            return;
+        }
     } else {
-        PendingBytes bytes;
-        const bool moved = quickMove(bytes, row, column);
-        bytes.appendTo(out);
-        if (moved) return;
+        char bytes[64];
+        if (const char* const end = quickMove(bytes, row, column)) {
+            out.append(bytes, static_cast<std::size_t>(end - bytes));
+            return;
+        }
     }
     weighMove(out, video, row, column, pending);
 }

@@ -195,7 +195,8 @@ class ScreenRenderer {
     // The move moveTo would make, where the planner's tables settle it
     // (cursor known, no wrap pending, no cells ahead on the row that
     // rewriting might replace it with); false where it must be weighed.
-    bool quickMove(PendingBytes& pending, int row, int column);
+    // The move's bytes at `out` (with room for 48), where they end; null, nothing written.
+    char* quickMove(char* out, int row, int column);
     // Moves the cursor; a short relative move goes into `pending`, where
     // given, after what it holds; any other bytes after those go out.
     void moveTo(std::string& out, const pc::TextVideo& video, int row, int column,

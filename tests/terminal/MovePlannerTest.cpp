@@ -27,7 +27,8 @@ std::string planned(const MovePlanner& planner, const terminal::TerminalOutput& 
 
 // From `atRow`, `atColumn` to every place of the screen and the row below
 // it: what quick() writes is what weighing every way writes, and every move
-// of a few bytes is in it. How many moves quick() answered.
+// of a few bytes is in it; quickRemembered() writes the same. How many
+// moves quick() answered.
 int expectQuickIsPlanned(const MovePlanner& planner, const terminal::TerminalOutput& output,
                          int atRow, int atColumn) {
     int answered = 0;
@@ -50,6 +51,21 @@ int expectQuickIsPlanned(const MovePlanner& planner, const terminal::TerminalOut
             EXPECT_EQ(testing_support::escaped(std::string(static_cast<const char*>(bytes), end)),
                       testing_support::escaped(weighed))
                 << where;
+            // Remembered, the move is the same the first time and again,
+            // after every move before it has taken its place or not.
+            for (const char* const time : {"first", "again"}) {
+                char kept[64];
+                const char* const keptEnd = planner.quickRemembered(output.ansiRowAddress, atRow,
+                                                                    atColumn, row, column, kept);
+                if (keptEnd == nullptr) {
+                    ADD_FAILURE() << "not answered: " << where << ", " << time;
+                    continue;
+                }
+                EXPECT_EQ(
+                    testing_support::escaped(std::string(static_cast<const char*>(kept), keptEnd)),
+                    testing_support::escaped(weighed))
+                    << where << ", " << time;
+            }
         }
     }
     return answered;
