@@ -119,17 +119,17 @@ void ScreenRenderer::frame(const pc::TextVideo& video, std::string& out) {
 // After a typed character the cursor is where the terminal's own advance left
 // it, or one cell on from an unchanged one: what drawCursor would send then
 // (nothing, or that cell again as passOne writes it), without weighing moves.
-// Shown before in the same shape, it shows now, in the look it had; a
-// terminal that cannot hide it is thought to show it whatever the shape.
+// Shown by drawCursor before in this shape, on a cell of this foreground,
+// it shows now in the look and colour it had.
 // (cursorFollows has seen that the terminal's cursor is known, on its row.)
 bool ScreenRenderer::cursorFollowsNear(std::string& out, const pc::TextVideo& video) {
     const pc::TextVideo::Cursor cursor = video.cursor[0];
     if (weighEveryRun_ || cursorShown_ != true || wrapPending_ || cursor.row >= pcRows ||
-        cursor.column >= pcColumns || (output_.hideCursor.empty() && !video.cursorVisible()) ||
-        cursorLook_ != lookOf(video.cursorShape))
+        cursor.column >= pcColumns)
         return false;
     const uint8_t* const cells = video.memory.data() + pc::TextVideo::offsetOf(0, cursor.row, 0);
-    if (cursorColour_ != pc::textPalette[cells[cursor.column * 2 + 1] & 0x0F]) return false;
+    if (shownCursorKey(video.cursorShape, cells[cursor.column * 2 + 1]) != shownCursor_)
+        return false;
     const int passed = at_->column;
     if (passed == cursor.column) return true;
     if (passed + 1 != cursor.column || !pen_) return false;
@@ -307,6 +307,15 @@ void ScreenRenderer::drawScreen(std::string& out, const pc::TextVideo& video,
 
 void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {
     const auto& cursor = video.cursor[0];
+    // Shown already in this shape, on a cell of this foreground: its look and
+    // colour are the terminal's, and only its place may need seeing to.
+    if (cursorShown_ == true && !weighEveryRun_ && cursor.row < pcRows &&
+        cursor.column < pcColumns &&
+        shownCursorKey(video.cursorShape, video.attribute(0, cursor.row, cursor.column)) ==
+            shownCursor_) {
+        moveTo(out, video, cursor.row, cursor.column);
+        return;
+    }
     const bool visible = video.cursorVisible() && cursor.row < pcRows && cursor.column < pcColumns;
     if (!visible) {
         if (cursorShown_ != false && !output_.hideCursor.empty()) {
@@ -341,6 +350,7 @@ void ScreenRenderer::drawCursor(std::string& out, const pc::TextVideo& video) {
         colourChanged_ = colourChanged_ || !sequence.empty();
         cursorColour_ = colour;
     }
+    shownCursor_ = shownCursorKey(video.cursorShape, video.attribute(0, cursor.row, cursor.column));
 }
 
 }  // namespace terminal

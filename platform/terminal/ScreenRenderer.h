@@ -253,6 +253,14 @@ class ScreenRenderer {
     bool lookChanged_ = false;  // a look was set that leaving must undo
     std::optional<uint32_t> cursorColour_;
     bool colourChanged_ = false;  // a cursor colour was set that leaving must undo
+    // The shape and the foreground of the cell drawCursor last showed the
+    // cursor in, while cursorShown_ says it is shown: the look and the colour
+    // above are theirs (only invalidate() changes those elsewhere, and it
+    // forgets cursorShown_ with them).
+    static uint32_t shownCursorKey(uint16_t shape, uint8_t attribute) {
+        return uint32_t{shape} << 4 | (attribute & 0x0Fu);
+    }
+    uint32_t shownCursor_ = ~0u;
     bool weighEveryRun_ = false;
     // The bytes of pen changes made before, by the pens from and to: a form's
     // fields switch between the same few pens on every key.

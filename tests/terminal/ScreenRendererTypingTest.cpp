@@ -126,6 +126,65 @@ TEST_P(ScreenRendererTypingTest, ACharacterTypedWhereTheCursorIsGoesAsWeighingWo
     }
 }
 
+// A form's fields, one under another, the cursor sent from field to field:
+// the field left drawn in its plain pen, the one reached highlighted, or
+// nothing changed at all; now and then onto a cell of another foreground
+// (of the same colour on the PC's palette or not), in another shape, hidden,
+// off the page, or after the screen was lost. A cursor shown already in its
+// look and colour is only moved: it must go as the full path sends it.
+TEST_P(ScreenRendererTypingTest, TheCursorSentToAnotherFieldGoesAsTheFullPathSendsIt) {
+    for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
+        for (const bool pcPalette : {false, true}) {
+            auto output = terminal::TerminalOutput::forTerminal(GetParam(), codeset);
+            // The PC's palette, where the cursor takes its cell's colour.
+            if (pcPalette) output.usePcPalette();
+            ScreenRenderer quick(output);
+            ScreenRenderer weighed(output);
+            weighed.weighEveryRun();
+            std::mt19937 random(99);
+            pc::TextVideo video;
+            drawForm(video);
+            const auto paintField = [&](int field, uint8_t attribute) {
+                for (int column = 30; column < 52; ++column)
+                    video.setCell(0, 4 + field * 2, column, 'n', attribute);
+            };
+            int field = 0;
+            video.cursor[0] = {4, 30};
+            for (int frame = 0; frame < 1500; ++frame) {
+                const int step = static_cast<int>(random() % 10);
+                if (step < 6) {
+                    paintField(field, 0x1F);
+                    field = (field + 1 + static_cast<int>(random() % 3)) % 9;
+                    paintField(field, 0x70);
+                    video.cursor[0] = {static_cast<uint8_t>(4 + field * 2),
+                                       static_cast<uint8_t>(30 + random() % 3)};
+                } else if (step == 6) {
+                    // 0x78 and 0x70 differ in foreground; 0x1F and 0x7F do not.
+                    const uint8_t attributes[] = {0x78, 0x7F, 0x1F, 0x70};
+                    const auto& cursor = video.cursor[0];
+                    if (cursor.row < 25)
+                        video.setCell(0, cursor.row, cursor.column, 'n', attributes[random() % 4]);
+                } else if (step == 7) {
+                    const uint16_t shapes[] = {0x0607, 0x000F, pc::TextVideo::hiddenCursor, 0x0607};
+                    video.cursorShape = shapes[random() % 4];
+                } else if (step == 8 && random() % 4 == 0) {
+                    video.cursor[0] = {25, 0};
+                } else if (step == 9 && random() % 4 == 0) {
+                    const TerminalSize sizes[] = {{80, 25}, {80, 24}, {100, 30}};
+                    const TerminalSize size = sizes[random() % 3];
+                    quick.resize(size);
+                    weighed.resize(size);
+                } else if (step == 9 && random() % 4 == 0) {
+                    quick.invalidate();
+                    weighed.invalidate();
+                }
+                ASSERT_EQ(printable(quick.frame(video)), printable(weighed.frame(video)))
+                    << codeset << (pcPalette ? ", the PC's palette" : "") << ", frame " << frame;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, ScreenRendererTypingTest,
                          testing::Values("xterm-256color", "linux", "vt100", "screen-256color",
                                          "putty", "ansi"),
