@@ -303,6 +303,13 @@ class Session {
         while (first <= last && shows(first)) ++first;
         while (last >= first && shows(last)) --last;
         if (first > last) return;
+        // Cells before the end hold no NUL.
+        if (first == last) {
+            video_.VideoWriteCell(settings_.row, static_cast<int16_t>(settings_.column + first - 1),
+                                  settings_.page, settings_.attribute,
+                                  cells_[static_cast<std::size_t>(first)]);
+            return;
+        }
         video_.VideoWriteBuffer(settings_.row, static_cast<int16_t>(settings_.column + first - 1),
                                 settings_.page, settings_.attribute,
                                 cells.subspan(static_cast<std::size_t>(first - 1),
