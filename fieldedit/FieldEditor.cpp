@@ -301,7 +301,8 @@ class Session {
         }
         drawnEnd_ = end;
         while (first <= last && shows(first)) ++first;
-        while (last >= first && shows(last)) --last;
+        // The first cell left does not show: the last is looked at only if another.
+        while (last > first && shows(last)) --last;
         if (first > last) return;
         // Cells before the end hold no NUL.
         if (first == last) {
