@@ -288,11 +288,7 @@ class Session {
     // before did not reach. The first repaint goes over every cell.
     void redraw(int from, int to) {
         const auto cells = field();
-        const void* nulAt = mayHoldNul() ? std::memchr(cells.data(), nul, cells.size()) : nullptr;
-        const int end =
-            nulAt == nullptr
-                ? length_ + 1
-                : 1 + static_cast<int>(static_cast<const uint8_t*>(nulAt) - cells.data());
+        const int end = mayHoldNul() ? firstNulFrom(from) : length_ + 1;
         int first = from;
         int last = std::min(to, end - 1);
         if (drawnEnd_ < end) {
@@ -301,12 +297,35 @@ class Session {
         }
         drawnEnd_ = end;
         while (first <= last && shows(first)) ++first;
-        while (last >= first && shows(last)) --last;
+        // The first cell left does not show: the last is looked at only if another.
+        while (last > first && shows(last)) --last;
         if (first > last) return;
+        // Cells before the end hold no NUL.
+        if (first == last) {
+            video_.VideoWriteCell(settings_.row, static_cast<int16_t>(settings_.column + first - 1),
+                                  settings_.page, settings_.attribute,
+                                  cells_[static_cast<std::size_t>(first)]);
+            return;
+        }
         video_.VideoWriteBuffer(settings_.row, static_cast<int16_t>(settings_.column + first - 1),
                                 settings_.page, settings_.attribute,
                                 cells.subspan(static_cast<std::size_t>(first - 1),
                                               static_cast<std::size_t>(last - first + 1)));
+    }
+
+    // The field's first NUL (L + 1 for none) once cells from `from` on may
+    // have changed: one before them is still the first, else it is looked
+    // for from there.
+    int firstNulFrom(int from) {
+        if (firstNul_ == 0 || firstNul_ >= from) {
+            const int start = firstNul_ == 0 ? 1 : from;
+            const void* at = std::memchr(cells_.data() + start, nul,
+                                         static_cast<std::size_t>(length_ + 1 - start));
+            firstNul_ = at == nullptr
+                            ? length_ + 1
+                            : static_cast<int>(static_cast<const uint8_t*>(at) - cells_.data());
+        }
+        return firstNul_;
     }
 
     // Whether cell p of the field is on the screen as a repaint leaves it
@@ -337,6 +356,8 @@ class Session {
     // A NUL comes only from the source or the fill: no key types one.
     bool nulKnown_ = false;
     bool mayHoldNul_ = true;
+    // The first NUL as the last repaint found it, 0 before the first.
+    int firstNul_ = 0;
     // The field's first cell in text memory, as the video write finds it.
     const uint16_t fieldOffset_ = static_cast<uint16_t>(
         static_cast<uint16_t>((settings_.row - 1) * 160 + (settings_.column - 1) * 2) +

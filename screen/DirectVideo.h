@@ -29,6 +29,18 @@ class DirectVideo {
     // the first code 0; no page check.
     void VideoWriteBuffer(int16_t row, int16_t column, int16_t page, uint8_t attribute,
                           std::span<const uint8_t> cells);
+    // One cell of VideoWriteBuffer's form whose character is known not to be
+    // code 0: a typed key's cell, stored with no search and no run to work out.
+    void VideoWriteCell(int16_t row, int16_t column, int16_t page, uint8_t attribute,
+                        uint8_t character) {
+        if (videoSegment_ == 0xFF) DetectVideoAdapter();
+        if (page >= 0 && page <= 3 && row >= 1 && row <= pc::TextVideo::rows && column >= 1 &&
+            column <= pc::TextVideo::columns) {
+            video_.setCell(page, row - 1, column - 1, character, attribute);
+            return;
+        }
+        VideoWriteBuffer(row, column, page, attribute, std::span(&character, 1));
+    }
     // The text memory segment, found on first use and kept for the run.
     uint16_t DetectVideoAdapter();
 

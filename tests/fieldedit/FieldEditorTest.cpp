@@ -561,6 +561,23 @@ TEST(FieldEditorTest, WhichKeysRepaint) {
         {"typing", "AB", '_', 1, {"X", k::esc}, "XB___"},
         {"a NUL in the field stops the repaint", "AB\0DE"s, '_', 1, {"X", k::esc}, "XB###"},
         {"a NUL fill character stops the repaint", "AB", 0, 1, {k::del, k::esc}, "B####"},
+        {"a NUL typed over", "AB\0D\0"s, '_', 1, {"X", k::right, "Y", k::esc}, "XBYD#"},
+        {"keys past the NUL",
+         "A\0CDE"s,
+         '_',
+         3,
+         {"X", "Y", k::left, k::left, k::left, "Z", k::esc},
+         "AZXYE"},
+        {"insert pushes the NUL on", "AB\0DE"s, '_', 1, {k::ins, "X", k::esc}, "XAB##"},
+        {"insert over the NUL", "AB\0DE"s, '_', 3, {k::ins, "X", k::esc}, "ABX##"},
+        {"Del pulls the NUL back", "ABC\0E"s, '_', 2, {k::del, k::esc}, "AC###"},
+        {"Backspace after a repaint",
+         "AB\0DE"s,
+         '_',
+         3,
+         {"X", k::backspace, k::backspace, k::esc},
+         "ADE__"},
+        {"Ctrl-End fills over the NUL", "A\0CDE"s, '_', 2, {k::ctrlEnd, k::esc}, "A____"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,10 +95,23 @@ TEST_F(DirectVideoTest, RunsLandWhereCellByCellStoresPutThem) {
         {0, 1, -1, "ab"},
         {0, 410, 1, "wraps at the end"},
         {2, 13, 41, std::string("a\0b", 3)},
+        {0, 7, 30, "q"},
+        {3, 25, 80, "r"},
+        {0, 1, 81, "s"},
+        {1, 26, 1, "t"},
+        {0, 0, 80, "u"},
+        {2, 5, 0, "v"},
+        {0, 410, 1, "w"},
     };
+    enum class Way { text, buffer, cell };
     for (const auto& c : cases) {
-        for (const bool buffer : {false, true}) {
-            SCOPED_TRACE(c.text + (buffer ? " (buffer)" : ""));
+        for (const Way way : {Way::text, Way::buffer, Way::cell}) {
+            // The one-cell form is for a single character other than code 0.
+            if (way == Way::cell && (c.text.size() != 1 || c.text[0] == 0)) continue;
+            const bool buffer = way != Way::text;
+            SCOPED_TRACE(c.text + (way == Way::buffer ? " (buffer)"
+                                   : way == Way::cell ? " (cell)"
+                                                      : ""));
             pc::ScriptedPc written;
             pc::ScriptedPc oneByOne;
             pc::TextVideo::Reading readWritten;
@@ -106,7 +119,10 @@ TEST_F(DirectVideoTest, RunsLandWhereCellByCellStoresPutThem) {
             written.video().takeWritten(c.page, readWritten);
             oneByOne.video().takeWritten(c.page, readOneByOne);
             screen::DirectVideo direct(written.video());
-            if (buffer) {
+            if (way == Way::cell) {
+                direct.VideoWriteCell(c.row, c.column, c.page, 0x1F,
+                                      static_cast<uint8_t>(c.text[0]));
+            } else if (buffer) {
                 const std::vector<uint8_t> cells(c.text.begin(), c.text.end());
                 direct.VideoWriteBuffer(c.row, c.column, c.page, 0x1F, cells);
             } else {
