@@ -50,13 +50,6 @@ class HallOfFameEditorTest : public ::testing::Test {
         failure = editor.failure();
         return true;
     }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     TempDir dir;
     pc::ScriptedPc pc;
@@ -94,7 +87,8 @@ TEST_F(HallOfFameEditorTest, MissingFileShowsTheBoxAndAnyKeyEnds) {
     }
     // After the key: cleared again in the start-up colours.
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(pc.rowText(row), std::string(80, ' '));
-    EXPECT_EQ(entries(), std::vector<std::string>{"HALLFAME.DAT"});  // no backup, nothing created
+    EXPECT_EQ(testing_support::namesIn(dir.path()),
+              std::vector<std::string>{"HALLFAME.DAT"});  // no backup, nothing created
 }
 
 TEST_F(HallOfFameEditorTest, EscClosesAndLeavesABlueScreen) {
@@ -115,7 +109,7 @@ TEST_F(HallOfFameEditorTest, BackupIsAnExactCopyMadeAtStart) {
     ASSERT_TRUE(run());
     EXPECT_EQ(readBytes(dir.file("HALLFAME.BAK")), sampleFile(300));
     const std::vector<std::string> expected{"HALLFAME", "HALLFAME.BAK"};
-    EXPECT_EQ(entries(), expected);  // no temporary left
+    EXPECT_EQ(testing_support::namesIn(dir.path()), expected);  // no temporary left
 }
 
 TEST_F(HallOfFameEditorTest, NamesMatchWithoutRegardToCase) {
@@ -125,7 +119,7 @@ TEST_F(HallOfFameEditorTest, NamesMatchWithoutRegardToCase) {
     pc.type(pc::Key::Esc);
     ASSERT_TRUE(run());
     const std::vector<std::string> expected{"HallFame", "hallfame.bak"};
-    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(testing_support::namesIn(dir.path()), expected);
     EXPECT_EQ(readBytes(dir.file("hallfame.bak")), sampleFile());
 }
 
@@ -202,7 +196,7 @@ TEST_F(HallOfFameEditorTest, ASecondEditorOnTheFileEndsInTheReportWithoutABackup
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->cause(), failure::Cause::heldByAnotherHofedit);
     EXPECT_EQ(failure->process(), getpid());
-    EXPECT_EQ(entries(), std::vector<std::string>{"HALLFAME"});
+    EXPECT_EQ(testing_support::namesIn(dir.path()), std::vector<std::string>{"HALLFAME"});
     EXPECT_EQ(readBytes(dir.file("HALLFAME")), sampleFile());
 }
 
@@ -251,7 +245,7 @@ TEST_F(HallOfFameEditorTest, ASaveRightAfterStartFindsTheBackupComplete) {
     EXPECT_NE(saved, found);
     EXPECT_EQ(keeper.kept[1], saved);
     const std::vector<std::string> expected{"HALLFAME", "HALLFAME.BAK"};
-    EXPECT_EQ(entries(), expected);  // no temporary left
+    EXPECT_EQ(testing_support::namesIn(dir.path()), expected);  // no temporary left
 }
 
 namespace {

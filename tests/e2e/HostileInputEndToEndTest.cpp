@@ -24,14 +24,6 @@ using namespace std::string_literals;
 // No case may hang: a program that blocks is ended and fails its case.
 constexpr const char* bounded = "timeout 20 ";
 
-std::vector<std::string> entries(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct HostileCase {
     std::string name;
     std::string document;  // written to doc.json when not empty
@@ -53,7 +45,7 @@ void expectRefused(const HostileCase& c) {
     if (!c.document.empty())
         testing_support::writeBytes(dir.file("doc.json"),
                                     std::vector<uint8_t>(c.document.begin(), c.document.end()));
-    const auto before = entries(dir.path());
+    const auto before = testing_support::namesIn(dir.path());
     std::string out, err;
     EXPECT_EQ(runBinary(dir.path(), c.arguments, out, err, bounded), 1);
     EXPECT_EQ(out, "");
@@ -61,7 +53,7 @@ void expectRefused(const HostileCase& c) {
     if (!c.replaceFile) {
         EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
     }
-    EXPECT_EQ(entries(dir.path()), before);  // no backup, no copy
+    EXPECT_EQ(testing_support::namesIn(dir.path()), before);  // no backup, no copy
 }
 
 // In place of the file: what the editor refuses too, none of which may block.
@@ -109,7 +101,8 @@ TEST(HostileInputTest, ImportAndRestoreRefuseAFileAnotherHofeditHolds) {
         EXPECT_EQ(err, "hofedit: 'HALLFAME' is locked by another hofedit (process " +
                            std::to_string(getpid()) + "); nothing written\n")
             << command;
-        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+        EXPECT_EQ(testing_support::namesIn(dir.path()),
+                  (std::vector<std::string>{"HALLFAME", "doc.json"}));
     }
     EXPECT_EQ(runBinary(dir.path(), "--list", out, err, bounded), 0);
     EXPECT_NE(out.find("Tomas Vrell"), std::string::npos);
@@ -172,7 +165,8 @@ TEST(HostileInputTest, AnImportUnderAFileSizeLimitMakesNoBackupAndWritesNothing)
     EXPECT_EQ(err.substr(0, refusal.size()), refusal);
     EXPECT_EQ(err.substr(refusal.size(), 31), "hofedit: no version of HALLFAME");
     EXPECT_EQ(testing_support::readBytes(dir.file("HALLFAME")), e2e::sampleBytes());
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"HALLFAME", "doc.json"}));
+    EXPECT_EQ(testing_support::namesIn(dir.path()),
+              (std::vector<std::string>{"HALLFAME", "doc.json"}));
 }
 
 }  // namespace

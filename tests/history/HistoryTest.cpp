@@ -187,13 +187,6 @@ class PosixFolderTest : public ::testing::Test {
                                           {"hofedit", "history", "game"}, create);
     }
     std::string gameFolder() const { return state.path() + "/deeper/state/hofedit/history/game"; }
-    std::vector<std::string> entries(const std::string& path) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     TempDir state;
     TempDir outside;
@@ -210,9 +203,10 @@ TEST_F(PosixFolderTest, MadePrivateAndWrittenWithoutLeavingATemporaryFile) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     VersionStore store(*folder);
     store.keep("contents", 7);
-    EXPECT_EQ(entries(gameFolder()),
+    EXPECT_EQ(testing_support::namesIn(gameFolder()),
               std::vector<std::string>{history::versionName(7, history::digestOf("contents"))});
-    ASSERT_EQ(stat((gameFolder() + "/" + entries(gameFolder())[0]).c_str(), &status), 0);
+    ASSERT_EQ(
+        stat((gameFolder() + "/" + testing_support::namesIn(gameFolder())[0]).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
@@ -228,7 +222,7 @@ TEST_F(PosixFolderTest, ALinkPlantedOnTheWayIsRefused) {
         } catch (const Unavailable& error) {
             EXPECT_EQ(std::string(error.what()), "cannot open " + at + ": Not a directory");
         }
-        EXPECT_TRUE(entries(outside.path()).empty()) << planted;
+        EXPECT_TRUE(testing_support::namesIn(outside.path()).empty()) << planted;
         fs::remove(at);
         fs::create_directory(at);
     }
@@ -255,11 +249,11 @@ TEST_F(PosixFolderTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
     fs::create_directory_symlink(outside.path(), gameFolder() + "/.new-11-12");
     const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
     utimensat(AT_FDCWD, (gameFolder() + "/.new-11-12").c_str(), old, AT_SYMLINK_NOFOLLOW);
-    const auto planted = entries(gameFolder());
+    const auto planted = testing_support::namesIn(gameFolder());
     EXPECT_EQ(folder->read("notes", 99), std::string("\1\2\3"));  // reading removes nothing
-    EXPECT_EQ(entries(gameFolder()), planted);
+    EXPECT_EQ(testing_support::namesIn(gameFolder()), planted);
     VersionStore(*folder).keep("contents", 7);
-    EXPECT_EQ(entries(gameFolder()),
+    EXPECT_EQ(testing_support::namesIn(gameFolder()),
               (std::vector<std::string>{".new-11-12", ".new-9-10", ".new-x-1", ".newish",
                                         history::versionName(7, history::digestOf("contents")),
                                         "notes"}));
@@ -288,12 +282,12 @@ TEST_F(PosixFolderTest, AHostileFolderIsReadAroundAndNothingOutsideIsTouched) {
     // "secret" kept for real beside the link that claims to hold it.
     store.keep("secret", 10);
     for (int i = 0; i < 120; ++i) store.keep("version " + std::to_string(i), 100 + i);
-    const auto names = entries(gameFolder());
+    const auto names = testing_support::namesIn(gameFolder());
     EXPECT_EQ(std::count(names.begin(), names.end(), link), 0);  // the link itself removed
     EXPECT_EQ(std::count(names.begin(), names.end(), "README"), 1);
     EXPECT_EQ(testing_support::readBytes(secret),
               (std::vector<uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
-    EXPECT_EQ(entries(outside.path()), std::vector<std::string>{"secret"});
+    EXPECT_EQ(testing_support::namesIn(outside.path()), std::vector<std::string>{"secret"});
     EXPECT_EQ(keptContents(store).front(), "version 119");
 }
 

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string contentsOf(const std::string& path) {
     const auto bytes = testing_support::readBytes(path);
     return {bytes.begin(), bytes.end()};
@@ -46,11 +38,11 @@ TEST(WriteAsideTest, ReplacesTheNameWholeOrLeavesItAsItWas) {
                                     return false;
                                 }),
               ENOSPC);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"NAME"});
+    EXPECT_EQ(testing_support::namesIn(dir.path()), std::vector<std::string>{"NAME"});
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("NAME")));
 
     EXPECT_EQ(posix::writeAside(folder, ".new-", "NAME", write("new")), 0);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"NAME"});
+    EXPECT_EQ(testing_support::namesIn(dir.path()), std::vector<std::string>{"NAME"});
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("NAME")));
     EXPECT_EQ(contentsOf(dir.file("NAME")), "new");
     EXPECT_EQ(contentsOf(elsewhere.file("target")), "old");
@@ -59,7 +51,7 @@ TEST(WriteAsideTest, ReplacesTheNameWholeOrLeavesItAsItWas) {
     ASSERT_EQ(mkdir(dir.file("FOLDER").c_str(), 0755), 0);
     testing_support::writeBytes(dir.file("FOLDER/inside"), {1});
     EXPECT_EQ(posix::writeAside(folder, ".new-", "FOLDER", write("x")), EISDIR);
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"FOLDER", "NAME"}));
+    EXPECT_EQ(testing_support::namesIn(dir.path()), (std::vector<std::string>{"FOLDER", "NAME"}));
     close(folder);
 }
 
